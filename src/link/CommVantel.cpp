@@ -1,0 +1,505 @@
+#include "link/CommVantel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+static_assert(sizeof(struct serial_rs485) <= 32, "rs485 save area too small");
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kOpenAttempts = 256;
+constexpr int kWriteTimeOutMs = 1000;
+// While bytes sit unread in the input queue (nothing in flight wants them),
+// the watch thread stops polling the port and looks again at this interval,
+// or at once when a write re-arms it.
+constexpr int kParkedRecheckMs = 50;
+
+std::string Format(const char* fmt, int value) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, fmt, value);
+    return buf;
+}
+
+bool SpeedConstant(int baud, speed_t& out) {
+    static const struct { int baud; speed_t code; } table[] = {
+        {50, B50},       {75, B75},         {110, B110},         {134, B134},
+        {150, B150},     {200, B200},       {300, B300},         {600, B600},
+        {1200, B1200},   {1800, B1800},     {2400, B2400},       {4800, B4800},
+        {9600, B9600},   {19200, B19200},   {38400, B38400},     {57600, B57600},
+        {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+        {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+        {1500000, B1500000}, {2000000, B2000000},
+    };
+    for (const auto& e : table) {
+        if (e.baud == baud) {
+            out = e.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+void SleepMs(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }
+
+}  // namespace
+
+TCommVantel::TCommVantel() = default;
+
+TCommVantel::~TCommVantel() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+std::string TCommVantel::DevicePath() const {
+    if (!device_.empty()) return device_;
+    auto it = portDevices_.find(port_);
+    if (it != portDevices_.end() && !it->second.empty()) return it->second;
+    if (port_ == 0) return std::string();
+    const std::string usb = "/dev/ttyUSB" + std::to_string(port_ - 1);
+    if (PathExists(usb)) return usb;
+    return "/dev/ttyS" + std::to_string(port_ - 1);
+}
+
+std::string TCommVantel::OpenedPath() const {
+    std::lock_guard<std::mutex> lock(lineMutex_);
+    return openedPath_;
+}
+
+void TCommVantel::Open() {
+    if (IsOpen()) return;
+    const std::string path = DevicePath();
+
+    // A second program on the same port is refused: flock works between
+    // programs of any user, TIOCEXCL keeps out ordinary users who do not
+    // take the lock. A busy port is tried again for a quarter of a second.
+    int fd = -1;
+    for (int attempt = 0; attempt < kOpenAttempts && !path.empty(); ++attempt) {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+            ::close(fd);
+            fd = -1;
+        }
+        if (attempt + 1 < kOpenAttempts) SleepMs(1);
+    }
+    if (fd < 0) throw ECommOpenError(Format("Open error ErrorCode = %d", -1));
+
+    termios probe;
+    if (::tcgetattr(fd, &probe) != 0) {
+        ::close(fd);
+        throw ECommOpenError(path + " is not a serial port");
+    }
+    ::ioctl(fd, TIOCEXCL);
+
+    {
+        std::lock_guard<std::mutex> lock(lineMutex_);
+        openedPath_ = path;
+    }
+    fd_.store(fd);
+    try {
+        ApplyLineSettings();
+    } catch (const ECommError& e) {
+        fd_.store(-1);
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        {
+            std::lock_guard<std::mutex> lock(lineMutex_);
+            openedPath_.clear();
+        }
+        throw ECommOpenError(e.what());
+    }
+    ::tcflush(fd, TCIOFLUSH);
+    ApplyRs485Mode();
+
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    stop_.store(false);
+    watch_ = std::thread([this] { WatchLoop(); });
+    SetDTR(true);
+}
+
+void TCommVantel::StopWatch() {
+    stop_.store(true);
+    Wake();
+    if (watch_.joinable()) {
+        if (watch_.get_id() == std::this_thread::get_id())
+            watch_.detach();  // closed from inside a handler: the loop ends by itself
+        else
+            watch_.join();
+    }
+}
+
+void TCommVantel::Wake() {
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        ssize_t r = ::write(wakeFd_, &one, sizeof one);
+        (void)r;
+    }
+}
+
+void TCommVantel::Close() {
+    const int fd = fd_.load();
+    if (fd < 0) return;
+    StopWatch();
+    SetDTR(false);
+    ::tcflush(fd, TCIOFLUSH);
+    RestoreRs485Mode();
+    ::ioctl(fd, TIOCNXCL);  // the exclusive flag outlives us on a pty otherwise
+    fd_.store(-1);
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    if (wakeFd_ >= 0) {
+        ::close(wakeFd_);
+        wakeFd_ = -1;
+    }
+    std::lock_guard<std::mutex> lock(lineMutex_);
+    openedPath_.clear();
+    rtsControl_ = RtsControl::None;
+}
+
+void TCommVantel::ApplyLineSettings() {
+    const int fd = fd_.load();
+    if (fd < 0) return;
+    std::lock_guard<std::mutex> lock(lineMutex_);
+
+    if (byteSize_ == cbs4)
+        throw ECommError("4 data bits are not supported by the serial ports of this system");
+    if (stopBits_ == csb15)
+        throw ECommError("1.5 stop bits are not supported by the serial ports of this system");
+    const int baud = EffectiveBaudRate();
+    speed_t speed;
+    if (!SpeedConstant(baud, speed))
+        throw ECommError(Format("The speed %d bit/s is not supported by the serial ports of this system", baud));
+
+    termios t;
+    if (::tcgetattr(fd, &t) != 0)
+        throw ECommReadWriteError(Format("I/O error ErrorCode = %d", errno));
+    ::cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    // RTS "flow control" here means direction switching, never CTS handshake.
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    static const tcflag_t sizes[] = {CS5, CS5, CS6, CS7, CS8};
+    t.c_cflag |= sizes[byteSize_];
+    switch (parity_) {
+        case cpbNone: break;
+        case cpbOdd: t.c_cflag |= PARENB | PARODD; break;
+        case cpbEven: t.c_cflag |= PARENB; break;
+        case cpbMark: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
+        case cpbSpace: t.c_cflag |= PARENB | CMSPAR; break;
+    }
+    if (parity_ != cpbNone) t.c_iflag |= INPCK;  // a bad byte fails the frame's check
+    if (stopBits_ == csb2) t.c_cflag |= CSTOPB;
+    if (flow_.count(cfcXonXoff)) t.c_iflag |= IXON | IXOFF;
+    t.c_cc[VSTART] = 0x11;
+    t.c_cc[VSTOP] = 0x13;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0)
+        throw ECommReadWriteError(Format("I/O error ErrorCode = %d", errno));
+}
+
+void TCommVantel::ApplyRs485Mode() {
+    const int fd = fd_.load();
+    if (fd < 0) return;
+    std::lock_guard<std::mutex> lock(lineMutex_);
+    if (!flow_.count(cfcRtsCts)) {
+        if (rtsControl_ == RtsControl::Kernel && rs485Saved_) {
+            serial_rs485 off;
+            std::memcpy(&off, rs485Original_, sizeof off);
+            off.flags &= ~static_cast<__u32>(SER_RS485_ENABLED);
+            ::ioctl(fd, TIOCSRS485, &off);
+        }
+        rtsControl_ = RtsControl::None;
+        int bit = TIOCM_RTS;
+        ::ioctl(fd, TIOCMBIS, &bit);
+        return;
+    }
+    serial_rs485 conf;
+    std::memset(&conf, 0, sizeof conf);
+    if (::ioctl(fd, TIOCGRS485, &conf) == 0) {
+        if (!rs485Saved_) {
+            std::memcpy(rs485Original_, &conf, sizeof conf);
+            rs485Saved_ = true;
+        }
+        conf.flags |= SER_RS485_ENABLED;
+        conf.flags &= ~static_cast<__u32>(SER_RS485_RTS_ON_SEND | SER_RS485_RTS_AFTER_SEND);
+        conf.flags |= rtsSendHi_ ? SER_RS485_RTS_ON_SEND : SER_RS485_RTS_AFTER_SEND;
+        if (::ioctl(fd, TIOCSRS485, &conf) == 0) {
+            rtsControl_ = RtsControl::Kernel;
+            return;
+        }
+    }
+    rtsControl_ = RtsControl::Program;
+    int bit = TIOCM_RTS;
+    ::ioctl(fd, rtsSendHi_ ? TIOCMBIC : TIOCMBIS, &bit);  // receiving level
+}
+
+void TCommVantel::RestoreRs485Mode() {
+    const int fd = fd_.load();
+    std::lock_guard<std::mutex> lock(lineMutex_);
+    if (fd >= 0 && rs485Saved_) {
+        serial_rs485 orig;
+        std::memcpy(&orig, rs485Original_, sizeof orig);
+        ::ioctl(fd, TIOCSRS485, &orig);
+    }
+    rs485Saved_ = false;
+}
+
+void TCommVantel::SetRts(bool on) {
+    const int fd = fd_.load();
+    if (fd < 0) return;
+    int bit = TIOCM_RTS;
+    ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit);  // not every device has RTS (pty)
+}
+
+void TCommVantel::SetDTR(bool on) {
+    const int fd = fd_.load();
+    if (fd < 0) return;
+    int bit = TIOCM_DTR;
+    ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit);
+}
+
+std::size_t TCommVantel::InQueueCount() const {
+    const int fd = fd_.load();
+    int n = 0;
+    if (fd < 0 || ::ioctl(fd, FIONREAD, &n) != 0 || n < 0) return 0;
+    return static_cast<std::size_t>(n);
+}
+
+std::size_t TCommVantel::OutQueueCount() const {
+    const int fd = fd_.load();
+    int n = 0;
+    if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &n) != 0 || n < 0) return 0;
+    return static_cast<std::size_t>(n);
+}
+
+void TCommVantel::Purge() {
+    const int fd = fd_.load();
+    if (fd >= 0) ::tcflush(fd, TCIOFLUSH);
+}
+
+void TCommVantel::Write(const void* buffer, std::size_t length) {
+    const int fd = fd_.load();
+    if (fd < 0) throw ECommError("Communication not started yet");
+    if (length > outQueueSize_) throw ECommError("Too long sending data length");
+    std::lock_guard<std::mutex> writing(writeMutex_);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeOutMs);
+    auto msLeft = [&] {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return left > 0 ? static_cast<int>(left) : 0;
+    };
+
+    // We are the only master on a half-duplex line: whatever waits in the
+    // input queue now answers nothing we will ask, and left there it would
+    // be glued in front of the next reply.
+    ::tcflush(fd, TCIFLUSH);
+    Wake();  // the watch thread looks at the port again
+
+    while (outQueueSize_ - std::min<std::size_t>(OutQueueCount(), outQueueSize_) < length && msLeft() > 0)
+        SleepMs(1);
+
+    RtsControl mode;
+    {
+        std::lock_guard<std::mutex> lock(lineMutex_);
+        mode = rtsControl_;
+    }
+    // Transmitter empty: output queue drained and, where the UART tells, its
+    // shift register too. Bounded, so a line held by XOFF cannot hang us.
+    auto waitTransmitterEmpty = [&] {
+        while (msLeft() > 0) {
+            unsigned int lsr = 0;
+            const bool queueEmpty = OutQueueCount() == 0;
+            const bool shiftEmpty = ::ioctl(fd, TIOCSERGETLSR, &lsr) != 0 || (lsr & TIOCSER_TEMT);
+            if (queueEmpty && shiftEmpty) return;
+            ::usleep(200);
+        }
+    };
+    if (mode == RtsControl::Program) {
+        waitTransmitterEmpty();
+        SetRts(rtsSendHi_);
+    }
+
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, p + done, length - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            const int err = errno;
+            if (mode == RtsControl::Program) SetRts(!rtsSendHi_);
+            throw ECommReadWriteError(Format("I/O error ErrorCode = %d", err));
+        }
+        const int left = msLeft();
+        if (left == 0) break;  // write time-out: the exchange will time out instead
+        pollfd pfd{fd, POLLOUT, 0};
+        ::poll(&pfd, 1, left);
+    }
+
+    if (mode == RtsControl::Program) {
+        waitTransmitterEmpty();
+        SetRts(!rtsSendHi_);
+    }
+}
+
+std::size_t TCommVantel::Read(void* buffer, std::size_t count) {
+    const int fd = fd_.load();
+    if (fd < 0) throw ECommError("Communication not started yet");
+    std::size_t done = 0;
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::read(fd, p + done, count - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || errno == EAGAIN) break;  // only what is already queued
+        throw ECommReadWriteError(Format("I/O error ErrorCode = %d", errno));
+    }
+    return done;
+}
+
+void TCommVantel::WatchLoop() {
+    const int fd = fd_.load();
+    bool parked = false;
+    std::size_t parkedCount = 0;
+    int emptyWakes = 0;
+    while (!stop_.load()) {
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {parked ? -1 : fd, POLLIN, 0}};
+        const int r = ::poll(fds, 2, parked ? kParkedRecheckMs : -1);
+        if (stop_.load()) break;
+        if (r < 0) {
+            if (errno != EINTR) SleepMs(1);
+            continue;
+        }
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t v;
+            ssize_t rr = ::read(wakeFd_, &v, sizeof v);
+            (void)rr;
+            parked = false;
+            emptyWakes = 0;
+        }
+        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            // The far end hung up (a pty whose master closed, a USB adapter
+            // pulled): look again later instead of spinning on the flag.
+            parked = true;
+            parkedCount = InQueueCount();
+            continue;
+        }
+        const std::size_t n = InQueueCount();
+        if (parked) {
+            if (r == 0 && n <= parkedCount) {  // re-check: nothing new
+                parkedCount = n;
+                continue;
+            }
+            parked = false;
+        }
+        if (n == 0) {
+            if (++emptyWakes >= 3) {
+                parked = true;
+                parkedCount = 0;
+            }
+            continue;
+        }
+        emptyWakes = 0;
+        if (IsOpen() && OnCommReceive) {
+            try {
+                OnCommReceive(*this, static_cast<std::uint16_t>(n > 0xFFFF ? 0xFFFF : n));
+            } catch (...) {
+                // a failing handler must not end the watch
+            }
+        }
+        const std::size_t after = InQueueCount();
+        if (after >= n) {
+            // Nobody wanted them (nothing in flight): wait for more bytes or
+            // for the next write rather than being woken by them forever.
+            parked = true;
+            parkedCount = after;
+        }
+    }
+}
+
+// A setting Linux cannot carry out (4 data bits, 1.5 stop bits, an odd
+// speed) is refused by the next Open; written while open it leaves the line
+// as it was rather than failing in the middle of applying a settings set.
+void TCommVantel::ReapplyLine() {
+    if (!IsOpen()) return;
+    try {
+        ApplyLineSettings();
+    } catch (const ECommError&) {
+    }
+}
+
+void TCommVantel::SetBaudRate(int value) {
+    baudRate_ = value;
+    ReapplyLine();
+}
+
+void TCommVantel::SetBaudRateUserDefined(std::uint16_t value) {
+    baudUser_ = value;
+    ReapplyLine();
+}
+
+void TCommVantel::SetParityBits(TCommParityBits value) {
+    parity_ = value;
+    ReapplyLine();
+}
+
+void TCommVantel::SetbyteSize(TCommByteSize value) {
+    byteSize_ = value;
+    ReapplyLine();
+}
+
+void TCommVantel::SetStopBits(TCommStopBits value) {
+    stopBits_ = value;
+    ReapplyLine();
+}
+
+void TCommVantel::SetFlowControls(const TCommFlowControls& value) {
+    flow_ = value;
+    if (IsOpen()) {
+        ReapplyLine();
+        ApplyRs485Mode();
+    }
+}
+
+void TCommVantel::SetRS485(bool value) {
+    TCommFlowControls f = flow_;
+    if (value)
+        f.insert(cfcRtsCts);
+    else
+        f.erase(cfcRtsCts);
+    SetFlowControls(f);
+}
+
+void TCommVantel::SetRtsSendHi(bool value) {
+    rtsSendHi_ = value;
+    if (IsOpen()) ApplyRs485Mode();
+}
