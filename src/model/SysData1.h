@@ -1,0 +1,87 @@
+#pragma once
+// The system data module: owns the settings object, a five-slot cache of
+// series definition files and the code tables that model file names are built
+// from. One per process, reachable through the SysData1 pointer, which the
+// creator (GUI, CLI, test) sets.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/KorvanIniFile.h"
+#include "model/KorvanSerFile.h"
+
+class TSysData1 {
+public:
+    static constexpr int kSerSlots = 5;
+    static constexpr const char* kIniFileName = "Vantel.INI";
+
+    // Runs IniFile1Create. programFolder "" means the folder of the running
+    // executable (/proc/self/exe). With changeCurrentDirectory the process's
+    // current directory becomes the program folder, as at start-up of the
+    // program; tests and tools may leave it alone.
+    explicit TSysData1(const std::string& programFolder = "",
+                       bool changeCurrentDirectory = true);
+    // Runs IniFile1Destroy unless it ran already and SaveOnDestroy is set.
+    ~TSysData1();
+    TSysData1(const TSysData1&) = delete;
+    TSysData1& operator=(const TSysData1&) = delete;
+
+    // Whether the destructor writes the settings file (when IniFile1Destroy
+    // was not called explicitly). Tools that only read may clear it.
+    bool SaveOnDestroy = true;
+
+    TKorvanIniFile KorvanIniFile1;
+    bool TuningBusy = false;
+
+    // Code tables indexed by one hexadecimal digit of the model code; filled
+    // from the shipped tables at creation (replaceable, e.g. by tests).
+    std::array<std::string, 16> FamilyTable, GenerationTable, DestinationTable, VoltageTable;
+
+    // Folder of the executable, ending in "/".
+    const std::string& ProgramFolder() const { return programFolder_; }
+
+    // Start-up: TuningBusy off, current directory, LoadIni, the system-mode
+    // check, the data folder, empty cache slots, code tables.
+    void IniFile1Create();
+    // Exit: SaveIni (false with an error text when the file cannot be
+    // written; the old file is intact). Runs once.
+    bool IniFile1Destroy(std::string* error = nullptr);
+
+    TKorvanIniFile* GetIniFile() { return &KorvanIniFile1; }
+
+    // The series file of a model (cached; see the name rule and fallbacks).
+    // The object stays owned by the module; a later miss may reload its slot.
+    TKorvanSerFile* GetSerFile(std::uint16_t invType, std::uint16_t capacity, std::uint16_t romVer);
+    // Model file name without folder and extension.
+    std::string BuildModelName(std::uint16_t invType, std::uint16_t capacity, std::uint16_t romVer);
+    // Display name of a model built from the words of its series file.
+    std::string FormatInvTypeName(std::uint16_t invType, std::uint16_t capacity, std::uint16_t romVer);
+    // Makes sure the folder exists (relative names are taken from the program
+    // folder); "Failed to make folder" when it cannot be made. Returns name.
+    std::string MakeFolder(const std::string& name);
+
+    // The access-code helpers of the settings, for the about window.
+    TAccessCode ClassifyAccessCode(const std::string& entered) const {
+        return KorvanIniFile1.ClassifyAccessCode(entered);
+    }
+    void SetEnteredAccess(TAccessCode access) { KorvanIniFile1.SetEnteredAccess(access); }
+    TAccessCode EnteredAccess() const { return KorvanIniFile1.EnteredAccess(); }
+
+    // Cache slot i (0..4), for inspection.
+    TKorvanSerFile& SerSlot(int i) { return *serCache_[i]; }
+
+    // Folder of the running executable, ending in "/".
+    static std::string ExecutableFolder();
+
+private:
+    int FindSlotForName(std::uint16_t invType) const;
+
+    std::string programFolder_;
+    bool changeCurrentDirectory_;
+    bool destroyed_ = false;
+    std::array<std::unique_ptr<TKorvanSerFile>, kSerSlots> serCache_;
+};
+
+// The process-wide module (nullptr until its creator sets it).
+extern TSysData1* SysData1;
