@@ -178,11 +178,7 @@ void TCommVantel::Close() {
     rtsControl_ = RtsControl::None;
 }
 
-void TCommVantel::ApplyLineSettings() {
-    const int fd = fd_.load();
-    if (fd < 0) return;
-    std::lock_guard<std::mutex> lock(lineMutex_);
-
+void TCommVantel::MakeLineSettings(termios& t) const {
     if (byteSize_ == cbs4)
         throw ECommError("4 data bits are not supported by the serial ports of this system");
     if (stopBits_ == csb15)
@@ -192,9 +188,6 @@ void TCommVantel::ApplyLineSettings() {
     if (!SpeedConstant(baud, speed))
         throw ECommError(Format("The speed %d bit/s is not supported by the serial ports of this system", baud));
 
-    termios t;
-    if (::tcgetattr(fd, &t) != 0)
-        throw ECommReadWriteError(Format("I/O error ErrorCode = %d", errno));
     ::cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     // RTS "flow control" here means direction switching, never CTS handshake.
@@ -217,6 +210,17 @@ void TCommVantel::ApplyLineSettings() {
     t.c_cc[VTIME] = 0;
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
+}
+
+void TCommVantel::ApplyLineSettings() {
+    const int fd = fd_.load();
+    if (fd < 0) return;
+    std::lock_guard<std::mutex> lock(lineMutex_);
+
+    termios t;
+    if (::tcgetattr(fd, &t) != 0)
+        throw ECommReadWriteError(Format("I/O error ErrorCode = %d", errno));
+    MakeLineSettings(t);
     if (::tcsetattr(fd, TCSANOW, &t) != 0)
         throw ECommReadWriteError(Format("I/O error ErrorCode = %d", errno));
 }

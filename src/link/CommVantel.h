@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+struct termios;
+
 enum TCommParityBits { cpbNone, cpbOdd, cpbEven, cpbMark, cpbSpace };
 enum TCommByteSize { cbs4, cbs5, cbs6, cbs7, cbs8 };  // data bits = ordinal + 4
 enum TCommStopBits { csb1, csb15, csb2 };
@@ -101,6 +103,12 @@ public:
     // Linux this is 2 when the kernel's RS-485 mode is in use.
     int WinVersion() const { return rtsControl_ == RtsControl::Program ? 1 : 2; }
     RtsControl RtsMode() const { return rtsControl_; }
+
+    // The termios record these properties stand for, built on top of `t`
+    // (the device's current one). Throws ECommError for what Linux cannot do.
+    // Open and the setters use it; a pty keeps only part of it (always CS8,
+    // no parity), so it is public for checking.
+    void MakeLineSettings(struct termios& t) const;
 
     // DTR and the queue counts of the open port (0 while closed).
     void SetDTR(bool on);
