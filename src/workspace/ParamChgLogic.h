@@ -1,0 +1,142 @@
+#pragma once
+// Window-free logic of the change parameter dialog: the conversions between
+// raw words and edit values, the entry's display modes, the range and step
+// check, OK and its refusal box, and the individual read and write through a
+// station with their replies. The Qt dialog (TParamChg1) mirrors this state.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controls/DecimalEdit.h"
+
+// What the dialog needs of the link; the GUI adapts the stations to it, tests
+// script it.
+class TChgLink {
+public:
+    virtual ~TChgLink() = default;
+    // Start an asynchronous read or write; the reply arrives as OnResponse.
+    virtual void ReadFunctionCode(int invNo, const std::string& commCode, int timeoutMs) = 0;
+    virtual void WriteFunctionCode(int invNo, const std::string& commCode, int value,
+                                   int timeoutMs) = 0;
+    // Second field of the station's Param line that begins with code; false
+    // when there is none.
+    virtual bool ParamValue(int invNo, const std::string& code, int* value) = 0;
+    virtual void SetSuspend(bool on) = 0;
+    virtual void RequestPortClose() = 0;
+    virtual void CancelRunningOperations() = 0;
+};
+
+// The definition row of one code, parsed (items 0..16 of a ParamDef row).
+struct TChgDefinition {
+    std::string Code, CommCode, Name, Unit;  // Unit "" when the row holds "-"
+    int Minimum = 0, Maximum = 0, Default = 0, Step = 0;
+    int DataType = 0, DispFormat = 0, Scale = 0;
+    std::string SpecialA, SpecialB;
+    int Attribute = 0, WriteTimeOut = 0, CompareFlag = 0;
+
+    static TChgDefinition FromRow(const std::vector<std::string>& items);
+};
+
+enum class TTypedStart { None, Minus, Digit, Hex };
+
+class TParamChgLogic {
+public:
+    // --- conversions -----------------------------------------------------
+    // patternIndex receives the CmbPattern index (0..7, -1 none) for type 3.
+    static long long ToEditValue(int raw, int dataType, int* patternIndex = nullptr);
+    static int ToRawValue(long long edit, int dataType, int patternIndex = 0);
+    // Clamp of the entry by data type (types without a clamp pass).
+    static long long ClampEdit(long long v, int dataType);
+
+    // --- set-up ----------------------------------------------------------
+    TParamChgLogic(const TChgDefinition& def, int raw, TTypedStart typed, int storedRaw);
+
+    const TChgDefinition& Def() const { return def_; }
+    // Text list of the code (display formats from 11 on): the series file's
+    // list split as comma text.
+    void SetList(std::vector<std::string> entries);
+    bool ListMode() const { return def_.DispFormat >= 11; }
+    const std::vector<std::string>& ListEntries() const { return list_; }
+    int ListIndex() const { return listIndex_; }
+    bool PatternVisible() const { return def_.DispFormat == 8; }
+    std::string AttributeText() const;
+
+    // Entry state: display mode, the entry's integer in that mode and the
+    // factor from the entry's integer to the edit value.
+    TDisplayMode Mode() const { return mode_; }
+    long long EntryInt() const { return entryInt_; }
+    long long EntryFactor() const { return factor_; }
+    long long EditValue() const { return entryInt_ * factor_; }
+    // Initial text of the entry (typed starts show "-", one hex digit, the digit).
+    std::string EntryText() const;
+    bool SelectAllOnShow() const { return typed_ == TTypedStart::None; }
+    long long EditMin() const { return editMin_; }
+    long long EditMax() const { return editMax_; }
+    int Pattern() const { return pattern_; }
+    void SetPattern(int index) { pattern_ = index; }
+
+    // The slider: range, line and page size, tick frequency.
+    struct TSlider { long long Min, Max, Position, Line, Page, Tick; };
+    TSlider Slider() const;
+
+    // Puts an edit value into the entry in its display mode (special values
+    // as plain integers).
+    void SetEditDisplay(long long edit);
+
+    // The view reports what the user typed: the entry's integer in the
+    // current mode, or the list text.
+    void SetEntryInt(long long v) { entryInt_ = v; }
+    void SetListText(const std::string& text) { listText_ = text; }
+    const std::string& ListText() const { return listText_; }
+
+    // --- checks and OK ---------------------------------------------------
+    struct TCheck { bool Accepted; bool Special; long long SpecialValue; };
+    TCheck CheckRange();  // clamps the entry first
+    // OK: true when the dialog closes; Result() holds the raw value then.
+    bool Ok(void* owner);
+    int Result() const { return result_; }
+
+    // --- station operations (system mode) -------------------------------
+    TChgLink* Link = nullptr;
+    int AnsInterval = 200;
+    bool Repeat = false;
+    bool Busy() const { return busy_; }
+    bool ButtonsEnabled() const { return buttons_; }
+    std::function<void()> OnChanged;  // entry, list or buttons changed by a reply
+
+    void ReadClick(int invNo, const std::string& stationText);
+    void WriteClick(void* owner, int invNo, const std::string& stationText);
+    void OnResponse(void* owner, int result);
+    const std::string& StationText() const { return stationText_; }
+
+    static std::string ErrorText(int code);
+
+private:
+    bool IsSpecial(long long shown) const;
+    long long ShownUnits(long long v) const;
+    bool Validate(void* owner, int* value);  // OK's rules; false when cancelled
+    void SetButtons(bool on);
+    void Changed();
+
+    TChgDefinition def_;
+    int raw_;
+    TTypedStart typed_;
+    long long openEdit_;     // edit value the refusal box puts back
+    int openPattern_ = -1;
+    TDisplayMode mode_ = TDisplayMode::PP1;
+    long long entryInt_ = 0;
+    long long factor_ = 1;
+    long long editMin_ = 0, editMax_ = 0;
+    int pattern_ = -1;
+    std::vector<std::string> list_;
+    int listIndex_ = -1;
+    std::string listText_;
+    int result_ = 0;
+    bool busy_ = false;
+    bool buttons_ = true;
+    enum class TOp { None, Read, Write } lastOp_ = TOp::None;
+    int invNo_ = -1;
+    int lastWriteValue_ = 0;
+    std::string stationText_;
+};
