@@ -1,0 +1,678 @@
+#include "model/ParamEditorCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "model/CommaText.h"
+#include "model/IniFile.h"
+#include "model/KorvanSerFile.h"
+#include "model/MessageService.h"
+#include "model/SysData1.h"
+
+namespace vantel {
+
+double DecodeRaw(std::int64_t raw, int dataType) {
+    const unsigned w = static_cast<unsigned>(static_cast<std::uint64_t>(raw) & 0xFFFFu);
+    static const double kMul[4] = {0.01, 0.1, 1.0, 10.0};
+    switch (dataType) {
+    case 1:
+        return static_cast<double>(SignExtend16(static_cast<int>(w)));
+    case 3:
+    case 4: {
+        // Three-digit mantissa with a decimal exponent; a value below the
+        // smallest one the exponent can show is raised to it.
+        const unsigned m = std::min(w & 0x3FFu, 999u);
+        const unsigned e = (w >> 10) & 3u;
+        static const double kFloor[4] = {0.0, 10.0, 100.0, 1000.0};
+        double x = m * kMul[e];
+        if (e > 0 && x < kFloor[e]) x = kFloor[e];
+        if (dataType == 4 && (w & 0x8000u)) x = -x;
+        return x;
+    }
+    case 5: {
+        const unsigned m = std::min(w & 0x3FFFu, 9999u);
+        const unsigned e = (w >> 14) & 3u;
+        static const double kFloor[4] = {0.0, 100.0, 1000.0, 10000.0};
+        double x = m * kMul[e];
+        if (e > 0 && x < kFloor[e]) x = kFloor[e];
+        return x;
+    }
+    default:  // 0, 2 and anything unknown: the word as it is
+        return static_cast<double>(w);
+    }
+}
+
+std::string FormatFixed(double x, int decimals) {
+    // Nudge exact halves (and their binary near-misses) away from zero, so
+    // that 0.5 shows as 1 and 1.005 as 1.01, as people read them.
+    static const double kPow[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    const double p = kPow[std::clamp(decimals, 0, 4)];
+    double r = std::round(x * p * (1.0 + 1e-12)) / p;
+    if (r == 0.0) r = 0.0;  // no "-0"
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
+    return buf;
+}
+
+namespace {
+
+// Decimals by the exponent bits of the raw word: 2, 1, 0, 0.
+int ExponentDecimals(unsigned bits) {
+    static const int kDec[4] = {2, 1, 0, 0};
+    return kDec[bits & 3u];
+}
+
+template <class ListFn>
+std::string FormatValueImpl(std::int64_t raw, int dataType, bool rangeMode, int scale,
+                            int dispFormat, ListFn&& list) {
+    if (dispFormat >= 11 && dispFormat <= 1010) {
+        if (rangeMode && dispFormat >= 13) return std::to_string(raw);
+        const std::vector<std::string>* items = list(dispFormat);
+        if (items && raw >= 0 && raw < static_cast<std::int64_t>(items->size()))
+            return (*items)[static_cast<std::size_t>(raw)];
+        return "Err";
+    }
+    const unsigned w = static_cast<unsigned>(static_cast<std::uint64_t>(raw) & 0xFFFFu);
+    const double x = DecodeRaw(raw, dataType) * scale;
+    switch (dispFormat) {
+    case 0: return FormatFixed(x, 0);
+    case 1: return FormatFixed(x / 10.0, 1);
+    case 2: return FormatFixed(x / 100.0, 2);
+    case 3: return FormatFixed(x / 1000.0, 3);
+    case 4: return FormatFixed(x / 10000.0, 4);
+    case 5:
+    case 6: {
+        // Hexadecimal of the rounded number; a negative one as its 32-bit
+        // two's complement, as an integer format would print it.
+        const long long v = std::llround(x);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(static_cast<std::uint32_t>(v)));
+        return buf;
+    }
+    case 8: {
+        static const char* const kPrefix[16] = {"F1:", "F2:", "F3:", "F4:", "", "", "", "",
+                                                "R1:", "R2:", "R3:", "R4:", "", "", "", ""};
+        return std::string(kPrefix[(w >> 12) & 15u]) + FormatFixed(x, ExponentDecimals(w >> 10));
+    }
+    case 9: return FormatFixed(x, ExponentDecimals(w >> 10));
+    case 10: return FormatFixed(x, ExponentDecimals(w >> 14));
+    default:  // 7, above 1010, negative
+        return std::string();
+    }
+}
+
+std::vector<std::string> SplitList(const TKorvanSerFile* ser, int n) {
+    if (!ser) return {};
+    return SplitCommaText(ser->ShowChgText(n));
+}
+
+}  // namespace
+
+std::string FormatValue(std::int64_t raw, int dataType, bool rangeMode, int scale, int dispFormat,
+                        const TKorvanSerFile* ser) {
+    std::vector<std::string> items;
+    return FormatValueImpl(raw, dataType, rangeMode, scale, dispFormat,
+                           [&](int n) -> const std::vector<std::string>* {
+                               items = SplitList(ser, n);
+                               return &items;
+                           });
+}
+
+std::pair<std::string, std::string> SplitSpecialValues(std::string_view text) {
+    const auto semi = text.find(';');
+    if (semi == std::string_view::npos) return {std::string(text), std::string()};
+    return {std::string(text.substr(0, semi)), std::string(text.substr(semi + 1))};
+}
+
+int ItemInt(std::string_view text) {
+    std::int32_t v = 0;
+    return ParseInt32(text, false, v) ? v : 0;
+}
+
+}  // namespace vantel
+
+using namespace vantel;
+
+const std::array<const char*, TParamEditorCore::colCount> TParamEditorCore::kGridHeader = {
+    "Edit", "Code", "Name", "Setting range", "Default", "Data", "Change"};
+const std::array<const char*, 3> TParamEditorCore::kRangeNames = {
+    "All parameters", "By index", "Changed from default"};
+const std::array<const char*, 9> TParamEditorCore::kGroupNames = {
+    "F:Fundamental functions", "E:Extension terminal functions", "C:Frequency control functions",
+    "P:Motor 1", "H:High performance functions", "A:Motor 2", "o:Option functions",
+    "u:Manufacture use", "n:N/A"};
+const std::array<const char*, 10> TParamEditorCore::kGroupNamesA = {
+    "F:Fundamental functions", "E:Extension terminal functions", "C:Frequency control functions",
+    "P:Motor 1", "H:High performance functions", "A:Motor 2", "o:Option functions",
+    "U:Manufacture use", "u:Manufacture use", "n:N/A"};
+const std::array<const char*, 9> TParamEditorCore::kIndexNames = {
+    "Frequency", "Voltage", "Time", "Sequence", "Control", "Motor parameter",
+    "Pattern operation", "Keypad", "Option"};
+
+TParamEditorCore::TParamEditorCore(TSysData1* sys) : sys_(sys) {
+    grid_.push_back(TGridRow{});
+    for (int c = 0; c < colCount; ++c) grid_[0][c] = kGridHeader[c];
+}
+
+TSysData1* TParamEditorCore::Sys() const { return sys_ ? sys_ : SysData1; }
+
+TKorvanSerFile* TParamEditorCore::SerFile() {
+    TSysData1* sys = Sys();
+    if (!sys) return nullptr;
+    const TManagement& m = Dat.Management;
+    return sys->GetSerFile(m.InvType, m.Capacity, m.RomVer);
+}
+
+std::string TParamEditorCore::ModelDisplayName() {
+    TSysData1* sys = Sys();
+    if (!sys) return std::string();
+    const TManagement& m = Dat.Management;
+    return sys->FormatInvTypeName(m.InvType, m.Capacity, m.RomVer);
+}
+
+// ---------------------------------------------------------------- opening
+
+void TParamEditorCore::AppendChangeItems() {
+    for (std::string& row : Cfg.ParamDef) row += ",0";
+}
+
+void TParamEditorCore::FinishLoad() {
+    PruneDefinition();
+    Cfg.ManageInfo.ParamNo = static_cast<std::int32_t>(Cfg.ParamDef.size());
+    Dat.Management.ParamNo = static_cast<std::int32_t>(Dat.Parameter.size());
+    AppendChangeItems();
+    FillParameterGrid();
+}
+
+TParamEditorCore::TOpenResult TParamEditorCore::OpenParameterFile(const std::string& fileName) {
+    Saved = true;
+    IsStandardDefinition = true;
+    StationNo = -1;
+    TKorvanDatFile dat;
+    dat.FileName = fileName;
+    if (!dat.LoadDat()) {
+        ShowMessageBox(MessageOwner, fileName + " does not exist", TMsgButtons::OK, "Warning");
+        return TOpenResult::DataMissing;
+    }
+    // The configuration name comes from the file: only a bare name is joined
+    // to the program folder, so a data file cannot point anywhere else.
+    if (!IsBareFileName(dat.Management.CfgFile)) {
+        ShowMessageBox(MessageOwner, "Parameter configuration file does not exist",
+                       TMsgButtons::OK, "Warning");
+        return TOpenResult::CfgNameInvalid;
+    }
+    TSysData1* sys = Sys();
+    const std::string folder = sys ? sys->ProgramFolder() : std::string();
+    TKorvanCfgFile cfg;
+    cfg.FileName = folder + dat.Management.CfgFile;
+    const std::string path = cfg.FileName;
+    if (!cfg.LoadCfg(dat.Management.Capacity)) {
+        ShowMessageBox(MessageOwner, "Parameter configuration file does not exist",
+                       TMsgButtons::OK, "Warning");
+        return TOpenResult::CfgMissing;
+    }
+    Dat = std::move(dat);
+    Cfg = std::move(cfg);
+    StandardCfgName = path;
+    IsStandardDefinition =
+        !(path.find('_') != std::string::npos && EqualsNoCase(Cfg.FileName, path));
+    lookupValid_ = false;
+    FinishLoad();
+    return TOpenResult::Ok;
+}
+
+void TParamEditorCore::BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& dat) {
+    IsStandardDefinition = true;
+    Cfg = cfg;
+    Dat = dat;
+    StandardCfgName = Cfg.FileName;
+    lookupValid_ = false;
+    FinishLoad();
+}
+
+bool TParamEditorCore::ChangeParameterDefinition(const std::string& newName, bool standard) {
+    TKorvanCfgFile cfg;
+    if (standard) {
+        cfg.FileName = StandardCfgName;
+    } else {
+        if (!IsBareFileName(newName)) {
+            ShowMessageBox(MessageOwner, "Parameter configuration file does not exist",
+                           TMsgButtons::OK, "Warning");
+            return false;
+        }
+        TSysData1* sys = Sys();
+        cfg.FileName = (sys ? sys->ProgramFolder() : std::string()) + newName;
+    }
+    const std::string path = cfg.FileName;
+    // A definition that cannot be loaded changes nothing: keeping the old
+    // table but naming the new file would save a set that no longer opens.
+    if (!cfg.LoadCfg(Dat.Management.Capacity)) {
+        ShowMessageBox(MessageOwner, "Parameter configuration file does not exist",
+                       TMsgButtons::OK, "Warning");
+        return false;
+    }
+    RebuildLookup();
+    // New data lines in the order of the new rows; values of shared codes are
+    // kept, the others are 0.
+    std::vector<std::string> lines;
+    lines.reserve(cfg.ParamDef.size());
+    for (const std::string& row : cfg.ParamDef) {
+        const std::vector<std::string> items = SplitCommaText(row);
+        const std::string code = items.empty() ? std::string() : items[0];
+        lines.push_back(code + "," + std::to_string(LookupData(code)));
+    }
+    IsStandardDefinition = standard
+        ? !(path.find('_') != std::string::npos && EqualsNoCase(cfg.FileName, path))
+        : false;
+    Cfg = std::move(cfg);
+    AppendChangeItems();
+    Dat.Management.CfgFile = newName;
+    Dat.Parameter = std::move(lines);
+    lookupValid_ = false;
+    PruneDefinition();
+    Cfg.ManageInfo.ParamNo = static_cast<std::int32_t>(Cfg.ParamDef.size());
+    Dat.Management.ParamNo = static_cast<std::int32_t>(Dat.Parameter.size());
+    Saved = false;
+    FillParameterGrid();
+    return true;
+}
+
+void TParamEditorCore::PruneDefinition() {
+    // A row stays when "@" + its first three characters occurs in the data
+    // lines joined as "@" + line: i.e. when some line begins with them.
+    std::unordered_map<std::string, bool> prefixes;
+    prefixes.reserve(Dat.Parameter.size() * 2);
+    for (const std::string& line : Dat.Parameter)
+        if (line.size() >= 3) prefixes.emplace(line.substr(0, 3), true);
+    std::string joined;  // only for rows shorter than three characters
+    auto occurs = [&](const std::string& key) {
+        if (key.size() == 3 && key.find('@') == std::string::npos) return prefixes.count(key) > 0;
+        if (joined.empty())
+            for (const std::string& line : Dat.Parameter) joined += "@" + line;
+        return joined.find("@" + key) != std::string::npos;
+    };
+    std::vector<std::string> kept;
+    kept.reserve(Cfg.ParamDef.size());
+    for (std::string& row : Cfg.ParamDef)
+        if (occurs(row.substr(0, 3))) kept.push_back(std::move(row));
+    Cfg.ParamDef = std::move(kept);
+}
+
+// ---------------------------------------------------------------- lookup
+
+void TParamEditorCore::RebuildLookup() {
+    byPrefix_.clear();
+    byCodeField_.clear();
+    byPrefix_.reserve(Dat.Parameter.size() * 2);
+    byCodeField_.reserve(Dat.Parameter.size() * 2);
+    for (std::size_t i = 0; i < Dat.Parameter.size(); ++i) {
+        const std::string& line = Dat.Parameter[i];
+        if (line.size() >= 3) byPrefix_.emplace(line.substr(0, 3), i);
+        byCodeField_.emplace(line.substr(0, line.find(',')), i);
+    }
+    lookupValid_ = true;
+}
+
+int TParamEditorCore::LookupData(std::string_view code) {
+    if (!lookupValid_) RebuildLookup();
+    // The value follows the code and one separator character and runs to the
+    // end of the line ("@" ends it, as in the lines joined with "@").
+    auto valueAfter = [&](std::size_t line, std::size_t skip) -> int {
+        std::string_view text;
+        const std::string& l = Dat.Parameter[line];
+        if (l.size() > skip) {
+            text = std::string_view(l).substr(skip + 1);
+        } else if (l.size() == skip && line + 1 < Dat.Parameter.size()) {
+            text = Dat.Parameter[line + 1];  // the separator skipped was the "@"
+        }
+        return ItemInt(text.substr(0, text.find('@')));
+    };
+    if (code.size() == 3 && code.find('@') == std::string_view::npos) {
+        auto it = byPrefix_.find(std::string(code));
+        return it == byPrefix_.end() ? 0 : valueAfter(it->second, 3);
+    }
+    if (code.empty()) return 0;
+    // Other code lengths (never in well-formed files): search the joined
+    // text as it is.
+    std::string joined;
+    for (const std::string& line : Dat.Parameter) joined += line + "@";
+    const std::size_t pos = joined.find(code);
+    if (pos == std::string::npos) return 0;
+    std::size_t start = pos + code.size() + 1;
+    if (start > joined.size()) return 0;
+    const std::size_t end = joined.find('@', start);
+    return ItemInt(std::string_view(joined).substr(start, end == std::string::npos ? std::string::npos : end - start));
+}
+
+bool TParamEditorCore::SetData(std::string_view code, int value) {
+    if (!lookupValid_) RebuildLookup();
+    auto it = byCodeField_.find(std::string(code));
+    if (it == byCodeField_.end()) return false;
+    std::string& line = Dat.Parameter[it->second];
+    const std::string old3 = line.substr(0, 3);
+    line = std::string(code) + "," + std::to_string(value);
+    if (line.substr(0, 3) != old3) lookupValid_ = false;
+    const int row = FindGridRow(code);
+    if (row > 0) grid_[row][colChange] = "1";
+    return true;
+}
+
+// ---------------------------------------------------------------- filter
+
+void TParamEditorCore::TEntryMatcher::Add(std::string_view entry) {
+    if (entry.size() == 1)
+        firstChar[static_cast<unsigned char>(entry[0])] = true;
+    else if (entry.size() > 1)
+        codes.emplace_back(entry);
+}
+
+bool TParamEditorCore::TEntryMatcher::Matches(std::string_view code) const {
+    if (!code.empty() && firstChar[static_cast<unsigned char>(code[0])]) return true;
+    for (const std::string& c : codes)
+        if (c == code) return true;
+    return false;
+}
+
+void TParamEditorCore::PrepareFilter() {
+    filter_ = TEntryMatcher();
+    if (range_ == rangeAll) {
+        std::string joined;
+        for (const std::string& line : Cfg.AllParam) {
+            if (line.empty()) continue;
+            if (!joined.empty()) joined += ",";
+            joined += line;
+        }
+        for (const std::string& e : SplitCommaText(joined)) filter_.Add(e);
+    } else if (range_ == rangeIndex) {
+        const std::string text = GroupText();
+        int k = 9;
+        for (int i = 0; i < 9; ++i)
+            if (text == kIndexNames[i]) { k = i; break; }
+        if (k < static_cast<int>(Cfg.Word.size()))
+            for (const std::string& e : SplitCommaText(Cfg.Word[k])) filter_.Add(e);
+    }
+    // Long entry lists are matched through a sorted vector.
+    std::sort(filter_.codes.begin(), filter_.codes.end());
+    filter_.codes.erase(std::unique(filter_.codes.begin(), filter_.codes.end()), filter_.codes.end());
+}
+
+namespace {
+bool ShowRowPrepared(bool sysMode, int range, const std::vector<std::string>& sortedCodes,
+                     const bool* firstChar, std::string_view code, int def, int data, int type) {
+    if (!sysMode && !code.empty() && (code[0] == 'u' || code[0] == 'n')) return false;
+    if (range == TParamEditorCore::rangeChanged) {
+        const int d = type == 1 ? SignExtend16(data) : data;
+        return d != def;
+    }
+    if (!code.empty() && firstChar[static_cast<unsigned char>(code[0])]) return true;
+    return std::binary_search(sortedCodes.begin(), sortedCodes.end(), code,
+                              [](auto&& a, auto&& b) { return std::string_view(a) < std::string_view(b); });
+}
+}  // namespace
+
+bool TParamEditorCore::ShowRow(std::string_view code, int defaultValue, int data, int dataType) {
+    PrepareFilter();
+    return ShowRowPrepared(SysMode, range_, filter_.codes, filter_.firstChar, code, defaultValue,
+                           data, dataType);
+}
+
+// ---------------------------------------------------------------- selectors
+
+bool TParamEditorCore::IsAModel() const {
+    const std::string name = ToLowerAscii(ExtractFileName(Cfg.FileName));
+    return name.find("a.") != std::string::npos || name.find("a_") != std::string::npos;
+}
+
+std::vector<std::string> TParamEditorCore::BuildGroupItems() const {
+    std::vector<std::string> items;
+    if (range_ == rangeAll) {
+        const bool a = IsAModel();
+        const int n = (a ? 8 : 7) + (SysMode ? 2 : 0);
+        for (int i = 0; i < n; ++i)
+            if (i < static_cast<int>(Cfg.AllParam.size()) && !Cfg.AllParam[i].empty())
+                items.emplace_back(a ? kGroupNamesA[i] : kGroupNames[i]);
+    } else if (range_ == rangeIndex) {
+        for (int k = 0; k < 9; ++k)
+            if (k < static_cast<int>(Cfg.Word.size()) && !Cfg.Word[k].empty())
+                items.emplace_back(kIndexNames[k]);
+    }
+    return items;
+}
+
+std::string TParamEditorCore::GroupText() const {
+    if (groupIndex_ < 0 || groupIndex_ >= static_cast<int>(groupItems_.size())) return std::string();
+    return groupItems_[groupIndex_];
+}
+
+std::string TParamEditorCore::UpdatingStatusText() const {
+    const int r = std::clamp(range_, 0, 2);
+    return std::string(kRangeNames[r]) + ":" + GroupText() + "Updating display by ...";
+}
+
+void TParamEditorCore::SetRange(int range) {
+    range_ = std::clamp(range, 0, 2);
+    groupItems_ = BuildGroupItems();
+    groupIndex_ = groupItems_.empty() ? -1 : 0;
+    FillParameterGrid();
+}
+
+int TParamEditorCore::SetGroupIndex(int index) {
+    groupIndex_ = (index >= 0 && index < static_cast<int>(groupItems_.size())) ? index : -1;
+    if (range_ != rangeAll) {
+        FillParameterGrid();
+        return -1;
+    }
+    // "All parameters" is not filtered by group: the selector jumps to the
+    // first row of the group.
+    const std::string text = GroupText();
+    if (!text.empty())
+        for (std::size_t r = 1; r < grid_.size(); ++r)
+            if (!grid_[r][colCode].empty() && grid_[r][colCode][0] == text[0])
+                return static_cast<int>(r);
+    return 1;
+}
+
+// ---------------------------------------------------------------- grid
+
+const std::vector<std::string>* TParamEditorCore::TextList(int dispFormat) {
+    auto it = lists_.find(dispFormat);
+    if (it == lists_.end())
+        it = lists_.emplace(dispFormat, SplitList(listSer_, dispFormat)).first;
+    return &it->second;
+}
+
+std::string TParamEditorCore::FormatWithLists(std::int64_t raw, int dataType, bool rangeMode,
+                                              int scale, int dispFormat) {
+    return FormatValueImpl(raw, dataType, rangeMode, scale, dispFormat,
+                           [&](int n) { return TextList(n); });
+}
+
+std::string TParamEditorCore::FormatValue(std::int64_t raw, int dataType, bool rangeMode, int scale,
+                                          int dispFormat) {
+    return vantel::FormatValue(raw, dataType, rangeMode, scale, dispFormat, SerFile());
+}
+
+bool TParamEditorCore::ComposeRow(const std::vector<std::string>& items, TGridRow& out) {
+    const std::string& code = items[TKorvanCfgFile::riCode];
+    const int min = ItemInt(items[TKorvanCfgFile::riMin]);
+    const int max = ItemInt(items[TKorvanCfgFile::riMax]);
+    const int def = ItemInt(items[TKorvanCfgFile::riDefault]);
+    const int type = ItemInt(items[TKorvanCfgFile::riDataType]);
+    const int format = ItemInt(items[TKorvanCfgFile::riDispFormat]);
+    const int scale = ItemInt(items[TKorvanCfgFile::riScale]);
+    const int compare = ItemInt(items[TKorvanCfgFile::riDefaultKind]);
+    const int data = LookupData(code);
+    if (!ShowRowPrepared(SysMode, range_, filter_.codes, filter_.firstChar, code, def, data, type))
+        return false;
+
+    const std::string& unitItem = items[TKorvanCfgFile::riUnit];
+    const std::string unit = unitItem == "-" ? std::string() : unitItem;
+    const auto [a, b] = SplitSpecialValues(items[TKorvanCfgFile::riSpecialValues]);
+    auto valueText = [&](int v) {
+        const std::string dec = std::to_string(v);
+        if ((!a.empty() && dec == a) || (!b.empty() && dec == b)) return dec;
+        return FormatWithLists(v, type, false, scale, format);
+    };
+    std::string range;
+    if (!a.empty()) range = a + ",";
+    range += FormatWithLists(min, type, true, scale, format) + " - " +
+             FormatWithLists(max, type, true, scale, format) + unit;
+    if (!b.empty()) range += "," + b;
+
+    out[colCode] = code;
+    out[colName] = items[TKorvanCfgFile::riName];
+    out[colRange] = std::move(range);
+    out[colDefault] = valueText(def) + unit;
+    out[colData] = valueText(data) + unit;
+    out[colChange] = items[TKorvanCfgFile::riChanged];
+    if (compare == 1) {
+        const int d = type == 1 ? SignExtend16(data) : data;
+        out[colEdit] = d != def ? "*" : "";
+    } else {
+        out[colEdit] = range_ == rangeChanged ? " " : "";
+        out[colDefault] = items[TKorvanCfgFile::riDefault];
+    }
+    return true;
+}
+
+bool TParamEditorCore::FillParameterGrid() {
+    if (range_ == rangeAll) {
+        groupItems_ = BuildGroupItems();
+        groupIndex_ = groupItems_.empty() ? -1 : 0;
+    }
+    grid_.assign(1, TGridRow{});
+    for (int c = 0; c < colCount; ++c) grid_[0][c] = kGridHeader[c];
+    RebuildLookup();
+    PrepareFilter();
+    // The series file's lists are split once per fill (a cache slot may be
+    // reloaded with another model between fills).
+    listSer_ = SerFile();
+    lists_.clear();
+    grid_.reserve(Cfg.ParamDef.size() + 1);
+    TGridRow row;
+    for (const std::string& def : Cfg.ParamDef) {
+        const std::vector<std::string> items = SplitCommaText(def);
+        if (items.size() <= TKorvanCfgFile::riChanged) {
+            ShowMessageBox(MessageOwner, "Parameter configuration file error", TMsgButtons::OK,
+                           "Error");
+            return false;
+        }
+        if (ComposeRow(items, row)) grid_.push_back(row);
+    }
+    return true;
+}
+
+int TParamEditorCore::FindGridRow(std::string_view code) const {
+    for (std::size_t r = 1; r < grid_.size(); ++r)
+        if (grid_[r][colCode] == code) return static_cast<int>(r);
+    return -1;
+}
+
+int TParamEditorCore::FindDefinitionRow(std::string_view code) const {
+    for (std::size_t i = 0; i < Cfg.ParamDef.size(); ++i) {
+        const std::vector<std::string> items = SplitCommaText(Cfg.ParamDef[i]);
+        if (!items.empty() && items[0] == code) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool TParamEditorCore::UpdateRow(std::string_view code, int row) {
+    const int d = FindDefinitionRow(code);
+    if (d < 0) return false;
+    const std::vector<std::string> items = SplitCommaText(Cfg.ParamDef[d]);
+    if (items.size() <= TKorvanCfgFile::riChanged) return false;
+    Saved = false;
+    if (row <= 0 || row >= static_cast<int>(grid_.size())) return true;
+    const int def = ItemInt(items[TKorvanCfgFile::riDefault]);
+    const int type = ItemInt(items[TKorvanCfgFile::riDataType]);
+    const int format = ItemInt(items[TKorvanCfgFile::riDispFormat]);
+    const int scale = ItemInt(items[TKorvanCfgFile::riScale]);
+    const int compare = ItemInt(items[TKorvanCfgFile::riDefaultKind]);
+    const std::string& unitItem = items[TKorvanCfgFile::riUnit];
+    const std::string unit = unitItem == "-" ? std::string() : unitItem;
+    const int data = LookupData(code);
+    TGridRow& g = grid_[row];
+    g[colData] = FormatValue(data, type, false, scale, format) + unit;
+    if (compare != 1) {
+        g[colEdit].clear();
+        g[colDefault] = items[TKorvanCfgFile::riDefault];
+        g[colChange] = "0";
+    } else {
+        const int v = type == 1 ? SignExtend16(data) : data;
+        g[colEdit] = v != def ? "*" : "";
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- change marks, saving
+
+namespace {
+void SetRowItem(std::string& row, int index, const std::string& value) {
+    std::vector<std::string> items = SplitCommaText(row);
+    if (static_cast<int>(items.size()) <= index) items.resize(index + 1);
+    items[index] = value;
+    row = BuildCommaText(items);
+}
+}  // namespace
+
+void TParamEditorCore::ResetChangeMarks() {
+    for (std::string& row : Cfg.ParamDef) SetRowItem(row, TKorvanCfgFile::riChanged, "0");
+}
+
+void TParamEditorCore::MarkDefinitionChanged(int row) {
+    if (row >= 0 && row < static_cast<int>(Cfg.ParamDef.size()))
+        SetRowItem(Cfg.ParamDef[row], TKorvanCfgFile::riChanged, "1");
+}
+
+bool TParamEditorCore::SaveDataFile(const std::string& fileName, std::string* error) {
+    StationNo = -1;
+    const std::string before = Dat.FileName;
+    Dat.FileName = fileName;
+    if (!Dat.SaveDat()) {
+        Dat.FileName = before;
+        if (error) *error = Dat.LastError();
+        return false;
+    }
+    Saved = true;
+    ResetChangeMarks();
+    for (std::size_t r = 1; r < grid_.size(); ++r) grid_[r][colChange].clear();
+    FillParameterGrid();
+    return true;
+}
+
+std::string TParamEditorCore::ExportText() const {
+    std::string out;
+    std::vector<std::string> items(colChange);
+    for (const TGridRow& row : grid_) {
+        for (int c = 0; c < colChange; ++c) items[c] = row[c];
+        out += BuildCommaText(items);
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string TParamEditorCore::GridAsTabText() const {
+    std::string out;
+    for (const TGridRow& row : grid_) {
+        for (int c = 0; c < colChange; ++c) {
+            if (c) out += '\t';
+            out += row[c];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool TParamEditorCore::ExportTextFile(const std::string& fileName, std::string* error) const {
+    return WriteFileAtomic(fileName, ExportText(), error);
+}
+
+bool TParamEditorCore::IsTextExportName(const std::string& fileName) {
+    const std::string name = ExtractFileName(fileName);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = ToLowerAscii(name.substr(dot));
+    return ext == ".txt" || ext == ".csv";
+}

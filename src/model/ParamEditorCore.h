@@ -1,0 +1,220 @@
+#pragma once
+// The parameter editor's logic without any window: one parameter set (the
+// configuration table Cfg and the data lines Dat), the value formatting, the
+// row filter of the range and group selectors, the composition of the grid
+// rows and the text export. The editor window wraps it; the change dialog,
+// the comparison, printing and vantel-cli call the same formatting and row
+// rules so that every view shows a value the same way.
+//
+// Messages to the user go through MessageService() only.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/KorvanCfgFile.h"
+#include "model/KorvanDatFile.h"
+
+class TKorvanSerFile;
+class TSysData1;
+
+namespace vantel {
+
+// The number a raw 16-bit word stands for under a data type (0..5), before
+// the scale factor. Unknown types read the word as unsigned.
+double DecodeRaw(std::int64_t raw, int dataType);
+
+// A number with a fixed count of decimals and no padding ("%1.2f"), halves
+// rounded away from zero, never "-0".
+std::string FormatFixed(double x, int decimals);
+
+// The value text of a raw word (see TParamEditorCore::FormatValue); ser gives
+// the value-text lists of display formats 11..1010 (nullptr: no lists, so
+// every list value shows "Err").
+std::string FormatValue(std::int64_t raw, int dataType, bool rangeMode, int scale,
+                        int dispFormat, const TKorvanSerFile* ser);
+
+// The special values of a row's item 12: the text before the first ";" and
+// the text after it (a text without ";" is the first alone).
+std::pair<std::string, std::string> SplitSpecialValues(std::string_view text);
+
+// Decimal integer of a definition item or a data value; empty or anything
+// that is not a decimal number gives 0.
+int ItemInt(std::string_view text);
+
+// raw as a signed 16-bit number.
+inline int SignExtend16(int raw) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(raw)); }
+
+}  // namespace vantel
+
+class TParamEditorCore {
+public:
+    // Grid columns: the six shown ones and the hidden change mark.
+    enum Column { colEdit = 0, colCode, colName, colRange, colDefault, colData, colChange, colCount };
+    using TGridRow = std::array<std::string, colCount>;
+
+    // Items of the range selector.
+    enum RangeItem { rangeAll = 0, rangeIndex = 1, rangeChanged = 2 };
+
+    enum class TOpenResult {
+        Ok,
+        DataMissing,     // the data file is missing or unreadable
+        CfgNameInvalid,  // its CfgFile is not a bare file name
+        CfgMissing,      // no configuration file after the fallbacks
+    };
+
+    static const std::array<const char*, colCount> kGridHeader;
+    static const std::array<const char*, 3> kRangeNames;
+    static const std::array<const char*, 9> kGroupNames;   // standard model
+    static const std::array<const char*, 10> kGroupNamesA; // "a" model
+    static const std::array<const char*, 9> kIndexNames;
+
+    // sys: the system data module for series files, display names and the
+    // program folder (nullptr: the process-wide SysData1).
+    explicit TParamEditorCore(TSysData1* sys = nullptr);
+
+    TKorvanCfgFile Cfg;
+    TKorvanDatFile Dat;
+
+    int StationNo = -1;
+    bool Saved = false;
+    bool IsStandardDefinition = true;
+    std::string StandardCfgName;
+    // System mode: the manufacturer groups "u" and "n" are listed.
+    bool SysMode = false;
+    // Owner handed to the message boxes (the window).
+    void* MessageOwner = nullptr;
+
+    // Opens a data file with its configuration (from the program folder, by
+    // Management.CfgFile and Capacity, with the name fallbacks), prunes the
+    // table and fills the grid. Failures are reported through the message
+    // service ("... does not exist" / "Parameter configuration file does
+    // not exist", caption "Warning"); the window then closes.
+    TOpenResult OpenParameterFile(const std::string& fileName);
+    // Takes the definition and values of a set read from a station.
+    void BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& dat);
+    // Switches to another definition: the standard one named by the set when
+    // standard, else newName from the program folder. Values of the codes
+    // both definitions share are kept, the other codes get 0. False (and
+    // nothing changed) when the configuration cannot be loaded.
+    bool ChangeParameterDefinition(const std::string& newName, bool standard);
+
+    // Drops the definition rows that have no data line (the first three
+    // characters of the row decide). Rows keep their order.
+    void PruneDefinition();
+
+    // Value lookup by code over the data lines; rebuilt after the lines are
+    // replaced (SetData keeps it current).
+    void RebuildLookup();
+    // The value of the first data line that carries code; 0 when there is
+    // none or the value is not a decimal number.
+    int LookupData(std::string_view code);
+    // Replaces the value of the first data line whose code field equals code
+    // and marks the grid row of the code changed. False when no line has it.
+    bool SetData(std::string_view code, int value);
+
+    // Whether a code passes the system-mode rule and the current range and
+    // group selection.
+    bool ShowRow(std::string_view code, int defaultValue, int data, int dataType);
+
+    // Text of a raw value under the row's data type, scale and display
+    // format; rangeMode for the ends of the setting range. Text lists come
+    // from the series file of the set's model.
+    std::string FormatValue(std::int64_t raw, int dataType, bool rangeMode, int scale, int dispFormat);
+
+    // Range and group selectors. SetRange is the range selector's change:
+    // the group list is rebuilt, item 0 chosen and the grid refilled.
+    int Range() const { return range_; }
+    void SetRange(int range);
+    const std::vector<std::string>& GroupItems() const { return groupItems_; }
+    int GroupIndex() const { return groupIndex_; }
+    std::string GroupText() const;
+    // The group selector's change. With "By index" or "Changed from default"
+    // the grid is refilled; with "All parameters" the grid stays and the
+    // result is the grid row to jump to (first row of the group, else 1).
+    int SetGroupIndex(int index);
+    // The group list for the current range, system mode and model.
+    std::vector<std::string> BuildGroupItems() const;
+    // The configuration is an "a" model (its file name has "a." or "a_").
+    bool IsAModel() const;
+    // Status text while the grid is refilled after a selector change.
+    std::string UpdatingStatusText() const;
+
+    // Refills the grid from the set. False when a definition row is too short:
+    // "Parameter configuration file error" (caption "Error") is reported and
+    // the rows composed so far stay.
+    bool FillParameterGrid();
+    // Row 0 is the header, data rows follow.
+    const std::vector<TGridRow>& Grid() const { return grid_; }
+    // Grid row that shows code, or -1.
+    int FindGridRow(std::string_view code) const;
+    // Refreshes grid row `row` from the value of code after a paste or an
+    // edit (no special-value rule). False when code has no definition row.
+    bool UpdateRow(std::string_view code, int row);
+
+    // The model's display name (FormatInvTypeName of the set's model).
+    std::string ModelDisplayName();
+    // The series file of the set's model (nullptr without a system module).
+    TKorvanSerFile* SerFile();
+
+    // Definition row index of code, or -1.
+    int FindDefinitionRow(std::string_view code) const;
+    // Sets item 16 (the change mark) of every definition row to "0" or of one.
+    void ResetChangeMarks();
+    void MarkDefinitionChanged(int row);
+
+    // Saves the set as a data file (not the text export); marks reset,
+    // StationNo -1, Saved. False with the error text when it cannot be written.
+    bool SaveDataFile(const std::string& fileName, std::string* error = nullptr);
+
+    // The grid's shown columns as text: each row as comma text + CR LF.
+    std::string ExportText() const;
+    // The same, tab-separated with LF (for the terminal).
+    std::string GridAsTabText() const;
+    // Writes ExportText to fileName, replacing the file atomically.
+    bool ExportTextFile(const std::string& fileName, std::string* error = nullptr) const;
+    // ".txt" or ".csv" in any case.
+    static bool IsTextExportName(const std::string& fileName);
+
+    // Appends the change mark item "0" to every definition row.
+    void AppendChangeItems();
+
+private:
+    struct TEntryMatcher {
+        bool firstChar[256] = {};
+        std::vector<std::string> codes;  // entries of two or more characters
+        void Add(std::string_view entry);
+        bool Matches(std::string_view code) const;
+    };
+
+    TSysData1* Sys() const;
+    void PrepareFilter();
+    bool ComposeRow(const std::vector<std::string>& items, TGridRow& out);
+    const std::vector<std::string>* TextList(int dispFormat);
+    std::string FormatWithLists(std::int64_t raw, int dataType, bool rangeMode, int scale,
+                                int dispFormat);
+    void FinishLoad();
+    bool LoadDefinition(const std::string& path, bool standard);
+
+    TSysData1* sys_;
+    int range_ = rangeAll;
+    int groupIndex_ = 0;
+    std::vector<std::string> groupItems_;
+    std::vector<TGridRow> grid_;
+
+    // Lookup: first line by its first three characters, first line by its
+    // code field; values are read from the lines themselves.
+    bool lookupValid_ = false;
+    std::unordered_map<std::string, std::size_t> byPrefix_;
+    std::unordered_map<std::string, std::size_t> byCodeField_;
+
+    // Filter of the current fill.
+    TEntryMatcher filter_;
+
+    // Text lists of the current series file, split once.
+    const TKorvanSerFile* listSer_ = nullptr;
+    std::unordered_map<int, std::vector<std::string>> lists_;
+};
