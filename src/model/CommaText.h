@@ -7,8 +7,8 @@
 // comma at the very end gives no further item.
 // Building: exactly the items containing a comma, a blank, a control
 // character or a double quote are quoted (inner quotes doubled); empty items
-// are written as nothing, except that a list of one empty item is written as
-// "" so that it reads back as one item.
+// are written as nothing, except an empty last item, which is written as ""
+// so that it reads back (a comma at the end would give no item).
 #include <string>
 #include <string_view>
 #include <vector>

@@ -153,8 +153,9 @@ public:
 
     // Reads FileName (a missing file gives every default). Afterwards
     // EnteredAccess() is Factory when Passwd equals SysCodeHash, Monitor when
-    // it equals MonitorCodeHash, else None.
-    void LoadIni();
+    // it equals MonitorCodeHash, else None. False (defaults kept) when the
+    // file exists but cannot be read.
+    bool LoadIni(std::string* error = nullptr);
     void LoadFrom(const TIniFile& ini);
     // Writes every known section of FileName anew (other sections are kept)
     // and replaces the file atomically. False with an error text on failure;

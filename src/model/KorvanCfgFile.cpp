@@ -1,0 +1,132 @@
+#include "model/KorvanCfgFile.h"
+
+#include "model/CommaText.h"
+#include "model/IniFile.h"
+#include "model/SysData1.h"
+
+namespace vantel {
+
+std::string FindModelFile(const std::string& fileName, const std::string& ext, std::string* fallback) {
+    std::string candidate = fileName;
+    if (fallback) *fallback = candidate;
+    std::string found = ResolveFileNameCase(candidate);
+    if (!found.empty()) return found;
+
+    const std::string folder = ExtractFilePath(fileName);
+    std::string name = ExtractFileName(fileName);
+    std::size_t cut = name.find('_');
+    if (cut != std::string::npos) {
+        name = name.substr(0, cut) + ext;
+        candidate = folder + name;
+        if (fallback) *fallback = candidate;
+        found = ResolveFileNameCase(candidate);
+        if (!found.empty()) return found;
+    }
+    cut = name.find("a.");
+    if (cut != std::string::npos) {
+        name = name.substr(0, cut) + ext;
+        candidate = folder + name;
+        if (fallback) *fallback = candidate;
+        found = ResolveFileNameCase(candidate);
+        if (!found.empty()) return found;
+    }
+    return {};
+}
+
+}  // namespace vantel
+
+namespace {
+
+void ReadList(const TIniFile& ini, const char* section, std::vector<std::string>& list) {
+    list.clear();
+    for (std::size_t i = 0;; ++i) {
+        std::string v = ini.ReadString(section, std::to_string(i), "Err");
+        if (v == "Err") break;
+        list.push_back(std::move(v));
+    }
+}
+
+}  // namespace
+
+bool TKorvanCfgFile::LoadCfg(std::uint16_t capacity) {
+    const std::string found = vantel::FindModelFile(FileName, ".cfg");
+    if (found.empty()) return false;
+    TIniFile ini;
+    if (!ini.Load(found)) return false;
+
+    TManageInfo m;
+    const char* mg = "Management";
+    m.Title = ini.ReadString(mg, "Title", "Err");
+    m.FileVer = ini.ReadInteger(mg, "FileVer", 0);
+    std::int32_t type = 0;
+    vantel::ParseInt32(ini.ReadString(mg, "InvType", "0"), true, type);
+    m.InvType = static_cast<std::uint16_t>(type);
+    m.Capacity = static_cast<std::uint16_t>(ini.ReadInteger(mg, "Capacity", 0));
+    m.RomVer = static_cast<std::uint16_t>(ini.ReadInteger(mg, "RomVer", 0));
+    m.ParamNo = ini.ReadInteger(mg, "ParamNo", 0);
+
+    // The motor-capacity codes of large inverters get the range of the
+    // series file. The series file is fetched once, when the first such row
+    // turns up; every row, the first included, is subject to the rewrite.
+    const TKorvanSerFile* ser = nullptr;
+    bool serFetched = false;
+    std::vector<std::string> rows;
+    for (std::size_t i = 0;; ++i) {
+        std::string row = ini.ReadString("ParamDefine", std::to_string(i), "Err");
+        if (row == "Err") break;
+        if (row.find("P02") != std::string::npos || row.find("A11") != std::string::npos) {
+            std::vector<std::string> items = vantel::SplitCommaText(row);
+            if (items.size() > riDispFormat && (items[riLinkCode] == "P02" || items[riLinkCode] == "A11")) {
+                if (!serFetched) {
+                    serFetched = true;
+                    if (SysData1) ser = SysData1->GetSerFile(m.InvType, m.Capacity, m.RomVer);
+                }
+                if (ser && ser->CapRange <= capacity) {
+                    items[riMin] = std::to_string(ser->CapMin);
+                    items[riMax] = std::to_string(ser->CapMax);
+                    items[riDispFormat] = "1";
+                    row = vantel::BuildCommaText(items);
+                }
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+
+    FileName = found;
+    ManageInfo = std::move(m);
+    ParamDef = std::move(rows);
+    ReadList(ini, "Application", Application);
+    ReadList(ini, "Word", Word);
+    ReadList(ini, "UnWrite", UnWrite);
+    ReadList(ini, "UnAllWrite", UnAllWrite);
+    ReadList(ini, "AllParam", AllParam);
+    return true;
+}
+
+void TKorvanCfgFile::Assign(const TKorvanCfgFile& source) {
+    FileName = source.FileName;
+    ManageInfo = source.ManageInfo;
+    ParamDef = source.ParamDef;
+    Application = source.Application;
+    Word = source.Word;
+    UnWrite = source.UnWrite;
+    UnAllWrite = source.UnAllWrite;
+    AllParam = source.AllParam;
+}
+
+std::vector<std::string> TKorvanCfgFile::RowItems(std::size_t row) const {
+    if (row >= ParamDef.size()) return {};
+    return vantel::SplitCommaText(ParamDef[row]);
+}
+
+std::string TKorvanCfgFile::RowCode(std::size_t row) const {
+    if (row >= ParamDef.size()) return {};
+    return ParamDef[row].substr(0, 3);
+}
+
+int TKorvanCfgFile::IndexOfCode(const std::string& code) const {
+    if (code.size() != 3) return -1;
+    for (std::size_t i = 0; i < ParamDef.size(); ++i)
+        if (ParamDef[i].compare(0, 3, code) == 0) return static_cast<int>(i);
+    return -1;
+}

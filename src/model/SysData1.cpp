@@ -1,0 +1,162 @@
+#include "model/SysData1.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "model/CodeTables.h"
+#include "model/IniFile.h"
+#include "model/KorvanCfgFile.h"
+#include "model/MessageService.h"
+
+TSysData1* SysData1 = nullptr;
+
+namespace {
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty()) folder = "./";
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+bool MakeFolders(const std::string& path) {
+    if (vantel::FolderExists(path)) return true;
+    std::size_t pos = 0;
+    while (true) {
+        pos = path.find('/', pos + 1);
+        std::string part = path.substr(0, pos);
+        if (!part.empty() && !vantel::FolderExists(part)) {
+            if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        }
+        if (pos == std::string::npos) break;
+    }
+    return vantel::FolderExists(path);
+}
+
+}  // namespace
+
+std::string TSysData1::ExecutableFolder() {
+    std::string buf(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return "./";
+    buf.resize(static_cast<std::size_t>(n));
+    return WithSlash(vantel::ExtractFilePath(buf));
+}
+
+TSysData1::TSysData1(const std::string& programFolder, bool changeCurrentDirectory)
+    : programFolder_(WithSlash(programFolder.empty() ? ExecutableFolder() : programFolder)),
+      changeCurrentDirectory_(changeCurrentDirectory) {
+    for (auto& slot : serCache_) slot = std::make_unique<TKorvanSerFile>();
+    IniFile1Create();
+}
+
+TSysData1::~TSysData1() {
+    if (!destroyed_ && SaveOnDestroy) IniFile1Destroy();
+    if (SysData1 == this) SysData1 = nullptr;
+}
+
+void TSysData1::IniFile1Create() {
+    TuningBusy = false;
+    if (changeCurrentDirectory_ && ::chdir(programFolder_.c_str()) != 0)
+        std::perror(("Cannot change to folder " + programFolder_).c_str());
+    KorvanIniFile1.FileName = programFolder_ + kIniFileName;
+    std::string error;
+    if (!KorvanIniFile1.LoadIni(&error)) std::fprintf(stderr, "%s\n", error.c_str());
+    // The system mode survives a restart only with the factory mark.
+    KorvanIniFile1.CheckSysMode();
+    if (KorvanIniFile1.FolderInfo.DataFolder.empty())
+        KorvanIniFile1.FolderInfo.DataFolder = MakeFolder("Data");
+    for (auto& slot : serCache_) slot = std::make_unique<TKorvanSerFile>();
+    for (int i = 0; i < 16; ++i) {
+        FamilyTable[i] = kFamilyCodes[i] ? kFamilyCodes[i] : "";
+        GenerationTable[i] = kGenerationCodes[i] ? kGenerationCodes[i] : "";
+        DestinationTable[i] = kDestinationCodes[i] ? kDestinationCodes[i] : "";
+        VoltageTable[i] = kVoltageCodes[i] ? kVoltageCodes[i] : "";
+    }
+}
+
+bool TSysData1::IniFile1Destroy(std::string* error) {
+    destroyed_ = true;
+    return KorvanIniFile1.SaveIni(error);
+}
+
+std::string TSysData1::MakeFolder(const std::string& name) {
+    const std::string path = !name.empty() && name[0] == '/' ? name : programFolder_ + name;
+    if (!MakeFolders(path))
+        ShowMessageBox(nullptr, "Failed to make folder", TMsgButtons::OK, "Warning");
+    return name;
+}
+
+int TSysData1::FindSlotForName(std::uint16_t invType) const {
+    for (int i = 0; i < kSerSlots; ++i)
+        if (serCache_[i]->InvType == invType) return i;
+    for (int i = 0; i < kSerSlots; ++i)
+        if (serCache_[i]->InvType == 0) return i;
+    return 0;
+}
+
+std::string TSysData1::BuildModelName(std::uint16_t invType, std::uint16_t, std::uint16_t romVer) {
+    const int family = (invType >> 12) & 15, generation = (invType >> 8) & 15;
+    std::string name = FamilyTable[family] + GenerationTable[generation] +
+                       DestinationTable[(invType >> 4) & 15] + VoltageTable[invType & 15];
+    const TKorvanSerFile& slot = *serCache_[FindSlotForName(invType)];
+    if (slot.SwDispU != 0 || ((family == 2 || family == 3) && generation == 1 && romVer >= 9000))
+        name += "a";
+    if (romVer > 0) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "_%.5d", static_cast<int>(romVer));
+        name += buf;
+    }
+    return name;
+}
+
+TKorvanSerFile* TSysData1::GetSerFile(std::uint16_t invType, std::uint16_t, std::uint16_t romVer) {
+    for (int i = 0; i < kSerSlots; ++i) {
+        TKorvanSerFile& s = *serCache_[i];
+        if (s.InvType != invType) continue;
+        const int upper = invType >> 8;
+        if (upper == 0x21 || upper == 0x31) {
+            // These families have an "a" variant from ROM 9000 on: the cached
+            // file counts only when it is the right variant.
+            const std::string name = vantel::ExtractFileName(s.FileName);
+            const bool variantA = name.find("a.") != std::string::npos || name.find("a_") != std::string::npos;
+            if (variantA == (romVer >= 9000)) return &s;
+        } else {
+            return &s;
+        }
+        break;  // the first slot of the code decides
+    }
+    int slot = 0;
+    for (int i = 0; i < kSerSlots; ++i)
+        if (serCache_[i]->InvType == 0) {
+            slot = i;
+            break;
+        }
+    TKorvanSerFile& s = *serCache_[slot];
+    const std::string wanted = programFolder_ + BuildModelName(invType, 0, romVer) + ".ser";
+    std::string last;
+    const std::string found = vantel::FindModelFile(wanted, ".ser", &last);
+    s.FileName = found.empty() ? last : found;
+    s.LoadSer();
+    return &s;
+}
+
+std::string TSysData1::FormatInvTypeName(std::uint16_t invType, std::uint16_t capacity, std::uint16_t romVer) {
+    if (invType == 0 && capacity == 0) return {};
+    const TKorvanSerFile& ser = *GetSerFile(invType, capacity, romVer);
+    std::string result;
+    for (int p = 1; p <= 5; ++p)
+        for (int k = 0; k <= 4; ++k) {
+            if (ser.DispOrder(k) != p) continue;
+            switch (k) {
+            case 0: result += ser.InvTypeText((invType >> 12) & 15); break;
+            case 1: result += ser.GenerationText((invType >> 8) & 15); break;
+            case 2: result += ser.SeriesText((invType >> 4) & 15); break;
+            case 3: result += ser.VoltageText(invType & 15); break;
+            case 4: result += ser.CapacityText(ser.IndexOfCapacityCode(capacity)); break;
+            }
+        }
+    return result;
+}
