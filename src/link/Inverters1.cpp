@@ -1,0 +1,116 @@
+#include "link/Inverters1.h"
+
+#include <cctype>
+
+namespace vantel {
+
+namespace {
+bool ReadInt(const std::string& s, int& value) {
+    if (s.empty() || s.size() > 9) return false;
+    int v = 0;
+    for (char c : s) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        v = v * 10 + (c - '0');
+    }
+    value = v;
+    return true;
+}
+std::string DropTail(const std::string& s, std::size_t n) {
+    return s.size() >= n ? s.substr(0, s.size() - n) : std::string();
+}
+}  // namespace
+
+TCommLineSettings LineSettingsFromTexts(const TTransmitInfo& info) {
+    TCommLineSettings s;
+    int v = 0;
+    if (info.PortNo.size() >= 4 && ReadInt(info.PortNo.substr(3, 1), v)) s.Port = v;
+    if (ReadInt(DropTail(info.Baudrate, 3), v) && v > 0) s.BaudRate = v;
+    if (!info.ByteSize.empty() && info.ByteSize[0] >= '4' && info.ByteSize[0] <= '8')
+        s.ByteSize = info.ByteSize[0] - '4';
+    const std::string stop = DropTail(info.StopBit, 3);
+    if (stop == "1") s.StopBits = 0;
+    else if (stop == "1.5") s.StopBits = 1;
+    else if (stop == "2") s.StopBits = 2;
+    if (info.Parity == "None") s.Parity = 0;
+    else if (info.Parity == "Odd") s.Parity = 1;
+    else if (info.Parity == "Even") s.Parity = 2;
+    s.RS485 = info.RS485;
+    s.RtsSendHi = info.RtsSendHi;
+    return s;
+}
+
+std::string DemoCaption(const std::string& caption, bool demo) {
+    std::string c = caption.substr(0, caption.find('['));
+    if (demo) c += "[========== Demo Mode ==========]";
+    return c;
+}
+
+}  // namespace vantel
+
+TInverters1::TInverters1(TDispatcher& dispatcher, TLinkClock& clock)
+    : windows_(dispatcher), transmit_(std::make_unique<TKorvanTransmit>(dispatcher, clock)) {
+    for (int i = 0; i < kStations; ++i) {
+        stations_[i] = std::make_unique<TKorvanInverter>(&windows_, i);
+        stations_[i]->Trans = transmit_.get();
+        stations_[i]->Log = transmit_->Debug;
+        stations_[i]->OnMessage = [this](const std::string& text) {
+            if (OnMessage) OnMessage(text);
+        };
+    }
+    transmit_->OnKorvanTransmitReceive = [this](TKorvanTransmit& sender, int invNo, bool, bool) {
+        if (TKorvanInverter* station = GetStation(invNo)) station->TransmitReceive(sender);
+    };
+    transmit_->OnMonitor = [this](int tr, const std::string& msg) {
+        if (OnMonitor) OnMonitor(tr, msg);
+    };
+    transmit_->OnWarning = [this](const std::string& text) {
+        if (OnMessage) OnMessage(text);
+    };
+}
+
+TInverters1::~TInverters1() {
+    // The engine stops first (it may switch the stations' protocol on the
+    // port); closing the ports then ends their watch threads, so no receive
+    // callback can reach the engine once it is gone.
+    transmit_->Shutdown();
+    if (comm_) comm_->Close();
+    for (auto& p : retiredPorts_) p->Close();
+    transmit_.reset();
+}
+
+void TInverters1::SetComm(std::unique_ptr<TCommPortBase> port) {
+    if (comm_) {
+        comm_->Close();
+        retiredPorts_.push_back(std::move(comm_));
+    }
+    comm_ = std::move(port);
+    if (comm_) {
+        TKorvanTransmit* engine = transmit_.get();
+        comm_->OnCommReceive = [engine](TCommPortBase&, std::uint16_t size) {
+            engine->CommReceive(size);
+        };
+    }
+    transmit_->Comm = comm_.get();
+    transmit_->RequestPortClose();
+}
+
+TKorvanInverter* TInverters1::GetStation(int invNo) {
+    return invNo >= 0 && invNo < kStations ? stations_[invNo].get() : nullptr;
+}
+
+void TInverters1::ApplyCommSettings(bool demoMode, const TTransmitInfo& info) {
+    transmit_->Demo = demoMode;
+    if (OnDemoCaptions) OnDemoCaptions(demoMode);
+    transmit_->TimeOut = info.AnsInterval;
+    transmit_->Retry = info.Retry;
+    if (comm_) comm_->SetLineSettings(vantel::LineSettingsFromTexts(info));
+    transmit_->RequestPortClose();
+}
+
+void TInverters1::ResetMonitorStates() {
+    for (auto& s : stations_) s->ResetMonitorStates();
+}
+
+void TInverters1::DropUnaddressedCommands() {
+    for (auto& s : stations_) s->Queue().RemovePrefixed("0,");
+}
