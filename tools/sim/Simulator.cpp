@@ -1,0 +1,520 @@
+#include "sim/Simulator.h"
+
+#include "link/Frames.h"
+#include "model/KorvanCfgFile.h"
+#include "model/KorvanSerFile.h"
+#include "model/SysData1.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace vantel::sim {
+
+const char* const kSimUsage =
+    "usage: vantel-sim [--device PATH] [--stations 1,3-5] [--model TYPE:CAPACITY:ROM]\n"
+    "                  [--model STATION=TYPE:CAPACITY:ROM] [--alarm STATION:CODE[@SECONDS]]\n"
+    "                  [--fault KIND[=ARG][:code=F03][:station=N][:share=0.2][:count=N]]\n"
+    "                  [--latency MS] [--wire-speed BAUD] [--line 8N2] [--baud BAUD]\n"
+    "                  [--tuning-time SECONDS] [--seed N] [--program-dir DIR] [--verbose]\n"
+    "  Without --device a pseudo-terminal is opened and the path of its far end is\n"
+    "  printed as the first line. Fault kinds: silence, nak=CODE, bcc, other[=STATION],\n"
+    "  extra[=BYTES], missing[=BYTES]. Default model 8467:3000:50000, station 1.\n";
+
+namespace {
+
+bool ToInt(const std::string& s, long& v, int base = 10) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtol(s.c_str(), &end, base);
+    return errno == 0 && end && *end == '\0';
+}
+
+bool ToDouble(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return end && *end == '\0';
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t p = s.find(sep, start);
+        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) break;
+        start = p + 1;
+    }
+    return out;
+}
+
+double NowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SleepUntilMs(double dueMs) {
+    const double left = dueMs - NowMs();
+    if (left <= 0) return;
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(left / 1000);
+    ts.tv_nsec = static_cast<long>((left - ts.tv_sec * 1000.0) * 1e6);
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+std::string CodeOf(char group, int number) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%c%02d", group, number % 100);
+    return buf;
+}
+
+}  // namespace
+
+bool ParseModelId(const std::string& text, ModelId& out) {
+    auto parts = Split(text, ':');
+    if (parts.size() != 3) return false;
+    long t, c, r;
+    std::string type = parts[0];
+    bool ok;
+    if (!type.empty() && type[0] == '$')
+        ok = ToInt(type.substr(1), t, 16);
+    else if (type.size() > 2 && (type.compare(0, 2, "0x") == 0 || type.compare(0, 2, "0X") == 0))
+        ok = ToInt(type.substr(2), t, 16);
+    else
+        ok = ToInt(type, t);
+    if (!ok || !ToInt(parts[1], c) || !ToInt(parts[2], r)) return false;
+    if (t < 0 || t > 0xFFFF || c < 0 || c > 0xFFFF || r < 0 || r > 0xFFFF) return false;
+    out.invType = static_cast<std::uint16_t>(t);
+    out.capacity = static_cast<std::uint16_t>(c);
+    out.romVer = static_cast<std::uint16_t>(r);
+    return true;
+}
+
+bool ParseStationList(const std::string& text, std::vector<int>& out) {
+    std::vector<int> list;
+    for (const std::string& item : Split(text, ',')) {
+        auto range = Split(item, '-');
+        long a, b;
+        if (range.size() == 1 && ToInt(range[0], a)) b = a;
+        else if (range.size() == 2 && ToInt(range[0], a) && ToInt(range[1], b)) {
+        } else
+            return false;
+        if (a < 1 || b > 31 || a > b) return false;
+        for (long s = a; s <= b; ++s)
+            if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(static_cast<int>(s));
+    }
+    if (list.empty()) return false;
+    std::sort(list.begin(), list.end());
+    out = list;
+    return true;
+}
+
+bool ParseFault(const std::string& text, FaultSpec& out, std::string& error) {
+    FaultSpec f;
+    auto parts = Split(text, ':');
+    auto kindArg = Split(parts[0], '=');
+    const std::string kind = kindArg[0];
+    long arg = -1;
+    if (kindArg.size() > 2 || (kindArg.size() == 2 && !ToInt(kindArg[1], arg))) {
+        error = "bad fault argument in \"" + text + "\"";
+        return false;
+    }
+    if (kind == "silence") f.kind = FaultSpec::Kind::Silence;
+    else if (kind == "nak") {
+        f.kind = FaultSpec::Kind::Nak;
+        f.arg = arg < 0 ? 73 : static_cast<int>(arg);
+        if (f.arg < 1 || f.arg > 255) {
+            error = "NAK code out of range in \"" + text + "\"";
+            return false;
+        }
+    } else if (kind == "bcc") f.kind = FaultSpec::Kind::Bcc;
+    else if (kind == "other") {
+        f.kind = FaultSpec::Kind::OtherStation;
+        f.arg = arg < 0 ? 0 : static_cast<int>(arg);
+    } else if (kind == "extra" || kind == "missing") {
+        f.kind = kind == "extra" ? FaultSpec::Kind::Extra : FaultSpec::Kind::Missing;
+        f.arg = arg < 0 ? 1 : static_cast<int>(arg);
+        if (f.arg < 1 || f.arg > (kind == "missing" ? 16 : 64)) {
+            error = "byte count out of range in \"" + text + "\"";
+            return false;
+        }
+    } else {
+        error = "unknown fault kind \"" + kind + "\"";
+        return false;
+    }
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        auto kv = Split(parts[i], '=');
+        long n;
+        double d;
+        if (kv.size() != 2) {
+            error = "bad fault selector \"" + parts[i] + "\"";
+            return false;
+        }
+        if (kv[0] == "code" && kv[1].size() == 3) f.code = kv[1];
+        else if (kv[0] == "station" && ToInt(kv[1], n) && n >= 1 && n <= 31) f.station = static_cast<int>(n);
+        else if (kv[0] == "share" && ToDouble(kv[1], d) && d >= 0 && d <= 1) f.share = d;
+        else if (kv[0] == "count" && ToInt(kv[1], n) && n >= 0) f.count = static_cast<int>(n);
+        else {
+            error = "bad fault selector \"" + parts[i] + "\"";
+            return false;
+        }
+    }
+    out = f;
+    return true;
+}
+
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        std::string value;
+        const std::size_t eq = a.find('=');
+        bool inlineValue = false;
+        if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+            inlineValue = true;
+        }
+        auto need = [&](std::string& v) {
+            if (inlineValue) {
+                v = value;
+                return true;
+            }
+            if (i + 1 >= args.size()) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        long n;
+        double d;
+        if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--device") {
+            if (!need(v)) return false;
+            o.device = v;
+        } else if (a == "--stations") {
+            if (!need(v)) return false;
+            if (!ParseStationList(v, o.stations)) {
+                error = "bad station list \"" + v + "\" (stations 1..31, e.g. 1,3-5)";
+                return false;
+            }
+        } else if (a == "--model") {
+            if (!need(v)) return false;
+            ModelId m;
+            const std::size_t p = v.find('=');
+            if (p != std::string::npos) {
+                if (!ToInt(v.substr(0, p), n) || n < 1 || n > 31 || !ParseModelId(v.substr(p + 1), m)) {
+                    error = "bad model \"" + v + "\" (STATION=TYPE:CAPACITY:ROM)";
+                    return false;
+                }
+                o.stationModels[static_cast<int>(n)] = m;
+            } else {
+                if (!ParseModelId(v, m)) {
+                    error = "bad model \"" + v + "\" (TYPE:CAPACITY:ROM)";
+                    return false;
+                }
+                o.model = m;
+            }
+        } else if (a == "--alarm") {
+            if (!need(v)) return false;
+            AlarmSpec al;
+            std::string rest = v;
+            const std::size_t at = rest.find('@');
+            if (at != std::string::npos) {
+                if (!ToDouble(rest.substr(at + 1), al.atSeconds) || al.atSeconds < 0) {
+                    error = "bad alarm time in \"" + v + "\"";
+                    return false;
+                }
+                rest = rest.substr(0, at);
+            }
+            auto sc = Split(rest, ':');
+            long st, code;
+            if (sc.size() != 2 || !ToInt(sc[0], st) || !ToInt(sc[1], code) || st < 1 || st > 31 ||
+                code < 1 || code > 255) {
+                error = "bad alarm \"" + v + "\" (STATION:CODE[@SECONDS])";
+                return false;
+            }
+            al.station = static_cast<int>(st);
+            al.code = static_cast<int>(code);
+            o.alarms.push_back(al);
+        } else if (a == "--fault") {
+            if (!need(v)) return false;
+            FaultSpec f;
+            if (!ParseFault(v, f, error)) return false;
+            o.faults.push_back(f);
+        } else if (a == "--latency") {
+            if (!need(v)) return false;
+            if (!ToDouble(v, d) || d < 0 || d > 60000) {
+                error = "bad latency \"" + v + "\" (milliseconds)";
+                return false;
+            }
+            o.latencyMs = d;
+        } else if (a == "--wire-speed" || a == "--baud") {
+            if (!need(v)) return false;
+            if (!ToInt(v, n) || n < 50 || n > 4000000) {
+                error = "bad speed \"" + v + "\" (bit/s)";
+                return false;
+            }
+            (a == "--baud" ? o.baud : o.wireSpeed) = static_cast<int>(n);
+        } else if (a == "--line") {
+            if (!need(v)) return false;
+            if (v.size() != 3 || v[0] < '5' || v[0] > '8' || std::string("NOE").find(v[1]) == std::string::npos ||
+                (v[2] != '1' && v[2] != '2')) {
+                error = "bad line format \"" + v + "\" (e.g. 8N2, 7E1)";
+                return false;
+            }
+            o.dataBits = v[0] - '0';
+            o.parity = v[1];
+            o.stopBits = v[2] - '0';
+        } else if (a == "--tuning-time") {
+            if (!need(v)) return false;
+            if (!ToDouble(v, d) || d < 0 || d > 3600) {
+                error = "bad tuning time \"" + v + "\" (seconds)";
+                return false;
+            }
+            o.tuningSeconds = d;
+        } else if (a == "--seed") {
+            if (!need(v)) return false;
+            if (!ToInt(v, n) || n < 0) {
+                error = "bad seed \"" + v + "\"";
+                return false;
+            }
+            o.seed = static_cast<unsigned>(n);
+        } else if (a == "--program-dir") {
+            if (!need(v)) return false;
+            o.programDir = v;
+        } else {
+            error = "unknown option \"" + args[i] + "\"";
+            return false;
+        }
+    }
+    for (const AlarmSpec& al : o.alarms) {
+        if (std::find(o.stations.begin(), o.stations.end(), al.station) == o.stations.end()) {
+            error = "alarm for station " + std::to_string(al.station) + ", which is not simulated";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MakeModelStation(int address, const ModelId& model, const std::string& programDir,
+                      double tuningSeconds, std::unique_ptr<SimStation>& out, std::string& error) {
+    TSysData1 sys(programDir, false);
+    sys.SaveOnDestroy = false;
+    const std::string name = sys.BuildModelName(model.invType, model.capacity, model.romVer);
+    TKorvanCfgFile cfg;
+    cfg.FileName = sys.ProgramFolder() + name + ".cfg";
+    const std::string asked = cfg.FileName;
+    if (!cfg.LoadCfg(model.capacity)) {
+        char id[64];
+        std::snprintf(id, sizeof id, "%u:%u:%u", model.invType, model.capacity, model.romVer);
+        error = std::string("no parameter configuration file for model ") + id + " (looked for " + asked +
+                " and its fallbacks)";
+        return false;
+    }
+    std::vector<CodeDef> codes;
+    for (std::size_t i = 0; i < cfg.ParamDef.size(); ++i) {
+        const auto items = cfg.RowItems(i);
+        if (items.size() < 9) continue;
+        CodeDef d;
+        d.code = items[1].size() == 3 ? items[1] : items[0].substr(0, 3);
+        if (d.code.size() != 3) continue;
+        long n;
+        d.min = ToInt(items[5], n) ? static_cast<int>(n) : 0;
+        d.max = ToInt(items[6], n) ? static_cast<int>(n) : 65535;
+        d.step = ToInt(items[8], n) ? static_cast<int>(n) : 1;
+        long def = 0;
+        if (!ToInt(items[7], def)) def = 0;  // a text default: start from 0 (or the range)
+        if (def < d.min || def > d.max) def = std::clamp<long>(0, d.min, d.max);
+        d.value = static_cast<std::uint16_t>(def & 0xFFFF);
+        codes.push_back(d);
+    }
+    auto station = std::make_unique<SimStation>(address, model, codes);
+    TKorvanSerFile* ser = sys.GetSerFile(model.invType, model.capacity, model.romVer);
+    double seconds = tuningSeconds;
+    if (ser && ser->InvType != 0) {
+        if (seconds < 0) seconds = ser->TuningTime;
+        if (ser->LinkType && !ser->LinkParaTml.empty())
+            station->SetLinkOperationCode(ser->LinkParaTml);
+        else if (!ser->LinkParaFrq.empty())
+            station->SetLinkOperationCode(ser->LinkParaFrq);
+    }
+    station->SetTuningSeconds(seconds < 0 ? 5 : seconds);
+    out = std::move(station);
+    return true;
+}
+
+Simulator::Simulator(SimOptions options, std::vector<std::unique_ptr<SimStation>> stations)
+    : options_(std::move(options)), rng_(options_.seed) {
+    for (auto& s : stations) {
+        const int a = s->Address();
+        stations_[a] = std::move(s);
+    }
+}
+
+SimStation* Simulator::Station(int address) {
+    auto it = stations_.find(address);
+    return it == stations_.end() ? nullptr : it->second.get();
+}
+
+double Simulator::WireMs(std::size_t chars) const {
+    if (options_.wireSpeed <= 0) return 0;
+    return 1000.0 * static_cast<double>(chars) * options_.BitsPerChar() / options_.wireSpeed;
+}
+
+void Simulator::Tick(double nowMs) {
+    if (startMs_ < 0) startMs_ = nowMs;
+    for (AlarmSpec& al : options_.alarms) {
+        if (al.done || nowMs - startMs_ < al.atSeconds * 1000.0) continue;
+        if (SimStation* s = Station(al.station)) s->RaiseAlarm(al.code, nowMs);
+        al.done = true;
+    }
+}
+
+const FaultSpec* Simulator::PickFault(int station, const std::string& code) {
+    for (FaultSpec& f : options_.faults) {
+        if (!f.code.empty() && f.code != code) continue;
+        if (f.station != 0 && f.station != station) continue;
+        if (f.count >= 0 && f.used >= f.count) continue;
+        if (f.share >= 0 && std::uniform_real_distribution<double>(0, 1)(rng_) >= f.share) continue;
+        ++f.used;
+        return &f;
+    }
+    return nullptr;
+}
+
+std::string Simulator::Answer(const std::string& frame, double nowMs, bool& silent) {
+    silent = true;
+    RequestFrame rq;
+    const RequestCheck check = ParseRequestFrame(frame, rq);
+    if (rq.Station == kBroadcastStation) {
+        if (check != RequestCheck::Ok) return {};
+        if (rq.Command == '!') protocol_ = Protocol::Rtu;
+        else if (rq.Command == '_') protocol_ = Protocol::Keypad;
+        else if (rq.Command == 'W' || rq.Command == 'A') {
+            for (auto& [addr, s] : stations_) s->HandleBroadcast({rq.Command, rq.Group, rq.Number, rq.Data}, nowMs);
+        }
+        return {};
+    }
+    SimStation* station = Station(rq.Station);
+    if (!station) return {};  // another station's frame: not ours to answer
+
+    const FaultSpec* fault = PickFault(rq.Station, CodeOf(rq.Group, rq.Number));
+    if (fault && fault->kind == FaultSpec::Kind::Silence) return {};
+    silent = false;
+    if (check == RequestCheck::BadChecksum) return BuildNakFrame(rq.Station, rq.Command, rq.Group, rq.Number, 71);
+    if (check == RequestCheck::BadFormat) return BuildNakFrame(rq.Station, rq.Command, rq.Group, rq.Number, 74);
+    if (fault && fault->kind == FaultSpec::Kind::Nak)
+        return BuildNakFrame(rq.Station, rq.Command, rq.Group, rq.Number, fault->arg);
+
+    const StationAnswer a = station->Handle({rq.Command, rq.Group, rq.Number, rq.Data}, nowMs);
+    int from = rq.Station;
+    if (fault && fault->kind == FaultSpec::Kind::OtherStation)
+        from = fault->arg > 0 && fault->arg != rq.Station ? fault->arg : rq.Station % 31 + 1;
+    std::string reply = a.nak ? BuildNakFrame(from, rq.Command, rq.Group, rq.Number, a.nak)
+                              : BuildAckFrame(from, rq.Command, rq.Group, rq.Number, a.value, a.negative);
+    if (fault) {
+        switch (fault->kind) {
+            case FaultSpec::Kind::Bcc: {
+                const std::uint8_t wrong = static_cast<std::uint8_t>(BlockCheck(reply) + 0x5A);
+                reply.replace(14, 2, HexByte(wrong));
+                break;
+            }
+            case FaultSpec::Kind::Extra: reply.append(static_cast<std::size_t>(fault->arg), '\x7F'); break;
+            case FaultSpec::Kind::Missing: reply.resize(reply.size() - static_cast<std::size_t>(fault->arg)); break;
+            default: break;
+        }
+    }
+    return reply;
+}
+
+std::vector<Simulator::Output> Simulator::Feed(std::string_view bytes, double nowMs) {
+    std::vector<Output> out;
+    // A frame's bytes follow each other closely; a fragment left over from
+    // long ago is line noise and must not swallow the next request.
+    if (!buffer_.empty() && protocol_ == Protocol::Xpb && nowMs - lastRxMs_ > 100 + WireMs(kFrameLength))
+        buffer_.clear();
+    lastRxMs_ = nowMs;
+    buffer_.append(bytes.data(), bytes.size());
+    Tick(nowMs);
+
+    for (;;) {
+        if (protocol_ != Protocol::Xpb) {
+            const std::string& back = protocol_ == Protocol::Rtu ? kBackFromRtuMessage : kBackFromKeypadMessage;
+            const std::size_t p = buffer_.find(back);
+            if (p == std::string::npos) {
+                if (buffer_.size() >= back.size()) buffer_.erase(0, buffer_.size() - (back.size() - 1));
+                return out;
+            }
+            buffer_.erase(0, p + back.size());
+            protocol_ = Protocol::Xpb;
+            continue;
+        }
+        const std::size_t soh = buffer_.find(kSOH);
+        if (soh == std::string::npos) {
+            buffer_.clear();
+            return out;
+        }
+        buffer_.erase(0, soh);
+        if (buffer_.size() < kFrameLength) return out;
+        const std::string frame = buffer_.substr(0, kFrameLength);
+        RequestFrame probe;
+        if (ParseRequestFrame(frame, probe) == RequestCheck::NotAFrame) {
+            buffer_.erase(0, 1);  // not a frame start after all: look for the next SOH
+            continue;
+        }
+        buffer_.erase(0, kFrameLength);
+        bool silent = true;
+        std::string reply = Answer(frame, nowMs, silent);
+        if (silent || reply.empty()) continue;
+        ++answered_;
+        // The request takes its wire time to arrive, the station its latency,
+        // the reply its wire time to leave.
+        const double due = nowMs + WireMs(kFrameLength) + options_.latencyMs + WireMs(reply.size());
+        out.push_back({std::move(reply), due});
+    }
+}
+
+void Simulator::Run(int fd, const std::atomic<bool>& stop) {
+    char buf[4096];
+    while (!stop.load()) {
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, 10);
+        const double now = NowMs();
+        Tick(now);
+        if (r <= 0) continue;
+        if (!(p.revents & POLLIN)) {
+            ::usleep(10000);  // hang-up with nobody on the far end: wait for one
+            continue;
+        }
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) {
+            if (n < 0 && errno != EAGAIN && errno != EINTR) ::usleep(10000);
+            continue;
+        }
+        for (Output& o : Feed(std::string_view(buf, static_cast<std::size_t>(n)), now)) {
+            SleepUntilMs(o.dueMs);
+            std::size_t done = 0;
+            while (done < o.bytes.size() && !stop.load()) {
+                const ssize_t w = ::write(fd, o.bytes.data() + done, o.bytes.size() - done);
+                if (w > 0) done += static_cast<std::size_t>(w);
+                else if (w < 0 && errno != EAGAIN && errno != EINTR) break;
+                else ::usleep(200);
+            }
+            if (options_.verbose) std::fprintf(stderr, "vantel-sim: answered %zu bytes\n", o.bytes.size());
+        }
+    }
+}
+
+}  // namespace vantel::sim
