@@ -461,6 +461,19 @@ void TCommVantel::ReapplyLine() {
     }
 }
 
+void TCommVantel::SetLineSettings(const TCommLineSettings& s) {
+    port_ = static_cast<std::uint8_t>(std::clamp(s.Port, 0, 255));
+    baudRate_ = s.BaudRate;
+    byteSize_ = static_cast<TCommByteSize>(std::clamp(s.ByteSize, 0, 4));
+    stopBits_ = static_cast<TCommStopBits>(std::clamp(s.StopBits, 0, 2));
+    parity_ = static_cast<TCommParityBits>(std::clamp(s.Parity, 0, 4));
+    if (s.RS485)
+        flow_.insert(cfcRtsCts);
+    else
+        flow_.erase(cfcRtsCts);
+    rtsSendHi_ = s.RtsSendHi;
+}
+
 void TCommVantel::SetBaudRate(int value) {
     baudRate_ = value;
     ReapplyLine();

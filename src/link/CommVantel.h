@@ -54,6 +54,11 @@ public:
 
     void WriteText(const std::string& text) { Write(text.data(), text.size()); }
 
+    // The station set's settings: stored now, in force from the next Open
+    // (the engine reopens the port for them). Codes out of range are kept
+    // as the nearest setting and refused by Open where Linux cannot do them.
+    void SetLineSettings(const TCommLineSettings& settings) override;
+
     // Port number n (1-based) and how it maps to a device:
     // Device if set; else PortDevices[n]; else /dev/ttyUSB(n-1) when it
     // exists; else /dev/ttyS(n-1).
@@ -82,7 +87,7 @@ public:
     void SetStopBits(TCommStopBits value);
     TCommFlowControls FlowControls() const { return flow_; }
     void SetFlowControls(const TCommFlowControls& value);
-    bool RS485() const { return flow_.count(cfcRtsCts) != 0; }
+    bool RS485() const override { return flow_.count(cfcRtsCts) != 0; }
     void SetRS485(bool value);
     bool RtsSendHi() const { return rtsSendHi_; }
     void SetRtsSendHi(bool value);
