@@ -1088,8 +1088,7 @@ class Output:
         self.lines = []
 
     def section(self, name):
-        if self.lines:
-            self.lines.append("")
+        # no blank line between sections: the program's own writer puts none
         self.lines.append("[%s]" % name)
 
     def key(self, k, v):
