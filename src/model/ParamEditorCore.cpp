@@ -174,6 +174,15 @@ std::string TParamEditorCore::ModelDisplayName() {
 
 // ---------------------------------------------------------------- opening
 
+namespace {
+// The definition in use is the ROM-specific file itself (its name has a "_"
+// and no fallback was taken). Only the file-name part is looked at, as the
+// fallbacks do, so a folder with "_" in its name changes nothing.
+bool IsExactRomDefinition(const std::string& path, const std::string& loaded) {
+    return ExtractFileName(path).find('_') != std::string::npos && EqualsNoCase(loaded, path);
+}
+}  // namespace
+
 void TParamEditorCore::AppendChangeItems() {
     for (std::string& row : Cfg.ParamDef) row += ",0";
 }
@@ -216,8 +225,7 @@ TParamEditorCore::TOpenResult TParamEditorCore::OpenParameterFile(const std::str
     Dat = std::move(dat);
     Cfg = std::move(cfg);
     StandardCfgName = path;
-    IsStandardDefinition =
-        !(path.find('_') != std::string::npos && EqualsNoCase(Cfg.FileName, path));
+    IsStandardDefinition = !IsExactRomDefinition(path, Cfg.FileName);
     lookupValid_ = false;
     FinishLoad();
     return TOpenResult::Ok;
@@ -263,9 +271,7 @@ bool TParamEditorCore::ChangeParameterDefinition(const std::string& newName, boo
         const std::string code = items.empty() ? std::string() : items[0];
         lines.push_back(code + "," + std::to_string(LookupData(code)));
     }
-    IsStandardDefinition = standard
-        ? !(path.find('_') != std::string::npos && EqualsNoCase(cfg.FileName, path))
-        : false;
+    IsStandardDefinition = standard ? !IsExactRomDefinition(path, cfg.FileName) : false;
     Cfg = std::move(cfg);
     AppendChangeItems();
     Dat.Management.CfgFile = newName;
