@@ -1,0 +1,86 @@
+// The desktop program: creates the system data module (settings), the main
+// window and the long-lived windows in order, then runs the event loop. At
+// exit the settings are written back (atomically; a failure is reported).
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "model/MessageService.h"
+#include "model/SysData1.h"
+#include "workspace/MDIChild.h"
+#include "workspace/MainForm.h"
+#include "workspace/QtMessageService.h"
+#include "workspace/SingleInstance.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantel"));
+    QApplication::setApplicationDisplayName(QString());
+    QApplication::setFont(VantelFont());
+
+    // Options of our own (not program switches): --screenshot FILE grabs the
+    // main window once it is shown and ends, --timing prints start-up times.
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    QString screenshot;
+    bool timing = false;
+    for (int i = 0; i < args.size();) {
+        if (args[i] == QStringLiteral("--screenshot") && i + 1 < args.size()) {
+            screenshot = args[i + 1];
+            args.remove(i, 2);
+        } else if (args[i] == QStringLiteral("--timing")) {
+            timing = true;
+            args.remove(i);
+        } else {
+            ++i;
+        }
+    }
+    QElapsedTimer clock;
+    clock.start();
+
+    TSingleInstance single;
+    single.UniqueName = QStringLiteral("Jtarx0525");
+    single.DupInstAction = TDupInstAction::diActivateFirst;
+    if (screenshot.isEmpty() && !single.Acquire()) return 0;
+
+    TQtMessageService boxes;
+    SetMessageService(&boxes);
+
+    auto sys = std::make_unique<TSysData1>();
+    SysData1 = sys.get();
+    int status = 0;
+    {
+        TMainForm main(sys.get(), args);
+        single.OnActivate = [&main] { main.BringToFront(); };
+        main.show();
+        if (timing) {
+            QTimer::singleShot(0, &main, [&] {
+                std::printf("main window shown after %lld ms\n", static_cast<long long>(clock.elapsed()));
+                std::fflush(stdout);
+            });
+        }
+        if (!screenshot.isEmpty()) {
+            QTimer::singleShot(800, &main, [&] {
+                main.grab().save(screenshot);
+                for (TMDIChild* c : main.EditorWindows()) c->Core().Saved = true;
+                main.close();
+            });
+        }
+        status = QApplication::exec();
+        main.FormDestroy();
+    }
+    std::string error;
+    if (!sys->IniFile1Destroy(&error)) {
+        ShowMessageBox(nullptr, "The settings file could not be saved" + std::string("\n\r") + error,
+                       TMsgButtons::OK, "Error");
+        status = status ? status : 1;
+    }
+    SysData1 = nullptr;
+    SetMessageService(nullptr);
+    return status;
+}

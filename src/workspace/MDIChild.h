@@ -1,0 +1,84 @@
+#pragma once
+// The parameter editor window: one parameter set in a grid, with the range
+// and group selectors, editing through the change dialog, copy and paste,
+// saving and text export. All value and row rules live in TParamEditorCore;
+// this class only shows its rows and routes the user's actions.
+#include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QWidget>
+#include <array>
+
+#include "controls/StringGrid.h"
+#include "model/ParamEditorCore.h"
+
+class TMainForm;
+class QRadioButton;
+class QLineEdit;
+class QPushButton;
+class QMdiSubWindow;
+
+class TMDIChild : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMDIChild(TMainForm* main, QWidget* parent = nullptr);
+    ~TMDIChild() override;
+
+    TParamEditorCore& Core() { return core_; }
+    TStringGrid* ParamGrid() const { return paramGrid_; }
+    TStringGrid* CompGrid() const { return compGrid_; }
+    QComboBox* CmbRange() const { return cmbRange_; }
+    QComboBox* CmbFunc() const { return cmbFunc_; }
+    QTabWidget* Pages() const { return pages_; }
+    QString DataFileName() const { return QString::fromStdString(core_.Dat.FileName); }
+    QString StatusPanel(int i) const;
+    void SetStatusPanel(int i, const QString& text);
+    bool IsMaximized() const;
+    int HelpContext() const { return helpContext_; }
+
+    bool OpenParameterFile(const QString& fileName);
+    void BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& dat);
+    bool SaveParameterFile(const QString& fileName);
+    void FillParameterGrid();
+    void CmbRangeChange();
+    void CmbFuncChange();
+    // Opens the change dialog for the current row ("" no typed start).
+    void OpenChangeDialog(const QString& initialText);
+    // Paste: stores the value, refreshes the row of the current grid row.
+    void PasteValue(const std::string& code, int value);
+    void UpdateRow(const std::string& code);
+    void FormShow();
+    // The close query; true when the window may close.
+    bool FormCloseQuery();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void ShowGrid();
+    void SyncSelectors();
+    void SyncRow(int row);
+    void ParamGridKeyDown(QKeyEvent* e);
+    void StoreWidths();
+    QMdiSubWindow* SubWindow() const;
+
+    TMainForm* main_;
+    TParamEditorCore core_;
+    QTabWidget* pages_;
+    QComboBox* cmbRange_;
+    QComboBox* cmbFunc_;
+    TStringGrid* paramGrid_;
+    TStringGrid* compGrid_;
+    QRadioButton* radioInv_;
+    QRadioButton* radioFile_;
+    QComboBox* cmbInvNo_;
+    QLineEdit* edFile_;
+    QPushButton* btnCompStart_;
+    QLabel* pnlInvName_;
+    QStatusBar* statusBar1_;
+    std::array<QLabel*, 3> panels_{};
+    int helpContext_ = 10009;
+    bool syncing_ = false;
+    bool closing_ = false;
+};

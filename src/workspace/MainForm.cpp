@@ -1,0 +1,678 @@
+#include "workspace/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "model/SysData1.h"
+#include "workspace/AboutBox.h"
+#include "workspace/CommandLine.h"
+#include "workspace/DialogPos.h"
+#include "workspace/Glyphs.h"
+#include "workspace/HelpViewer.h"
+#include "workspace/MDIChild.h"
+#include "workspace/MenuRules.h"
+#include "workspace/OpenFileHistories.h"
+#include "workspace/PowerSus.h"
+#include "model/ParamEditorCore.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+const char* const kRegistryPath = "\\Software\\Tamo Electric\\";
+const char* const kHistoryKey = "Inverter";
+const char* const kDemoCaption = "[========== Demo Mode ==========]";
+const char* const kTitle = "Tamo Inverter Vantel ";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+}  // namespace
+
+QFont VantelFont(int pointSize) {
+    static const bool arial = QFontDatabase::families().contains(QStringLiteral("Arial"));
+    return QFont(arial ? QStringLiteral("Arial") : QStringLiteral("Liberation Sans"), pointSize);
+}
+
+TMainForm::TMainForm(TSysData1* sys, const QStringList& args, QWidget* parent)
+    : QMainWindow(parent),
+      sys_(sys),
+      mdi_(new QMdiArea(this)),
+      history_(new TOpenFileHistories(this)),
+      powerSus_(new TPowerSus(this)) {
+    MainForm = this;
+    setObjectName(QStringLiteral("MainForm"));
+    setFont(VantelFont());
+    QApplication::setApplicationDisplayName(QString());
+    setWindowTitle(QString::fromLatin1(kTitle).trimmed());
+    setCentralWidget(mdi_);
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setBackground(QColor(128, 128, 128));
+
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    TKorvanIniFile& ini = sys_->KorvanIniFile1;
+
+    // 3. placement; 4. tool bar and log items
+    RestorePlacement();
+    toolBar_->setVisible(ini.ToolBarInfo.MonitorBar);
+    Action(QStringLiteral("OpMenuBar"))->setChecked(ini.ToolBarInfo.MonitorBar);
+    Action(QStringLiteral("OnLog"))->setEnabled(ini.LogFg);
+
+    // 5. no connected station: the monitor commands are off. (The monitor
+    // windows themselves are not part of this program yet, so their
+    // commands stay disabled either way.)
+    bool anyConnected = ini.ConnectInfo.All;
+    for (bool c : ini.ConnectInfo.Chk) anyConnected = anyConnected || c;
+    for (const char* n : {"WinInv", "WinDrive", "WinAlarm"}) Action(QString::fromLatin1(n))->setEnabled(false);
+    for (const char* n : {"ToolBtnInv", "ToolBtnDrive", "ToolBtnAlarm"})
+        ToolButton(QString::fromLatin1(n))->setEnabled(false);
+    (void)anyConnected;
+
+    // 6. file history
+    history_->MaxHistory = 9;
+    history_->SubFileItem = paramNameItem_;
+    history_->OnOpenFile = [this](QObject*, const QString& f) { OpenFileHistoriesOpenFile(f); };
+    history_->LoadHistory(QString::fromLatin1(kRegistryPath), QString::fromLatin1(kHistoryKey));
+
+    // 7. hints go to panel 3 (see event()); the menu state follows the
+    // active editor window.
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateMenuItems(); });
+
+    // 8. protocol at exit; 9. command line
+    protcolChange_ = 1;
+    startupFile_.clear();
+    std::vector<std::string> argv;
+    for (const QString& a : args) argv.push_back(S(a));
+    const TCommandLine cl = ParseCommandLine(argv, NormalizeLongPath);
+    if (cl.DemoMode) ini.DemoMode = *cl.DemoMode;
+    protcolChange_ = cl.ProtcolChange;
+    SetPanelText(2, Q(cl.ProtocolPanel));
+    for (const std::string& f : cl.HistoryFiles) {
+        history_->AddFile(Q(f));
+        history_->RefreshMenu(QString::fromLatin1(kRegistryPath));
+    }
+    startupFile_ = Q(cl.StartupFile);
+    for (int i = 0; i < cl.MissingFiles; ++i)
+        ShowMessageBox(this, "The file does not exist that was selected at starting.",
+                       TMsgButtons::OK, "Warning");
+
+    // Power notices
+    powerSus_->OnSuspend = [this](QObject*) { PowerSus1Suspend(); };
+    powerSus_->OnResume = [this](QObject*) { PowerSus1Resume(); };
+    UpdateMenuItems();
+}
+
+TMainForm::~TMainForm() {
+    FormDestroy();
+    if (MainForm == this) MainForm = nullptr;
+}
+
+QAction* TMainForm::AddItem(QMenu* menu, const char* name, const char* caption, const char* hint,
+                            QKeySequence key, std::function<void()> handler) {
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    if (hint && *hint) a->setStatusTip(QString::fromUtf8(hint));
+    if (!key.isEmpty()) a->setShortcut(key);
+    if (handler) connect(a, &QAction::triggered, this, [handler] { handler(); });
+    return a;
+}
+
+void TMainForm::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    AddItem(file, "FileOpenItem", "&Open", "Open existing parameter file", Qt::Key_F2,
+            [this] { FileOpenItemClick(); });
+    paramNameItem_ = file->addMenu(QStringLiteral("Open a&gain"));
+    paramNameItem_->setObjectName(QStringLiteral("ParamNameItem"));
+    paramNameItem_->setEnabled(false);
+    file->addSeparator();
+    AddItem(file, "FileSaveItem", "&Save", "Save job parameter to file", Qt::Key_F3,
+            [this] { FileSaveItemClick(); });
+    AddItem(file, "FileSaveAsItem", "Save &as...", "Save job parameter to new file", {},
+            [this] { FileSaveAsItemClick(); });
+    file->addSeparator();
+    // Reading and writing whole parameter sets, printing and the monitor
+    // windows come with their own windows; until then they are disabled.
+    AddItem(file, "InvOpenItem", "&Read all parameters from inverter",
+            "Read all parameter from inverter", Qt::Key_F4, nullptr)->setEnabled(false);
+    AddItem(file, "InvSaveItem", "&Write all parameters to inverter",
+            "Download all parameters to inverter", Qt::Key_F5, nullptr)->setEnabled(false);
+    file->addSeparator();
+    AddItem(file, "PrintItem", "&Print", "Execute printing", Qt::Key_F7, nullptr)->setEnabled(false);
+    file->addSeparator();
+    AddItem(file, "FileExitItem", "E&xit", "Close application", {}, [this] { close(); });
+
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("Edit1"));
+    AddItem(edit, "CopyItem", "&Copy", "Copy to clipboard", {}, [this] { CopyItemClick(); });
+    AddItem(edit, "PasteItem", "&Paste", "Past from clip board", {}, [this] { PasteItemClick(); });
+    edit->addSeparator();
+    AddItem(edit, "ChgParamItem", "Chang&e parameter", "Change job parameter", Qt::Key_F6,
+            [this] { ChgParamItemClick(); });
+
+    QMenu* opt = bar->addMenu(QStringLiteral("&Option"));
+    opt->setObjectName(QStringLiteral("Option1"));
+    AddItem(opt, "OpCircumItem", "Operation &environment", "Setting operation environment", {},
+            nullptr)->setEnabled(false);
+    AddItem(opt, "OpParam", "&Parameter environment", "Setting parameter environment", {},
+            nullptr)->setEnabled(false);
+    QAction* sep1 = opt->addSeparator();
+    sep1->setVisible(false);
+    QAction* mb = AddItem(opt, "OpMenuBar", "&Menu bar", "Show menu bar", {}, [this] { OpMenuBarClick(); });
+    mb->setCheckable(true);
+    mb->setVisible(false);
+    QAction* log = AddItem(opt, "OnLog", "Recording log", "", {}, [] {});
+    log->setVisible(false);
+    QAction* sep2 = opt->addSeparator();
+    sep2->setVisible(false);
+    opt->addSeparator();
+    AddItem(opt, "OpNowInfo", "&Update to latest information", "Updata display to latest information",
+            {}, [this] {
+                for (TMonitorWindow* m : monitors_)
+                    if (m && m->Widget()->isVisible()) m->StartOperation();
+            });
+
+    QMenu* win = bar->addMenu(QStringLiteral("&Window"));
+    win->setObjectName(QStringLiteral("Window1"));
+    AddItem(win, "WinInv", "&Inverter list", "Show Inverter list", Qt::Key_F8, nullptr)->setCheckable(true);
+    AddItem(win, "WinDrive", "&Operation mode", "Show operation mode", Qt::Key_F9, nullptr)->setCheckable(true);
+    AddItem(win, "WinAlarm", "&Alarm monitor", "Show alarm monitor", Qt::Key_F10, nullptr)->setCheckable(true);
+    win->addSeparator();
+    AddItem(win, "WindowCascadeItem", "&Cascade", "Set windows cascade", {},
+            [this] { WindowCascadeItemClick(); });
+    AddItem(win, "WindowTileItem", "&Tile", "Set windows tile", {}, [this] { WindowTileItemClick(); });
+    AddItem(win, "WindowMinimizeItem", "Change all to icon", "Change all Windows to icon", {},
+            [this] { WindowMinimizeItemClick(); });
+    // The window list of the multiple-document frame.
+    QAction* listSep = win->addSeparator();
+    connect(win, &QMenu::aboutToShow, this, [this, win, listSep] {
+        const QList<QAction*> all = win->actions();
+        bool after = false;
+        for (QAction* a : all) {
+            if (after) {
+                win->removeAction(a);
+                a->deleteLater();
+            }
+            if (a == listSep) after = true;
+        }
+        const QList<QMdiSubWindow*> subs = mdi_->subWindowList();
+        listSep->setVisible(!subs.isEmpty());
+        int n = 1;
+        for (QMdiSubWindow* s : subs) {
+            QAction* a = win->addAction(QStringLiteral("&%1 %2").arg(n++).arg(s->windowTitle()));
+            a->setCheckable(true);
+            a->setChecked(s == mdi_->activeSubWindow());
+            connect(a, &QAction::triggered, this, [this, s] { mdi_->setActiveSubWindow(s); });
+        }
+    });
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    QAction* hc = AddItem(help, "HelpContext1", "HelpContext", "", Qt::Key_F1, [this] { HelpContext1Click(); });
+    hc->setVisible(false);
+    addAction(hc);  // F1 works while the item is hidden
+    AddItem(help, "SearchforHelpOn1", "&Contents and Index", "Contents and Index", {},
+            [this] { SearchforHelpOn1Click(); });
+    AddItem(help, "HelpAboutItem", "&About vantel software", "Show about vantel software", {},
+            [this] { HelpAboutItemClick(); });
+}
+
+QToolButton* TMainForm::AddToolButton(const char* name, const char* caption, const char* hint,
+                                      const QIcon& icon, QAction* sameAs) {
+    auto* b = new QToolButton(toolBar_);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromLatin1(caption));
+    b->setToolTip(QString::fromLatin1(hint));
+    b->setStatusTip(QString::fromLatin1(hint));
+    b->setIcon(icon);
+    b->setIconSize(QSize(20, 20));
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setFixedHeight(40);
+    b->setMinimumWidth(44);
+    if (sameAs) connect(b, &QToolButton::clicked, sameAs, &QAction::trigger);
+    toolBar_->addWidget(b);
+    return b;
+}
+
+void TMainForm::BuildToolBar() {
+    toolBar_ = addToolBar(QStringLiteral("ToolBarMonitor"));
+    toolBar_->setObjectName(QStringLiteral("ToolBarMonitor"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    AddToolButton("ToolBtnFileOpen", "Open", "Open existing file", MakeGlyph(TGlyph::Open),
+                  Action(QStringLiteral("FileOpenItem")));
+    AddToolButton("ToolBtnFileSave", "Save", "Save job parameter to file", MakeGlyph(TGlyph::Save),
+                  Action(QStringLiteral("FileSaveItem")));
+    AddToolButton("ToolBtnInvOpen", "Read", "Read all parameter from inverter",
+                  MakeGlyph(TGlyph::Read), Action(QStringLiteral("InvOpenItem")))->setEnabled(false);
+    AddToolButton("ToolBtnInvSave", "Write", "Write all parameter to inverter",
+                  MakeGlyph(TGlyph::Write), Action(QStringLiteral("InvSaveItem")));
+    AddToolButton("ToolBtnParamChg", "Edit", "Change job parameter", MakeGlyph(TGlyph::Edit),
+                  Action(QStringLiteral("ChgParamItem")));
+    AddToolButton("ToolBtnPrint", "Print", "Execute printing", MakeGlyph(TGlyph::Print),
+                  Action(QStringLiteral("PrintItem")))->setEnabled(false);
+    toolBar_->addSeparator();
+    AddToolButton("ToolBtnInv", "Inverter list", "Show Inverter list", MakeGlyph(TGlyph::InvList), nullptr);
+    AddToolButton("ToolBtnDrive", "Operation mode", "Show operation mode", MakeGlyph(TGlyph::Drive), nullptr);
+    AddToolButton("ToolBtnAlarm", "Alarm monitor", "Show alarm monitor", MakeGlyph(TGlyph::Alarm), nullptr);
+}
+
+void TMainForm::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(true);
+    const int widths[4] = {45, 60, 50, 50};
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new QLabel(bar);
+        l->setObjectName(QStringLiteral("Panel%1").arg(i));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setAlignment(i < 3 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+        if (i < 3) l->setFixedWidth(widths[i]);
+        else l->setMinimumWidth(widths[i]);
+        bar->addWidget(l, i < 3 ? 0 : 1);
+        panels_[static_cast<size_t>(i)] = l;
+    }
+}
+
+QAction* TMainForm::Action(const QString& name) const { return findChild<QAction*>(name); }
+
+QToolButton* TMainForm::ToolButton(const QString& name) const { return findChild<QToolButton*>(name); }
+
+void TMainForm::SetPanelText(int panel, const QString& text) {
+    if (panel < 0 || panel > 3) return;
+    panels_[static_cast<size_t>(panel)]->setText(text);
+    panels_[static_cast<size_t>(panel)]->repaint();
+}
+
+QString TMainForm::PanelText(int panel) const {
+    return panel >= 0 && panel <= 3 ? panels_[static_cast<size_t>(panel)]->text() : QString();
+}
+
+bool TMainForm::event(QEvent* e) {
+    if (e->type() == QEvent::StatusTip) {
+        panels_[3]->setText(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+int TMainForm::ShowMessageBox(QWidget* owner, const std::string& text, TMsgButtons buttons,
+                              const std::string& caption) {
+    return ::ShowMessageBox(owner ? static_cast<void*>(owner) : static_cast<void*>(this), text,
+                            buttons, caption);
+}
+
+void TMainForm::SetMonitorTimers(bool on) {
+    for (TMonitorWindow* m : monitors_)
+        if (m) m->SetTimerEnabled(on);
+    monitorTimersOn_ = on;
+}
+
+void TMainForm::MinimizeMonitorWindows(bool minimise) {
+    for (size_t i = 0; i < monitors_.size(); ++i) {
+        if (!monitors_[i]) continue;
+        QWidget* w = monitors_[i]->Widget();
+        if (minimise) {
+            savedStates_[i] = w->windowState();
+            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        } else {
+            w->setWindowState(savedStates_[i]);
+        }
+    }
+}
+
+void TMainForm::CancelRunningOperations() {
+    for (TMonitorWindow* m : monitors_)
+        if (m) m->StopOperation();
+    // The read, write, comparison and tuning dialogs join here when they exist.
+}
+
+void TMainForm::SetEditMode(bool overwrite) {
+    SetPanelText(1, overwrite ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
+    editModeOverwrite_ = overwrite;
+}
+
+QList<TMDIChild*> TMainForm::EditorWindows() const {
+    QList<TMDIChild*> out;
+    for (QMdiSubWindow* s : mdi_->subWindowList())
+        if (auto* c = qobject_cast<TMDIChild*>(s->widget())) out.append(c);
+    return out;
+}
+
+TMDIChild* TMainForm::ActiveEditor() const {
+    QMdiSubWindow* s = mdi_->activeSubWindow();
+    if (!s) s = mdi_->currentSubWindow();
+    return s ? qobject_cast<TMDIChild*>(s->widget()) : nullptr;
+}
+
+bool TMainForm::ReadEnabled() const { return Action(QStringLiteral("InvOpenItem"))->isEnabled(); }
+
+void TMainForm::UpdateMenuItems() {
+    const TMenuState s = ComputeMenuState(static_cast<int>(EditorWindows().size()), ReadEnabled());
+    Action(QStringLiteral("FileSaveItem"))->setEnabled(s.Save);
+    Action(QStringLiteral("FileSaveAsItem"))->setEnabled(s.SaveAs);
+    Action(QStringLiteral("CopyItem"))->setEnabled(s.Copy);
+    Action(QStringLiteral("PasteItem"))->setEnabled(s.Paste);
+    Action(QStringLiteral("ChgParamItem"))->setEnabled(s.ChgParam);
+    // The parameter environment needs the environment dialog, which this
+    // program does not have yet.
+    Action(QStringLiteral("OpParam"))->setEnabled(false);
+    Action(QStringLiteral("WindowCascadeItem"))->setEnabled(s.Cascade);
+    Action(QStringLiteral("WindowTileItem"))->setEnabled(s.Tile);
+    Action(QStringLiteral("WindowMinimizeItem"))->setEnabled(s.Minimize);
+    Action(QStringLiteral("InvSaveItem"))->setEnabled(s.Write);
+    ToolButton(QStringLiteral("ToolBtnInvSave"))->setEnabled(s.Write);
+    ToolButton(QStringLiteral("ToolBtnFileSave"))->setEnabled(s.ToolSave);
+    ToolButton(QStringLiteral("ToolBtnParamChg"))->setEnabled(s.ToolEdit);
+}
+
+TMDIChild* TMainForm::CreateEditorWindow(const QString& caption, int stationNo) {
+    auto* child = new TMDIChild(this);
+    QMdiSubWindow* sub = mdi_->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    child->setWindowTitle(caption);
+    child->Core().StationNo = stationNo;
+    ActiveStationNo = stationNo;
+    CompareModelName.clear();
+    connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { UpdateMenuItems(); }); });
+    if (sys_->KorvanIniFile1.MDIWinInfo) sub->showMaximized();
+    else sub->show();
+    mdi_->setActiveSubWindow(sub);
+    child->FormShow();
+    UpdateMenuItems();
+    return child;
+}
+
+QString TMainForm::ChooseFile(bool save, const QString& folder) {
+    if (FileChooser) return FileChooser(save, folder);
+    QFileDialog dlg(this);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setDirectory(folder);
+    dlg.setDefaultSuffix(QStringLiteral("prm"));
+    if (save) {
+        dlg.setWindowTitle(QStringLiteral("Write parameter data file"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setNameFilters({QStringLiteral("parameter data(*.prm) (*.prm)"),
+                            QStringLiteral("text file(*.txt; *.csv) (*.txt *.csv)")});
+    } else {
+        dlg.setWindowTitle(QStringLiteral("Read parameter data file"));
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setNameFilters({QStringLiteral("parameter data(*.prm) (*.prm)"),
+                            QStringLiteral("All file(*.*) (*)")});
+    }
+    // Saving over an existing file is asked by the editor window itself.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dlg.adjustSize();
+    CenterOver(&dlg, this);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return dlg.selectedFiles().front();
+}
+
+bool TMainForm::OpenFileNamed(const QString& file) {
+    for (TMDIChild* c : EditorWindows()) {
+        if (c->DataFileName().compare(file, Qt::CaseInsensitive) == 0) {
+            ShowMessageBox(this, S(file) + "\n\r" + "is already opened", TMsgButtons::OK, "Warning");
+            return false;
+        }
+    }
+    history_->AddFile(file);
+    history_->RefreshMenu(QString::fromLatin1(kRegistryPath));
+    TMDIChild* child = CreateEditorWindow(file, -1);
+    return child->OpenParameterFile(file);
+}
+
+void TMainForm::FileOpenItemClick() {
+    if (TMDIChild* a = ActiveEditor()) sys_->KorvanIniFile1.MDIWinInfo = a->IsMaximized();
+    const QString folder = Q(sys_->KorvanIniFile1.FolderInfo.DataFolder);
+    MinimizeMonitorWindows(true);
+    const QString file = ChooseFile(false, folder);
+    if (!file.isEmpty()) OpenFileNamed(file);
+    MinimizeMonitorWindows(false);
+    activateWindow();
+}
+
+bool TMainForm::OpenFileHistoriesOpenFile(const QString& file) { return OpenFileNamed(file); }
+
+void TMainForm::FileSaveItemClick() {
+    TMDIChild* a = ActiveEditor();
+    if (!a) return;
+    if (!a->DataFileName().isEmpty()) a->SaveParameterFile(a->DataFileName());
+    else FileSaveAsItemClick();
+}
+
+void TMainForm::FileSaveAsItemClick() {
+    TMDIChild* active = ActiveEditor();
+    if (!active) return;
+    MinimizeMonitorWindows(true);
+    const QString file = ChooseFile(true, Q(sys_->KorvanIniFile1.FolderInfo.DataFolder));
+    if (!file.isEmpty()) {
+        bool taken = false;
+        for (TMDIChild* c : EditorWindows())
+            if (c != active &&
+                (c->windowTitle() + QStringLiteral(".prm")).compare(file, Qt::CaseInsensitive) == 0)
+                taken = true;
+        if (taken) ShowMessageBox(this, "Can not save to opened file", TMsgButtons::OK, "Warning");
+        else active->SaveParameterFile(file);
+    }
+    MinimizeMonitorWindows(false);
+    activateWindow();
+}
+
+void TMainForm::CopyItemClick() {
+    TMDIChild* a = ActiveEditor();
+    if (!a) return;
+    const int row = a->ParamGrid()->Row();
+    if (row < 1) return;
+    const std::string code = S(a->ParamGrid()->Cell(TParamEditorCore::colCode, row));
+    a->Core().RebuildLookup();
+    QGuiApplication::clipboard()->setText(
+        Q(code + "," + std::to_string(a->Core().LookupData(code))));
+}
+
+void TMainForm::PasteItemClick() {
+    TMDIChild* a = ActiveEditor();
+    if (!a) return;
+    const int row = a->ParamGrid()->Row();
+    if (row < 1) return;
+    const std::string text = S(QGuiApplication::clipboard()->text().left(255));
+    const size_t comma = text.find(',');
+    const std::string code = text.substr(0, comma);
+    if (code != S(a->ParamGrid()->Cell(TParamEditorCore::colCode, row))) {
+        ShowMessageBox(this, "Function code is different:(" + code + ")", TMsgButtons::OK, "Warning");
+        return;
+    }
+    const std::string value = comma == std::string::npos ? std::string() : text.substr(comma + 1);
+    a->PasteValue(code, vantel::ItemInt(value));
+}
+
+void TMainForm::ChgParamItemClick() {
+    if (TMDIChild* a = ActiveEditor()) a->OpenChangeDialog(QString());
+}
+
+void TMainForm::WindowCascadeItemClick() { mdi_->cascadeSubWindows(); }
+
+void TMainForm::WindowTileItemClick() { mdi_->tileSubWindows(); }
+
+void TMainForm::WindowMinimizeItemClick() {
+    const QList<QMdiSubWindow*> subs = mdi_->subWindowList();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) (*it)->showMinimized();
+}
+
+THelpViewer* TMainForm::HelpViewer() {
+    if (!help_) help_ = new THelpViewer(Q(sys_->ProgramFolder()) + QStringLiteral("help"), this);
+    return help_;
+}
+
+void TMainForm::HelpContext1Click() {
+    int topic = HelpContext;
+    if (TMDIChild* a = ActiveEditor()) topic = a->HelpContext();
+    HelpViewer()->ShowTopic(topic);
+}
+
+void TMainForm::SearchforHelpOn1Click() { HelpViewer()->ShowContents(); }
+
+void TMainForm::ApplyAccessCode(const std::string& entered) {
+    TKorvanIniFile& ini = sys_->KorvanIniFile1;
+    const bool before = ini.SysMode;
+    // The field can no longer show the stored code, so an empty field means
+    // "no change" rather than "leave every mode".
+    if (!entered.empty()) {
+        switch (sys_->ClassifyAccessCode(entered)) {
+            case TAccessCode::Factory:
+                sys_->SetEnteredAccess(TAccessCode::Factory);
+                ini.SysMode = true;
+                break;
+            case TAccessCode::Monitor:
+                sys_->SetEnteredAccess(TAccessCode::Monitor);
+                // The communication monitor and the debug window join here.
+                break;
+            case TAccessCode::None:
+                sys_->SetEnteredAccess(TAccessCode::None);
+                ini.SysMode = false;
+                break;
+        }
+    }
+    SetPanelText(0, ini.SysMode ? QStringLiteral("System") : QString());
+    if (ini.SysMode != before)
+        for (TMDIChild* c : EditorWindows()) c->CmbRangeChange();
+}
+
+void TMainForm::HelpAboutItemClick() {
+    TAboutBox box(this);
+    CenterOver(&box, this, true);
+    box.exec();
+    ApplyAccessCode(S(box.Code()));
+}
+
+void TMainForm::OpMenuBarClick() {
+    QAction* a = Action(QStringLiteral("OpMenuBar"));
+    toolBar_->setVisible(a->isChecked());
+}
+
+void TMainForm::BringToFront() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::RestorePlacement() {
+    const TWindowInfo& w = sys_->KorvanIniFile1.VantelWinInfo;
+    const int width = w.PosRight - w.PosLeft;
+    const int height = w.PosBottom - w.PosTop;
+    if (width > 100 && height > 100) {
+        resize(width, height);
+        move(w.PosLeft, w.PosTop);
+    } else {
+        resize(640, 440);
+    }
+    if (w.ShowCmd == 3) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainForm::StorePlacement() {
+    TWindowInfo& w = sys_->KorvanIniFile1.VantelWinInfo;
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    w.PosLeft = r.left();
+    w.PosTop = r.top();
+    w.PosRight = r.left() + r.width();
+    w.PosBottom = r.top() + r.height();
+    w.ShowCmd = isMaximized() ? 3 : isMinimized() ? 2 : 1;
+}
+
+void TMainForm::FormShow() {
+    if (shown_) return;
+    shown_ = true;
+    HelpContext = 10000;
+    TKorvanIniFile& ini = sys_->KorvanIniFile1;
+    QString title = QString::fromLatin1(kTitle);
+    if (ini.DemoMode) title += QString::fromLatin1(kDemoCaption);
+    setWindowTitle(title.trimmed());
+    UpdateMenuItems();
+    SetEditMode(ini.ToolBarInfo.InsMode);
+    SetPanelText(0, ini.SysMode ? QStringLiteral("System") : QString());
+    SetMonitorTimers(true);
+    if (!startupFile_.isEmpty()) {
+        const QString f = startupFile_;
+        startupFile_.clear();
+        TMDIChild* child = CreateEditorWindow(f, -1);
+        child->OpenParameterFile(f);
+    }
+    activateWindow();
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!shown_) QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+bool TMainForm::FormCloseQuery() {
+    SetMonitorTimers(false);
+    for (TMonitorWindow* m : monitors_)
+        if (m) m->Widget()->close();
+    history_->SaveHistory(QString::fromLatin1(kRegistryPath), QString::fromLatin1(kHistoryKey));
+    for (QMdiSubWindow* s : mdi_->subWindowList()) {
+        if (!s->close()) {
+            SetMonitorTimers(true);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    if (FormCloseQuery()) {
+        closingAccepted_ = true;
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void TMainForm::FormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    StorePlacement();
+    sys_->KorvanIniFile1.ToolBarInfo.MonitorBar = !toolBar_->isHidden();
+}
+
+void TMainForm::PowerSus1Suspend() {
+    for (TMonitorWindow* m : monitors_)
+        if (m) m->StopOperation();
+    // The link is held and its queue emptied by the station set when it is
+    // part of the program.
+}
+
+void TMainForm::PowerSus1Resume() {
+    QDialog wait(this);
+    wait.setWindowTitle(QStringLiteral("Intializing connection"));
+    auto* l = new QVBoxLayout(&wait);
+    l->addWidget(new QLabel(QStringLiteral("Connection reinitializing"), &wait));
+    l->addWidget(new QLabel(QStringLiteral("Wait a moment"), &wait));
+    wait.adjustSize();
+    CenterOver(&wait, this);
+    QTimer::singleShot(5000, &wait, &QDialog::accept);
+    wait.exec();
+    for (TMonitorWindow* m : monitors_)
+        if (m && m->Widget()->isVisible()) m->StartOperation();
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The main frame window: menus, tool bar, status bar, the editor windows in a
+// multiple-document area, the file history, the program-wide message box and
+// the switching of the monitor windows around modal work.
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPointer>
+#include <QToolButton>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "model/MessageService.h"
+
+class TMDIChild;
+class TOpenFileHistories;
+class TPowerSus;
+class THelpViewer;
+class TChgLink;
+class TSysData1;
+class QMenu;
+
+// A window that polls stations on a timer (inverter list, drive, alarm).
+class TMonitorWindow {
+public:
+    virtual ~TMonitorWindow() = default;
+    virtual QWidget* Widget() = 0;
+    virtual void SetTimerEnabled(bool on) = 0;
+    virtual void StopOperation() = 0;
+    virtual void StartOperation() = 0;
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(TSysData1* sys, const QStringList& args, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // --- services for the other windows ---------------------------------
+    int ShowMessageBox(QWidget* owner, const std::string& text, TMsgButtons buttons,
+                       const std::string& caption);
+    void SetMonitorTimers(bool on);
+    void MinimizeMonitorWindows(bool minimise);
+    void CancelRunningOperations();
+    void SetEditMode(bool overwrite);
+    bool EditModeOverwrite() const { return editModeOverwrite_; }
+    TMDIChild* CreateEditorWindow(const QString& caption, int stationNo);
+    void UpdateMenuItems();
+    void SetPanelText(int panel, const QString& text);  // repainted at once
+    QString PanelText(int panel) const;
+
+    int ActiveStationNo = -1;
+    std::string ActiveModelName, CompareModelName, CompareTarget;
+    bool MonitorTimersOn() const { return monitorTimersOn_; }
+
+    TSysData1* Sys() const { return sys_; }
+    QMdiArea* MdiArea() const { return mdi_; }
+    QList<TMDIChild*> EditorWindows() const;
+    TMDIChild* ActiveEditor() const;
+    TOpenFileHistories* History() const { return history_; }
+    int ProtcolChange() const { return protcolChange_; }
+    bool ReadEnabled() const;
+    // The link for individual reads and writes (null without a link).
+    TChgLink* ChgLink = nullptr;
+
+    // --- commands (menu items and tool buttons run these) -----------------
+    void FileOpenItemClick();
+    bool OpenFileHistoriesOpenFile(const QString& file);
+    void FileSaveItemClick();
+    void FileSaveAsItemClick();
+    void CopyItemClick();
+    void PasteItemClick();
+    void ChgParamItemClick();
+    void WindowCascadeItemClick();
+    void WindowTileItemClick();
+    void WindowMinimizeItemClick();
+    void HelpContext1Click();
+    void SearchforHelpOn1Click();
+    void HelpAboutItemClick();
+    void OpMenuBarClick();
+    // Applies what the about window's code field held ("" keeps the mode).
+    void ApplyAccessCode(const std::string& entered);
+
+    // Opens a file in a new editor window (refused when one holds it).
+    bool OpenFileNamed(const QString& file);
+    // Runs what the first showing does (also called by FormShow).
+    void FormShow();
+    // Close query of the whole program; false when a window refused.
+    bool FormCloseQuery();
+    // Saves settings of the window to the settings object.
+    void FormDestroy();
+
+    // File dialogs: tests replace the chooser. save selects the save dialog.
+    std::function<QString(bool save, const QString& folder)> FileChooser;
+    QString ChooseFile(bool save, const QString& folder);
+    // Clipboard text (tests may read and set it through QGuiApplication).
+    THelpViewer* HelpViewer();
+    int HelpContext = 10000;
+
+    QAction* Action(const QString& name) const;
+    QToolButton* ToolButton(const QString& name) const;
+    QMenu* ParamNameItem() const { return paramNameItem_; }
+
+    // Called by the single-instance guard when a second copy started.
+    void BringToFront();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void RestorePlacement();
+    void StorePlacement();
+    void PowerSus1Suspend();
+    void PowerSus1Resume();
+    QAction* AddItem(QMenu* menu, const char* name, const char* caption, const char* hint,
+                     QKeySequence key, std::function<void()> handler);
+    QToolButton* AddToolButton(const char* name, const char* caption, const char* hint,
+                               const QIcon& icon, QAction* sameAs);
+
+    TSysData1* sys_;
+    QMdiArea* mdi_;
+    std::array<QLabel*, 4> panels_{};
+    QMenu* paramNameItem_ = nullptr;
+    TOpenFileHistories* history_;
+    TPowerSus* powerSus_;
+    QPointer<THelpViewer> help_;
+    std::array<TMonitorWindow*, 3> monitors_{};
+    std::array<Qt::WindowStates, 3> savedStates_{};
+    bool monitorTimersOn_ = false;
+    bool editModeOverwrite_ = false;
+    bool shown_ = false;
+    bool destroyed_ = false;
+    bool closingAccepted_ = false;
+    int protcolChange_ = 1;
+    QString startupFile_;
+    QToolBar* toolBar_ = nullptr;
+};
+
+// The main window of the running program (null before it exists).
+extern TMainForm* MainForm;
+
+// The font the windows use: Arial 8 pt where installed, else Liberation Sans.
+QFont VantelFont(int pointSize = 8);

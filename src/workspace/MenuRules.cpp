@@ -1,0 +1,11 @@
+#include "workspace/MenuRules.h"
+
+TMenuState ComputeMenuState(int editorWindows, bool readEnabled) {
+    const bool any = editorWindows > 0;
+    TMenuState s{};
+    s.Save = s.SaveAs = s.Copy = s.Paste = s.ChgParam = s.OpParam = any;
+    s.Cascade = s.Tile = s.Minimize = any;
+    s.ToolSave = s.ToolEdit = any;
+    s.Write = readEnabled && any;
+    return s;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Which commands of the main window are enabled, from the number of editor
+// windows and whether reading from an inverter is possible.
+struct TMenuState {
+    bool Save, SaveAs, Copy, Paste, ChgParam, OpParam, Cascade, Tile, Minimize;
+    bool Write;  // menu item and tool button
+    bool ToolSave, ToolEdit;
+};
+
+TMenuState ComputeMenuState(int editorWindows, bool readEnabled);
