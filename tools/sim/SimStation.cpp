@@ -183,7 +183,7 @@ std::uint16_t SimStation::Monitor(int item, double nowMs) {
             return y;
         }
         case 16: return static_cast<std::uint16_t>(alarm_);
-        case 17: case 18: case 19: return static_cast<std::uint16_t>(alarmHistory_[item - 16]);
+        case 17: case 18: case 19: return static_cast<std::uint16_t>(alarmHistory_[item - 17]);  // latest first
         case 21: return static_cast<std::uint16_t>(running ? 275 : 282);  // DC link voltage
         case 23: return model_.invType;
         case 24: return model_.capacity;

@@ -399,10 +399,12 @@ std::string Simulator::Answer(const std::string& frame, double nowMs, bool& sile
     RequestFrame rq;
     const RequestCheck check = ParseRequestFrame(frame, rq);
     if (rq.Station == kBroadcastStation) {
-        if (check != RequestCheck::Ok) return {};
+        // The switch messages carry blanks where a number would be: a format
+        // error for any other command, but their checksum must hold.
+        if (check == RequestCheck::NotAFrame || check == RequestCheck::BadChecksum) return {};
         if (rq.Command == '!') protocol_ = Protocol::Rtu;
         else if (rq.Command == '_') protocol_ = Protocol::Keypad;
-        else if (rq.Command == 'W' || rq.Command == 'A') {
+        else if (check == RequestCheck::Ok && (rq.Command == 'W' || rq.Command == 'A')) {
             for (auto& [addr, s] : stations_) s->HandleBroadcast({rq.Command, rq.Group, rq.Number, rq.Data}, nowMs);
         }
         return {};
