@@ -1060,7 +1060,13 @@ MODELS = [
          sw_off={6}, tabs=(1, 1, 1, 0, 1, 0), cmb=(1, 1, 1, 1, 1),
          disp_order=(1, 2, 0, 4, 3),
          sample=dict(file="Sample.prm", title="Line 3 extruder drive",
-                     capacity=3000, romver=50000, with_maker=False)),
+                     capacity=3000, romver=50000, with_maker=False,
+                     values=dict(E34=1650, A07=1650, P13=350, P16=1000,
+                                 P17=850, P18=720, P19=610, P20=530, P55=1560,
+                                 A22=350, A25=1000, A26=850, A27=720,
+                                 A51=1560, H42=1520, H43=1234, H44=3580,
+                                 H47=1600, H48=1870, H94=1935, A49=12,
+                                 A50=40))),
     dict(name="VX21S4", invtype=0x2113, romver=2300, filever=3,
          title="VX21S series 400 V, ROM before 9000",
          volts=400, freq=600, x=9, y=5, mini=False, variant_a=False,
@@ -1079,7 +1085,12 @@ MODELS = [
          tabs=(1, 1, 0, 0, 1, 0), cmb=(1, 1, 1, 0, 1),
          disp_order=(1, 2, 5, 4, 3),
          sample=dict(file="Conveyor2.prm", title="Conveyor 2 infeed",
-                     capacity=75, romver=1200, with_maker=True)),
+                     capacity=75, romver=1200, with_maker=True,
+                     values=dict(E34=250, A07=250, H42=310, H43=420,
+                                 H44=950, H47=330, H48=515, H94=610, u01=12,
+                                 u02=0x0103, u03=0x2210, u05=0x0F00,
+                                 u08=0x0001, u11=75, u12=1200, u13=310,
+                                 u14=65536 - 3, u15=2, u16=65535))),
 ]
 
 
@@ -1305,6 +1316,12 @@ def main():
     os.makedirs(os.path.join(out, "Data"), exist_ok=True)
     for m in MODELS:
         rows, words, unwrite, unallwrite, application = build_vx_like(m)
+        if m["sample"]:
+            # values a real unit would hold where the table has no numeric
+            # default (measured data, motor constants, factory settings)
+            by_code = {r.code: r for r in rows}
+            for code, v in m["sample"]["values"].items():
+                by_code[code].value = v
         lists = assign_lists(rows)
         check_rows(m, rows, lists)
         write_ser(m, lists, os.path.join(out, m["name"] + ".ser"))
