@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "model/CodeTables.h"
 #include "model/CommaText.h"
 #include "model/IniFile.h"
 #include "model/KorvanCfgFile.h"
@@ -320,6 +322,41 @@ TEST_F(ShippedData, ConfigurationRowsAreValid) {
         std::size_t categorised = 0;
         for (const auto& line : cfg.Word) categorised += !line.empty();
         EXPECT_GE(categorised, 8u);
+    }
+}
+
+// The code tables decide every model file name; their entries have a fixed
+// shape so that names cannot run into each other.
+TEST(CodeTables, EntriesHaveTheirShape) {
+    auto all = [](const char* s, auto pred) { return *s && std::all_of(s, s + std::strlen(s), pred); };
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        const bool family = (i >= 1 && i <= 8) || i == 11;
+        if (family) {
+            EXPECT_TRUE(all(kFamilyCodes[i], upper) && std::strlen(kFamilyCodes[i]) <= 3) << kFamilyCodes[i];
+        } else {
+            EXPECT_STREQ(kFamilyCodes[i], "");
+        }
+        if (i == 1) {
+            const std::string g = kGenerationCodes[i];
+            EXPECT_TRUE(g.size() == 3 && digit(g[0]) && digit(g[1]) && upper(g[2])) << g;
+        } else {
+            EXPECT_STREQ(kGenerationCodes[i], "");
+        }
+        if (i >= 2 && i <= 5) {
+            EXPECT_TRUE(all(kDestinationCodes[i], upper) && std::strlen(kDestinationCodes[i]) == 2);
+        } else {
+            EXPECT_STREQ(kDestinationCodes[i], i == 15 ? "Non-standard" : "");
+        }
+        if (i == 0) {
+            EXPECT_STREQ(kVoltageCodes[i], "Undef");
+        } else if (i <= 5) {
+            EXPECT_TRUE(all(kVoltageCodes[i], digit) && std::strlen(kVoltageCodes[i]) <= 2) << kVoltageCodes[i];
+        } else {
+            EXPECT_STREQ(kVoltageCodes[i], "");
+        }
     }
 }
 
