@@ -1,0 +1,428 @@
+// vantel-cli get/set against vantel-sim over a pseudo-terminal: every shipped
+// model, every injected fault. Every program run has a hard time limit, so a
+// hang fails the test instead of stalling it; the simulator is always killed.
+#include "link/CommVantel.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kDir = VANTEL_PROGRAM_DIR;
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+    bool hung = false;
+    std::chrono::milliseconds took{0};
+};
+
+pid_t Spawn(const std::vector<std::string>& argv, int& outFd, int& errFd) {
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) std::abort();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        _exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    outFd = out[0];
+    errFd = err[0];
+    return pid;
+}
+
+RunResult RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds limit = 10s) {
+    RunResult r;
+    int outFd, errFd;
+    const auto t0 = Clock::now();
+    const pid_t pid = Spawn(argv, outFd, errFd);
+    const auto end = t0 + limit;
+    bool outOpen = true, errOpen = true;
+    while ((outOpen || errOpen) && Clock::now() < end) {
+        pollfd p[2] = {{outOpen ? outFd : -1, POLLIN, 0}, {errOpen ? errFd : -1, POLLIN, 0}};
+        ::poll(p, 2, 20);
+        char buf[4096];
+        for (int i = 0; i < 2; ++i) {
+            if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
+            const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+            if (n > 0) (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
+            else (i == 0 ? outOpen : errOpen) = false;
+        }
+    }
+    int ws = 0;
+    while (::waitpid(pid, &ws, WNOHANG) == 0) {
+        if (Clock::now() >= end) {
+            r.hung = true;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &ws, 0);
+            break;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    ::close(outFd);
+    ::close(errFd);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    r.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0);
+    return r;
+}
+
+// vantel-sim for the life of the object.
+class Sim {
+public:
+    explicit Sim(std::vector<std::string> args) {
+        args.insert(args.begin(), kDir + "/vantel-sim");
+        pid_ = Spawn(args, outFd_, errFd_);
+        std::string line;
+        const auto end = Clock::now() + 5s;
+        while (line.find('\n') == std::string::npos && Clock::now() < end) {
+            pollfd p{outFd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                char c[256];
+                const ssize_t n = ::read(outFd_, c, sizeof c);
+                if (n <= 0) break;
+                line.append(c, static_cast<std::size_t>(n));
+            }
+        }
+        if (line.find('\n') != std::string::npos) path_ = line.substr(0, line.find('\n'));
+    }
+    ~Sim() {
+        ::kill(pid_, SIGTERM);
+        int ws;
+        const auto end = Clock::now() + 2s;
+        while (::waitpid(pid_, &ws, WNOHANG) == 0) {
+            if (Clock::now() > end) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &ws, 0);
+                break;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        ::close(outFd_);
+        ::close(errFd_);
+    }
+    const std::string& Path() const { return path_; }
+    std::string Errors() const {
+        std::string s;
+        char buf[4096];
+        pollfd p{errFd_, POLLIN, 0};
+        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = ::read(errFd_, buf, sizeof buf);
+            if (n <= 0) break;
+            s.append(buf, static_cast<std::size_t>(n));
+        }
+        return s;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int outFd_ = -1, errFd_ = -1;
+    std::string path_;
+};
+
+// vantel-cli COMMAND --port PATH --station 1 ARGS... with short time-outs.
+RunResult Cli(const std::string& command, const Sim& sim, std::vector<std::string> args,
+              std::vector<std::string> link = {"--timeout", "150", "--retry", "1"}) {
+    std::vector<std::string> argv = {kDir + "/vantel-cli", command, "--port", sim.Path(), "--station", "1"};
+    argv.insert(argv.end(), link.begin(), link.end());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv);
+}
+
+std::string Describe(const RunResult& r) {
+    return "status " + std::to_string(r.status) + (r.hung ? " (hung)" : "") + "\nout: " + r.out + "\nerr: " + r.err;
+}
+
+}  // namespace
+
+TEST(CliLink, DemoModeAnswersFromTheBuiltInTable) {
+    const RunResult r = RunProgram({kDir + "/vantel-cli", "get", "--demo", "--station", "1", "M09", "M23"});
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.out, "M09=2500\nM23=8467\n");
+}
+
+TEST(CliLink, UsageErrorsExitWithOneBeforeAnyTraffic) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"get", "--demo", "F03"}, "--station N is required"},
+        {{"get", "--demo", "--station", "32", "F03"}, "--station"},
+        {{"get", "--demo", "--station", "1"}, "no code given"},
+        {{"get", "--demo", "--station", "1", "F3"}, "is not a code"},
+        {{"get", "--demo", "--station", "1", "M49"}, "M01..M48"},
+        {{"get", "--demo", "--station", "1", "S21"}, "S01..S20"},
+        {{"get", "--demo", "--station", "1", "F03=1"}, "without values"},
+        {{"set", "--demo", "--station", "1", "F03"}, "CODE=VALUE"},
+        {{"set", "--demo", "--station", "1", "F03=70000"}, "bad value"},
+        {{"set", "--demo", "--station", "1", "M09=1"}, "cannot be written"},
+        {{"get", "--demo", "--station", "1", "--parity", "space", "F03"}, "bad parity"},
+        {{"get", "--demo", "--station", "1", "--protocol-at-exit", "modbus", "F03"}, "bad protocol"},
+        {{"get", "--demo", "--station", "1", "--timeout"}, "needs a value"},
+        {{"get", "--demo", "--port", "/dev/null", "--station", "1", "F03"}, "exclude each other"},
+        {{"get", "--station", "1", "--port", "/nonexistent/tty", "F03"}, "Do not open the communication port"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {kDir + "/vantel-cli"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult r = RunProgram(argv);
+        EXPECT_EQ(r.status, 1) << c.says << "\n" << Describe(r);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << Describe(r);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(CliLink, EveryShippedModelAnswersItsIdentityAndRanges) {
+    // Each configuration file beside the program is one model.
+    std::vector<std::string> cfgs;
+    if (DIR* d = ::opendir(kDir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.size() > 4 && n.substr(n.size() - 4) == ".cfg") cfgs.push_back(n);
+        }
+        ::closedir(d);
+    }
+    ASSERT_FALSE(cfgs.empty());
+    for (const std::string& cfg : cfgs) {
+        SCOPED_TRACE(cfg);
+        std::ifstream in(kDir + "/" + cfg);
+        std::string line, type, rom, row;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("InvType=", 0) == 0) type = line.substr(8);
+            if (line.rfind("RomVer=", 0) == 0) rom = line.substr(7);
+            if (line.rfind("3=", 0) == 0 && row.empty()) row = line.substr(2);  // the fourth code
+        }
+        ASSERT_FALSE(type.empty());
+        const unsigned typeNo = type[0] == '$' ? std::stoul(type.substr(1), nullptr, 16) : std::stoul(type);
+        // LinkCode, Min and Max of that row (items 1, 5, 6; the name is quoted).
+        std::vector<std::string> items;
+        std::string item;
+        bool quoted = false;
+        for (char ch : row) {
+            if (ch == '"') quoted = !quoted;
+            else if (ch == ',' && !quoted) items.push_back(item), item.clear();
+            else item += ch;
+        }
+        items.push_back(item);
+        ASSERT_GE(items.size(), 9u);
+        const std::string code = items[1];
+        const int max = std::stoi(items[6]);
+
+        Sim sim({"--model", std::to_string(typeNo) + ":370:" + rom});
+        ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
+        RunResult r = Cli("get", sim, {"M23", "M24", "M25", code});
+        EXPECT_EQ(r.status, 0) << Describe(r);
+        EXPECT_EQ(r.out.substr(0, r.out.find(code)),
+                  "M23=" + std::to_string(typeNo) + "\nM24=370\nM25=" + rom + "\n");
+
+        r = Cli("set", sim, {code + "=" + std::to_string(max), code + "=" + std::to_string(max + 1)});
+        EXPECT_EQ(r.status, 2) << Describe(r);
+        EXPECT_EQ(r.out, code + "=" + std::to_string(max) + "\n");
+        EXPECT_EQ(r.err, code + ": 80:Data error\n");
+        r = Cli("get", sim, {code, "Z99"});
+        EXPECT_EQ(r.status, 2) << Describe(r);
+        EXPECT_EQ(r.out, code + "=" + std::to_string(max) + "\n");
+        EXPECT_EQ(r.err, "Z99: 78:Function code error\n");
+    }
+}
+
+TEST(CliLink, EveryInjectedFaultEndsWithItsMessageAndACleanNextExchange) {
+    // The default model has F03 = F04 = 600; the second code of each run
+    // shows that the exchange after the fault is clean.
+    struct Case {
+        std::vector<std::string> sim;
+        std::vector<std::string> link;
+        int status;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"--fault", "silence:code=F03"}, {"--timeout", "150", "--retry", "1"}, 3, "F04=600\n",
+         "F03: Communication timeout error\n"},
+        {{"--fault", "silence:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, "F03=600\nF04=600\n", ""},
+        {{"--fault", "nak=79:code=F03"}, {"--timeout", "150", "--retry", "2"}, 2, "F04=600\n",
+         "F03: 79:Writing prohibited error\n"},
+        {{"--fault", "nak=71:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, "F03=600\nF04=600\n", ""},
+        {{"--fault", "nak=71:code=F03"}, {"--timeout", "150", "--retry", "1"}, 2, "F04=600\n",
+         "F03: 71:Checksum error\n"},
+        {{"--fault", "nak=99:code=F03"}, {"--timeout", "150", "--retry", "0"}, 2, "F04=600\n",
+         "F03: refused with code 99\n"},
+        {{"--fault", "bcc:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, "F03=600\nF04=600\n", ""},
+        {{"--fault", "bcc:code=F03"}, {"--timeout", "150", "--retry", "1"}, 3, "F04=600\n",
+         "F03: Communication timeout error\n"},
+        {{"--fault", "other:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, "F03=600\nF04=600\n", ""},
+        {{"--fault", "other:code=F03"}, {"--timeout", "150", "--retry", "1"}, 3, "F04=600\n",
+         "F03: Communication timeout error\n"},
+        {{"--fault", "extra=3:code=F03"}, {"--timeout", "150", "--retry", "0"}, 0, "F03=600\nF04=600\n", ""},
+        {{"--fault", "missing=2:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, "F03=600\nF04=600\n", ""},
+        {{"--fault", "missing=2:code=F03"}, {"--timeout", "150", "--retry", "1"}, 3, "F04=600\n",
+         "F03: Communication timeout error\n"},
+        // Wire time and latency: 2 x 16 characters at 19200 bit/s 8N2 + 20 ms.
+        {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", "100", "--retry", "0"}, 0, "F03=600\nF04=600\n", ""},
+        {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", "30", "--retry", "0"}, 3, "",
+         "F03: Communication timeout error\nF04: Communication timeout error\n"},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const auto& a : c.sim) name += a + " ";
+        SCOPED_TRACE(name);
+        Sim sim(c.sim);
+        ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
+        const RunResult r = Cli("get", sim, {"F03", "F04"}, c.link);
+        EXPECT_FALSE(r.hung);
+        EXPECT_EQ(r.status, c.status) << Describe(r);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST(CliLink, ShareOfGarbledRepliesIsRepeatedAway) {
+    Sim sim({"--fault", "bcc:share=0.3", "--fault", "silence:share=0.1", "--seed", "7"});
+    std::vector<std::string> codes;
+    std::string expect;
+    for (int i = 0; i < 12; ++i) {
+        codes.push_back(i % 2 ? "F03" : "M23");
+        expect += i % 2 ? "F03=600\n" : "M23=8467\n";
+    }
+    const RunResult r = Cli("get", sim, codes, {"--timeout", "100", "--retry", "6"});
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.out, expect);
+}
+
+TEST(CliLink, RefusedWriteChangesNothing) {
+    Sim sim({"--fault", "nak=79:count=1"});
+    RunResult r = Cli("set", sim, {"F03=500"});
+    EXPECT_EQ(r.status, 2) << Describe(r);
+    EXPECT_EQ(r.err, "F03: 79:Writing prohibited error\n");
+    r = Cli("get", sim, {"F03"});
+    EXPECT_EQ(r.out, "F03=600\n");
+    r = Cli("set", sim, {"F03=500", "S05=2500"});
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.out, "F03=500\nS05=2500\n");
+    r = Cli("get", sim, {"F03", "S05"});
+    EXPECT_EQ(r.out, "F03=500\nS05=2500\n");
+}
+
+TEST(CliLink, ProtocolLeftAtExitAndTheSwitchBack) {
+    Sim sim({});
+    // Switched to Modbus RTU at exit: the station falls silent for XPB-BUS...
+    RunResult r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "0", "--protocol-at-exit", "rtu"});
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "1", "--protocol-at-exit", "keep"});
+    EXPECT_EQ(r.status, 3) << Describe(r);
+    // ...the keypad switch-back does not wake it, the RTU one before the
+    // first repetition does.
+    r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "1", "--protocol-at-exit", "keypad"});
+    EXPECT_EQ(r.status, 3) << Describe(r);
+    r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "1", "--protocol-at-exit", "rtu"});
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.out, "F03=600\n");
+    r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "0"});
+    EXPECT_EQ(r.status, 3) << "switched to RTU again at the last exit\n" << Describe(r);
+}
+
+TEST(CliLink, MotorAlarmAndTuningOverTheLine) {
+    Sim sim({"--stations", "1-2", "--alarm", "2:5", "--tuning-time", "0.4"});
+    RunResult r = Cli("set", sim, {"H30=3", "S05=3000", "S06=1"});
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    std::this_thread::sleep_for(700ms);  // 30 Hz at 60 Hz/s
+    r = Cli("get", sim, {"M09", "M05"});
+    EXPECT_EQ(r.out, "M09=3000\nM05=3000\n");
+    r = Cli("set", sim, {"S06=0"});
+    EXPECT_EQ(r.status, 0);
+
+    // Station 2 tripped with alarm 5 at start; RESET clears it.
+    auto station2 = [&](std::vector<std::string> args, const char* cmd = "get") {
+        std::vector<std::string> argv = {kDir + "/vantel-cli", cmd, "--port", sim.Path(), "--station", "2",
+                                         "--timeout", "150", "--retry", "1"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(argv);
+    };
+    r = station2({"M14", "M16"});
+    EXPECT_EQ(r.out, "M14=" + std::to_string((1 << 5) | (1 << 11)) + "\nM16=5\n") << Describe(r);
+    station2({"S06=32768"}, "set");
+    r = station2({"M14", "M16", "M17"});
+    EXPECT_EQ(r.out, "M14=32\nM16=0\nM17=5\n") << Describe(r);
+
+    // Tuning on station 1: status bit 15 while it runs, then new motor data.
+    r = Cli("get", sim, {"P07", "P08"});
+    const std::string before = r.out;
+    r = Cli("set", sim, {"P04=1", "S06=1"});
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    r = Cli("get", sim, {"M14"});
+    EXPECT_NE(std::stoul(r.out.substr(4)) & 0x8000u, 0u) << r.out;
+    std::this_thread::sleep_for(500ms);
+    r = Cli("get", sim, {"M14", "P04"});
+    EXPECT_EQ(std::stoul(r.out.substr(4)) & 0x8000u, 0u) << r.out;
+    EXPECT_NE(r.out.find("P04=0\n"), std::string::npos);
+    EXPECT_NE(Cli("get", sim, {"P07", "P08"}).out, before);
+}
+
+TEST(CliLink, SeveralStationsAndModelsOnOneLine) {
+    Sim sim({"--stations", "1,3-5", "--model", "4=$4122:370:1200"});
+    struct Case {
+        const char* station;
+        int status;
+        const char* out;
+    } cases[] = {{"3", 0, "M23=8467\n"}, {"4", 0, "M23=16674\n"}, {"5", 0, "M23=8467\n"}, {"2", 3, ""}};
+    for (const Case& c : cases) {
+        const RunResult r = RunProgram({kDir + "/vantel-cli", "get", "--port", sim.Path(), "--station", c.station,
+                                 "--timeout", "100", "--retry", "0", "M23"});
+        EXPECT_EQ(r.status, c.status) << c.station << Describe(r);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST(CliLink, PortHeldByAnotherProgramIsRefused) {
+    Sim sim({});
+    TCommVantel holder;
+    holder.SetDevice(sim.Path());
+    holder.Open();
+    const RunResult r = Cli("get", sim, {"F03"});
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    EXPECT_NE(r.err.find("Do not open the communication port"), std::string::npos);
+    holder.Close();
+    EXPECT_EQ(Cli("get", sim, {"F03"}).status, 0);
+}
+
+TEST(CliLink, SimulatorRefusesBadOptionsAndMissingModels) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--stations", "40"}, "bad station list"},
+        {{"--fault", "zap"}, "unknown fault kind"},
+        {{"--model", "$7F00:370:1"}, "no parameter configuration file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {kDir + "/vantel-sim"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult r = RunProgram(argv, 5s);
+        EXPECT_EQ(r.status, 1) << Describe(r);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << Describe(r);
+        EXPECT_EQ(r.out, "");
+    }
+}
