@@ -376,9 +376,8 @@ void TParamEditorCore::TEntryMatcher::Add(std::string_view entry) {
 
 bool TParamEditorCore::TEntryMatcher::Matches(std::string_view code) const {
     if (!code.empty() && firstChar[static_cast<unsigned char>(code[0])]) return true;
-    for (const std::string& c : codes)
-        if (c == code) return true;
-    return false;
+    return std::binary_search(codes.begin(), codes.end(), code,
+                              [](auto&& a, auto&& b) { return std::string_view(a) < std::string_view(b); });
 }
 
 void TParamEditorCore::PrepareFilter() {
@@ -500,7 +499,8 @@ std::string TParamEditorCore::FormatValue(std::int64_t raw, int dataType, bool r
     return vantel::FormatValue(raw, dataType, rangeMode, scale, dispFormat, SerFile());
 }
 
-bool TParamEditorCore::ComposeRow(const std::vector<std::string>& items, TGridRow& out) {
+bool TParamEditorCore::ComposeRow(const std::vector<std::string>& items, TGridRow& out,
+                                  const TEntryMatcher* printBase) {
     const std::string& code = items[TKorvanCfgFile::riCode];
     const int min = ItemInt(items[TKorvanCfgFile::riMin]);
     const int max = ItemInt(items[TKorvanCfgFile::riMax]);
@@ -510,8 +510,11 @@ bool TParamEditorCore::ComposeRow(const std::vector<std::string>& items, TGridRo
     const int scale = ItemInt(items[TKorvanCfgFile::riScale]);
     const int compare = ItemInt(items[TKorvanCfgFile::riDefaultKind]);
     const int data = LookupData(code);
-    if (!ShowRowPrepared(SysMode, range_, filter_.codes, filter_.firstChar, code, def, data, type))
+    if (printBase ? !printBase->Matches(code)
+                  : !ShowRowPrepared(SysMode, range_, filter_.codes, filter_.firstChar, code, def,
+                                     data, type))
         return false;
+    const bool changedView = !printBase && range_ == rangeChanged;
 
     const std::string& unitItem = items[TKorvanCfgFile::riUnit];
     const std::string unit = unitItem == "-" ? std::string() : unitItem;
@@ -537,7 +540,7 @@ bool TParamEditorCore::ComposeRow(const std::vector<std::string>& items, TGridRo
         const int d = type == 1 ? SignExtend16(data) : data;
         out[colEdit] = d != def ? "*" : "";
     } else {
-        out[colEdit] = range_ == rangeChanged ? " " : "";
+        out[colEdit] = changedView ? " " : "";
         out[colDefault] = items[TKorvanCfgFile::riDefault];
     }
     return true;
@@ -568,6 +571,38 @@ bool TParamEditorCore::FillParameterGrid() {
         if (ComposeRow(items, row)) grid_.push_back(row);
     }
     return true;
+}
+
+std::vector<TParamEditorCore::TGridRow> TParamEditorCore::ComposePrintRows(bool* ok) {
+    if (ok) *ok = true;
+    std::vector<TGridRow> rows(1);
+    for (int c = 0; c < colCount; ++c) rows[0][c] = kGridHeader[c];
+    std::string joined;
+    for (const std::string& line : Cfg.AllParam) {
+        if (line.empty()) continue;
+        if (!joined.empty()) joined += ",";
+        joined += line;
+    }
+    std::vector<std::string> entries = SplitCommaText(joined);
+    if (!SysMode) entries.resize(entries.size() >= 2 ? entries.size() - 2 : 0);
+    TEntryMatcher base;
+    for (const std::string& e : entries) base.Add(e);
+    std::sort(base.codes.begin(), base.codes.end());
+    RebuildLookup();
+    listSer_ = SerFile();
+    lists_.clear();
+    TGridRow row;
+    for (const std::string& def : Cfg.ParamDef) {
+        const std::vector<std::string> items = SplitCommaText(def);
+        if (items.size() <= TKorvanCfgFile::riChanged) {
+            ShowMessageBox(MessageOwner, "Parameter configuration file error", TMsgButtons::OK,
+                           "Error");
+            if (ok) *ok = false;
+            break;
+        }
+        if (ComposeRow(items, row, &base)) rows.push_back(row);
+    }
+    return rows;
 }
 
 int TParamEditorCore::FindGridRow(std::string_view code) const {

@@ -149,6 +149,12 @@ public:
     bool FillParameterGrid();
     // Row 0 is the header, data rows follow.
     const std::vector<TGridRow>& Grid() const { return grid_; }
+    // The rows of the printed parameter list (header first): composed as in
+    // the grid with "All parameters", for the codes matched by the joined
+    // group lines, whose last two entries (the manufacturer groups) are
+    // dropped without the system mode. *ok false when a definition row is
+    // too short (reported as by the fill; the rows before it are kept).
+    std::vector<TGridRow> ComposePrintRows(bool* ok = nullptr);
     // Grid row that shows code, or -1.
     int FindGridRow(std::string_view code) const;
     // Refreshes grid row `row` from the value of code after a paste or an
@@ -185,14 +191,15 @@ public:
 private:
     struct TEntryMatcher {
         bool firstChar[256] = {};
-        std::vector<std::string> codes;  // entries of two or more characters
+        std::vector<std::string> codes;  // entries of two or more characters, sorted
         void Add(std::string_view entry);
         bool Matches(std::string_view code) const;
     };
 
     TSysData1* Sys() const;
     void PrepareFilter();
-    bool ComposeRow(const std::vector<std::string>& items, TGridRow& out);
+    bool ComposeRow(const std::vector<std::string>& items, TGridRow& out,
+                    const TEntryMatcher* printBase = nullptr);
     const std::vector<std::string>* TextList(int dispFormat);
     std::string FormatWithLists(std::int64_t raw, int dataType, bool rangeMode, int scale,
                                 int dispFormat);

@@ -273,6 +273,23 @@ TEST_F(EditorFilter, ChangedFromDefaultComparesData) {
     EXPECT_EQ(RowOf("H01")[0], " ");
 }
 
+TEST_F(EditorFilter, PrintRowsDropTheLastTwoGroupEntriesWithoutSystemMode) {
+    auto printed = [&](bool sys) {
+        core_.SysMode = sys;
+        core_.SetRange(2);  // the view's range does not matter for printing
+        bool ok = false;
+        const auto rows = core_.ComposePrintRows(&ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(rows[0][3], "Setting range");
+        Codes codes;
+        for (std::size_t r = 1; r < rows.size(); ++r) codes.push_back(rows[r][1]);
+        return codes;
+    };
+    // Joined entries F,E,C01,o,U01,u,n: without the system mode "u" and "n" go.
+    EXPECT_EQ(printed(false), Codes({"F00", "F03", "E01", "C01", "o01", "U01"}));
+    EXPECT_EQ(printed(true), Codes({"F00", "F03", "E01", "C01", "o01", "u01", "U01", "n01"}));
+}
+
 TEST_F(EditorFilter, ShowRowSignExtendsType1) {
     core_.SetRange(2);
     EXPECT_FALSE(core_.ShowRow("F10", -1, 65535, 1));
