@@ -315,6 +315,8 @@ TEST_F(ShippedData, ConfigurationRowsAreValid) {
         for (const auto* list : {&cfg.Word, &cfg.AllParam, &cfg.UnWrite, &cfg.UnAllWrite})
             for (const auto& line : *list)
                 for (const auto& e : SplitCommaText(line)) EXPECT_TRUE(known(e)) << "list entry " << e;
+        for (const auto* list : {&cfg.Application, &cfg.Word, &cfg.AllParam, &cfg.UnWrite, &cfg.UnAllWrite})
+            for (const auto& line : *list) EXPECT_EQ(vantel::BuildCommaText(SplitCommaText(line)), line);
         for (std::size_t g = 0; g < groups.size(); ++g) {
             EXPECT_FALSE(cfg.AllParam[g].empty()) << "group " << groups[g];
             for (const auto& e : SplitCommaText(cfg.AllParam[g])) EXPECT_EQ(e.substr(0, 1), groups[g]);

@@ -1029,9 +1029,12 @@ def build_vx_like(t):
         pick("u10", "u11", "u12", "u13"),
         [],
     ]
+    # Application lines: a use name and the codes worth a look for it. The
+    # names have no blanks: a list line that is one quoted item would lose
+    # its quotes to the INI reader.
     application = [
-        ["General purpose"],
-        ["Fan and pump", *pick("F37", "H06", "H69", "H91")],
+        ["General-purpose"],
+        ["Fan/pump", *pick("F37", "H06", "H69", "H91")],
         ["Conveyor", *pick("F07", "F08", "H07", "C05", "C06")],
     ]
     return rows, words, unwrite, unallwrite, application
