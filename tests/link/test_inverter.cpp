@@ -236,9 +236,8 @@ TEST(Station, BroadcastCommandData) {
     Rig rig;
     auto& st = rig.St(7);
     st.WriteCommandData(rig.window, 6, 0x21, 1000, true);
-    // posted at once, before the line has done anything
-    ASSERT_EQ(rig.ui.ProcessPending(), 1);
-    ASSERT_EQ(rig.msgs.size(), 1u);
+    // posted by the station itself: the engine never reports a broadcast
+    ASSERT_TRUE(rig.WaitMsgs(1));
     EXPECT_EQ(rig.msgs[0].WParam, 0x21u);
     EXPECT_EQ(rig.msgs[0].LParam, 2);
     EXPECT_FALSE(st.Busy());  // the next command may follow at once
