@@ -8,6 +8,7 @@
 #include "Command.h"
 #include "model/IniFile.h"
 #include "model/KorvanCfgFile.h"
+#include "model/MessageService.h"
 #include "model/SysData1.h"
 
 namespace {
@@ -49,6 +50,8 @@ int RunModel(const std::vector<std::string>& args) {
     }
     // The module of the program folder, without touching the current
     // directory or, on exit, the user's settings file.
+    TScriptedMessageService quiet;  // start-up notes of the module are not ours
+    TMessageServiceScope scope(quiet);
     TSysData1 sys(TSysData1::ExecutableFolder(), false);
     sys.SaveOnDestroy = false;
     TSysData1* const previous = SysData1;

@@ -76,6 +76,12 @@ int RunShow(const std::vector<std::string>& args) {
             return Fail(file + ": not a parameter data file (no [Management] or [Parameter] section)");
     }
 
+    // Boxes the editor would show become the one error line. Installed before
+    // the module is made, whose start-up notes (a data folder it could not
+    // make) do not concern a read-only command.
+    TScriptedMessageService boxes;
+    TMessageServiceScope scope(boxes);
+
     // The module of the program folder; the current directory stays (FILE is
     // relative to it) and the user's settings file is not rewritten on exit.
     TSysData1 sys(TSysData1::ExecutableFolder(), false);
@@ -87,9 +93,7 @@ int RunShow(const std::vector<std::string>& args) {
         ~Restore() { SysData1 = p; }
     } restore{previous};
 
-    // Boxes the editor would show become the one error line.
-    TScriptedMessageService boxes;
-    TMessageServiceScope scope(boxes);
+    boxes.Shown.clear();
 
     TKorvanDatFile named;  // for the messages: the configuration the file names
     named.FileName = file;
