@@ -236,14 +236,16 @@ TEST(Station, BroadcastCommandData) {
     Rig rig;
     auto& st = rig.St(7);
     st.WriteCommandData(rig.window, 6, 0x21, 1000, true);
+    // No UI work has run yet, so the engine cannot have touched its queue:
+    // both commands went to it at once.
+    EXPECT_FALSE(st.Busy());
+    st.ReadMonitor(rig.window, 14, 1000);
+    EXPECT_TRUE(st.Busy());
+    EXPECT_EQ(rig.set.KorvanTransmit1().DataCount(), 2);
     // posted by the station itself: the engine never reports a broadcast
     ASSERT_TRUE(rig.WaitMsgs(1));
     EXPECT_EQ(rig.msgs[0].WParam, 0x21u);
     EXPECT_EQ(rig.msgs[0].LParam, 2);
-    EXPECT_FALSE(st.Busy());  // the next command may follow at once
-    st.ReadMonitor(rig.window, 14, 1000);
-    EXPECT_TRUE(st.Busy());
-    EXPECT_EQ(rig.set.KorvanTransmit1().DataCount(), 2);
     ASSERT_TRUE(rig.WaitMsgs(2));
     EXPECT_EQ(rig.line.requests, (std::vector<std::string>{"WS06@99", "RM14@8"}));
     // item 7 and up are never broadcast
