@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "link/CommVantel.h"
+#include "link/Inverters1.h"
 #include "model/MessageService.h"
 #include "model/SysData1.h"
 #include "workspace/MDIChild.h"
 #include "workspace/MainForm.h"
+#include "workspace/QtDispatcher.h"
 #include "workspace/QtMessageService.h"
 #include "workspace/SingleInstance.h"
 
@@ -51,11 +54,24 @@ int main(int argc, char** argv) {
     TQtMessageService boxes;
     SetMessageService(&boxes);
 
+    // 1. the system data module (reads the settings), 2. the station set
+    // with its engine and port, 3. the main window.
     auto sys = std::make_unique<TSysData1>();
     SysData1 = sys.get();
+    TQtDispatcher dispatcher(&app);
+    auto inverters = std::make_unique<TInverters1>(dispatcher);
+    {
+        auto comm = std::make_unique<TCommVantel>();
+        comm->SetPortDevices(sys->KorvanIniFile1.PortDevice);
+        inverters->SetComm(std::move(comm));
+    }
+    inverters->OnMessage = [](const std::string& text) {
+        ShowMessageBox(nullptr, text, TMsgButtons::OK, "Warning");
+    };
+    inverters->ApplyCommSettings(sys->KorvanIniFile1);
     int status = 0;
     {
-        TMainForm main(sys.get(), args);
+        TMainForm main(sys.get(), inverters.get(), args);
         single.OnActivate = [&main] { main.BringToFront(); };
         main.show();
         if (timing) {
@@ -74,6 +90,8 @@ int main(int argc, char** argv) {
         status = QApplication::exec();
         main.FormDestroy();
     }
+    // The engine switches the stations' protocol (when asked) as it ends.
+    inverters.reset();
     std::string error;
     if (!sys->IniFile1Destroy(&error)) {
         ShowMessageBox(nullptr, "The settings file could not be saved" + std::string("\n\r") + error,

@@ -32,6 +32,7 @@
 #include "workspace/OpenFileHistories.h"
 #include "workspace/PowerSus.h"
 #include "model/ParamEditorCore.h"
+#include "link/Inverters1.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -50,9 +51,10 @@ QFont VantelFont(int pointSize) {
     return QFont(arial ? QStringLiteral("Arial") : QStringLiteral("Liberation Sans"), pointSize);
 }
 
-TMainForm::TMainForm(TSysData1* sys, const QStringList& args, QWidget* parent)
+TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& args, QWidget* parent)
     : QMainWindow(parent),
       sys_(sys),
+      inverters_(inverters),
       mdi_(new QMdiArea(this)),
       history_(new TOpenFileHistories(this)),
       powerSus_(new TPowerSus(this)) {
@@ -99,12 +101,14 @@ TMainForm::TMainForm(TSysData1* sys, const QStringList& args, QWidget* parent)
 
     // 8. protocol at exit; 9. command line
     protcolChange_ = 1;
+    if (inverters_) inverters_->KorvanTransmit1().ProtcolChange = 1;
     startupFile_.clear();
     std::vector<std::string> argv;
     for (const QString& a : args) argv.push_back(S(a));
     const TCommandLine cl = ParseCommandLine(argv, NormalizeLongPath);
     if (cl.DemoMode) ini.DemoMode = *cl.DemoMode;
     protcolChange_ = cl.ProtcolChange;
+    if (inverters_) inverters_->KorvanTransmit1().ProtcolChange = protcolChange_;
     SetPanelText(2, Q(cl.ProtocolPanel));
     for (const std::string& f : cl.HistoryFiles) {
         history_->AddFile(Q(f));
@@ -546,10 +550,12 @@ void TMainForm::ApplyAccessCode(const std::string& entered) {
             case TAccessCode::Monitor:
                 sys_->SetEnteredAccess(TAccessCode::Monitor);
                 // The communication monitor and the debug window join here.
+                if (inverters_) inverters_->KorvanTransmit1().Debug = true;
                 break;
             case TAccessCode::None:
                 sys_->SetEnteredAccess(TAccessCode::None);
                 ini.SysMode = false;
+                if (inverters_) inverters_->KorvanTransmit1().Debug = false;
                 break;
         }
     }
@@ -608,6 +614,12 @@ void TMainForm::FormShow() {
     QString title = QString::fromLatin1(kTitle);
     if (ini.DemoMode) title += QString::fromLatin1(kDemoCaption);
     setWindowTitle(title.trimmed());
+    if (inverters_) {
+        inverters_->OnDemoCaptions = [this](bool demo) {
+            setWindowTitle(Q(vantel::DemoCaption(kTitle, demo)).trimmed());
+        };
+        inverters_->ApplyCommSettings(ini);
+    }
     UpdateMenuItems();
     SetEditMode(ini.ToolBarInfo.InsMode);
     SetPanelText(0, ini.SysMode ? QStringLiteral("System") : QString());
@@ -659,8 +671,10 @@ void TMainForm::FormDestroy() {
 void TMainForm::PowerSus1Suspend() {
     for (TMonitorWindow* m : monitors_)
         if (m) m->StopOperation();
-    // The link is held and its queue emptied by the station set when it is
-    // part of the program.
+    if (inverters_) {
+        inverters_->KorvanTransmit1().SetSuspend(true);
+        inverters_->KorvanTransmit1().CancelRequests(-1);
+    }
 }
 
 void TMainForm::PowerSus1Resume() {
@@ -673,6 +687,7 @@ void TMainForm::PowerSus1Resume() {
     CenterOver(&wait, this);
     QTimer::singleShot(5000, &wait, &QDialog::accept);
     wait.exec();
+    if (inverters_) inverters_->KorvanTransmit1().SetSuspend(false);
     for (TMonitorWindow* m : monitors_)
         if (m && m->Widget()->isVisible()) m->StartOperation();
 }

@@ -19,6 +19,7 @@ class TPowerSus;
 class THelpViewer;
 class TChgLink;
 class TSysData1;
+class TInverters1;
 class QMenu;
 
 // A window that polls stations on a timer (inverter list, drive, alarm).
@@ -34,7 +35,8 @@ public:
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(TSysData1* sys, const QStringList& args, QWidget* parent = nullptr);
+    TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& args,
+              QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // --- services for the other windows ---------------------------------
@@ -61,7 +63,9 @@ public:
     TOpenFileHistories* History() const { return history_; }
     int ProtcolChange() const { return protcolChange_; }
     bool ReadEnabled() const;
-    // The link for individual reads and writes (null without a link).
+    // The station set (null when the program runs without a link, as in
+    // some tests); ChgLink replaces it for the change dialog in tests.
+    TInverters1* Inverters() const { return inverters_; }
     TChgLink* ChgLink = nullptr;
 
     // --- commands (menu items and tool buttons run these) -----------------
@@ -124,6 +128,7 @@ private:
                                const QIcon& icon, QAction* sameAs);
 
     TSysData1* sys_;
+    TInverters1* inverters_;
     QMdiArea* mdi_;
     std::array<QLabel*, 4> panels_{};
     QMenu* paramNameItem_ = nullptr;

@@ -17,6 +17,7 @@
 #include "model/SysData1.h"
 #include "workspace/DialogPos.h"
 #include "workspace/MainForm.h"
+#include "workspace/StationChgLink.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -141,7 +142,14 @@ TParamChg1::TParamChg1(TMainForm* main, QWidget* parent, const TChgDefinition& d
     connect(spinData_->Edit(), &TOverwriteLineEdit::OverWriteToggled, this, [this](bool on) {
         main_->SetPanelText(1, on ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
     });
-    logic_.Link = main_->ChgLink;
+    if (main_->ChgLink) {
+        logic_.Link = main_->ChgLink;
+    } else if (main_->Inverters()) {
+        stationLink_ = std::make_unique<TStationChgLink>(
+            *main_->Inverters(), [this](int result) { InvResponse(result); },
+            [this] { main_->CancelRunningOperations(); });
+        logic_.Link = stationLink_.get();
+    }
     logic_.AnsInterval = main_->Sys()->KorvanIniFile1.TransmitInfo.AnsInterval;
     logic_.OnChanged = [this] {
         chkRepeat_->setChecked(logic_.Repeat);
@@ -157,7 +165,10 @@ TParamChg1::TParamChg1(TMainForm* main, QWidget* parent, const TChgDefinition& d
     };
 }
 
-TParamChg1::~TParamChg1() { logic_.OnChanged = nullptr; }
+TParamChg1::~TParamChg1() {
+    logic_.OnChanged = nullptr;
+    stationLink_.reset();
+}
 
 void TParamChg1::SetModel(std::uint16_t, std::uint16_t, std::uint16_t, const TKorvanSerFile* ser) {
     if (logic_.ListMode())

@@ -4,6 +4,7 @@
 // list of named values) and, in system mode, reads or writes the code on one
 // station. All rules are in TParamChgLogic.
 #include <QDialog>
+#include <memory>
 
 #include "workspace/ParamChgLogic.h"
 
@@ -15,6 +16,7 @@ class QSlider;
 class TDecimalEdit;
 class TKorvanSerFile;
 class TMainForm;
+class TStationChgLink;
 
 class TParamChg1 : public QDialog {
     Q_OBJECT
@@ -63,6 +65,7 @@ private:
 
     TMainForm* main_;
     TParamChgLogic logic_;
+    std::unique_ptr<TStationChgLink> stationLink_;
     QString statusText_;
     bool shownOnce_ = false;
     QLabel* pnlName_;
