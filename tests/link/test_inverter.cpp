@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 using namespace std::chrono_literals;
 using namespace vantel;
@@ -344,4 +349,44 @@ TEST(StationSet, DropUnaddressedCommands) {
     ASSERT_EQ(st.Queue().Count(), 1);
     EXPECT_EQ(st.Queue().Items()[0].substr(st.Queue().Items()[0].find(",R,")), ",R,F,03,0,1000,TRUE");
     EXPECT_TRUE(rig.St(1).Queue().IsEmpty());
+}
+
+TEST(Station, EmptyGroupIsReportedAndSkipped) {
+    Rig rig;
+    std::vector<std::string> shown;
+    rig.set.OnMessage = [&](const std::string& t) { shown.push_back(t); };
+    auto& st = rig.St(0);
+    rig.line.values = {{"F02", 2}};
+    st.Queue().Put(std::to_string(rig.window) + ",0,R,,01,0,1000,TRUE");
+    st.ReadFunctionCode(rig.window, "F02", 1000);
+    EXPECT_EQ(shown, std::vector<std::string>{"null command!"});
+    ASSERT_TRUE(rig.WaitMsgs(1));
+    EXPECT_EQ(rig.msgs[0].WParam, WP('F', 2));
+    EXPECT_EQ(rig.line.requests, std::vector<std::string>{"RF02@1"});
+}
+
+TEST(Station, DebugLogs) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vantel_station_logs_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);  // the station logs go to the working directory
+    {
+        Rig rig;
+        rig.set.KorvanTransmit1().Debug = true;
+        rig.line.values = {{"F07", 1200}};
+        rig.St(4).ReadFunctionCode(1234, "F07", 1000);
+        ASSERT_TRUE(rig.ui.ProcessUntil([&] { return !rig.St(4).Busy(); }, 5s));
+    }
+    fs::current_path(previous);
+    auto slurp = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    EXPECT_EQ(slurp(dir / "InvSnd.Log"), "1234,4,R,F,07,0,1000,TRUE\r\n");
+    EXPECT_EQ(slurp(dir / "InvRcv.Log"), "001234:04:F07_01200\r\n");
+    fs::remove_all(dir);
 }

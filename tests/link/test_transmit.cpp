@@ -2,6 +2,7 @@
 #include "link/KorvanTransmit.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
