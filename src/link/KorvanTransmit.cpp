@@ -44,7 +44,7 @@ private:
     }
     void Log(const std::string& file, const std::string& frame) {
         if (!debug_) return;
-        e_.AppendLog(file, std::to_string(head_.Key) + " : " + std::to_string(e_.clock_.NowMs()) +
+        e_.AppendLog(file, std::to_string(inFlight_.Key) + " : " + std::to_string(e_.clock_.NowMs()) +
                                " : " + frame + "\r\n");
     }
     void Monitor(int tr, const std::string& msg) {
