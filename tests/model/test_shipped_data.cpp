@@ -292,6 +292,22 @@ TEST_F(ShippedData, ConfigurationRowsAreValid) {
         for (const char* c : {"P01", "P02", "P03", "P04", "P05", "P06", "P07", "P08", "A10", "A11",
                               "A12", "A13", "A14", "A15", "A16", "A17", "F03", "E01", "E20"})
             EXPECT_TRUE(codes.count(c)) << c;
+        // The drive window reads the function code of every terminal the
+        // series has and labels it with the function name of its value.
+        for (int n = 1; n <= 9; ++n) {
+            const std::string code = "E0" + std::to_string(n);
+            if (!TKorvanSerFile::TerminalExists(n, ser->XNum)) continue;
+            ASSERT_TRUE(codes.count(code)) << code;
+            const int max = std::stoi(SplitCommaText(cfg.ParamDef[cfg.IndexOfCode(code)])[6]);
+            for (int v = 0; v <= max; ++v) EXPECT_NE(ser->InputFuncName(v), "?") << code << "=" << v;
+        }
+        for (int n = 1; n <= 5; ++n) {
+            const std::string code = "E" + std::to_string(19 + n);
+            if (!TKorvanSerFile::TerminalExists(n, ser->YNum)) continue;
+            ASSERT_TRUE(codes.count(code)) << code;
+            const int max = std::stoi(SplitCommaText(cfg.ParamDef[cfg.IndexOfCode(code)])[6]);
+            for (int v = 0; v <= max; ++v) EXPECT_NE(ser->OutputFuncName(v), "?") << code << "=" << v;
+        }
         EXPECT_TRUE(codes.count(ser->LinkParaFrq)) << ser->LinkParaFrq;
         if (!ser->LinkParaTml.empty()) {
             EXPECT_TRUE(codes.count(ser->LinkParaTml)) << ser->LinkParaTml;
