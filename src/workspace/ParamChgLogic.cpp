@@ -144,25 +144,24 @@ TParamChgLogic::TParamChgLogic(const TChgDefinition& def, int raw, TTypedStart t
     // (the typed key is not a value the code ever had).
     openEdit_ = ToEditValue(storedRaw, def_.DataType, &storedPattern);
     openPattern_ = storedPattern;
-    long long current;
-    if (typed_ == TTypedStart::Minus || typed_ == TTypedStart::Hex) {
-        current = raw_;
-    } else if (typed_ == TTypedStart::Digit) {
-        current = raw_;
+    if (typed_ == TTypedStart::None) {
+        SetEditDisplay(ToEditValue(raw_, def_.DataType, &pattern_));
     } else {
-        current = ToEditValue(raw_, def_.DataType, &pattern_);
-    }
-    if (typed_ == TTypedStart::Digit) {
-        // A typed digit is the number as shown.
-        mode_ = TDisplayMode::PP1;
-        factor_ = IsMantissaType(def_.DataType) && def_.DispFormat >= 8 && def_.DispFormat <= 10
-                      ? 100
-                      : 1;
-        entryInt_ = current;
-        if (pattern_ < 0 && PatternVisible()) pattern_ = storedPattern;
-    } else {
-        if (typed_ != TTypedStart::None && PatternVisible()) pattern_ = storedPattern;
-        SetEditDisplay(current);
+        // A typed start begins a new number in the code's own display mode,
+        // so that further digits are read with the code's decimals.
+        pattern_ = storedPattern;
+        SetEditDisplay(openEdit_);
+        if (typed_ == TTypedStart::Hex) {
+            mode_ = TDisplayMode::F4;
+            factor_ = 1;
+            entryInt_ = raw_;
+        } else if (typed_ == TTypedStart::Digit) {
+            long long v = 0;
+            TDecimalEdit::ParseIn(QString::number(raw_), mode_, &v);
+            entryInt_ = v;
+        } else {
+            entryInt_ = raw_;
+        }
     }
     if (PatternVisible() && pattern_ < 0) pattern_ = 0;
 }
@@ -222,7 +221,7 @@ std::string TParamChgLogic::EntryText() const {
             static const char* digits = "0123456789ABCDEF";
             return std::string(1, digits[raw_ & 15]);
         }
-        case TTypedStart::Digit: return std::to_string(entryInt_);
+        case TTypedStart::Digit: return std::to_string(raw_);
         default: return TDecimalEdit::FormatIn(entryInt_, mode_).toStdString();
     }
 }

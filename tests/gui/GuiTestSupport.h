@@ -1,0 +1,61 @@
+#pragma once
+// Shared set-up of the GUI tests: a system data module on the program
+// folder that never writes the settings file, the per-user history and the
+// single-instance files in a temporary folder, and scripted message boxes.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "model/MessageService.h"
+#include "model/SysData1.h"
+#include "workspace/OpenFileHistories.h"
+
+struct TGuiFixture {
+    QTemporaryDir temp;
+    std::unique_ptr<TSysData1> sys;
+    TScriptedMessageService boxes;
+    std::unique_ptr<TMessageServiceScope> scope;
+
+    TGuiFixture() {
+        sys = std::make_unique<TSysData1>(VANTEL_PROGRAM_DIR "/", false);
+        sys->SaveOnDestroy = false;
+        // Start from the defaults, whatever the program folder's file holds.
+        sys->KorvanIniFile1 = TKorvanIniFile();
+        sys->KorvanIniFile1.FolderInfo.DataFolder = temp.path().toStdString();
+        SysData1 = sys.get();
+        TOpenFileHistories::SetStoreFolder(temp.path() + QStringLiteral("/config"));
+        scope = std::make_unique<TMessageServiceScope>(boxes);
+    }
+    ~TGuiFixture() {
+        scope.reset();
+        SysData1 = nullptr;
+    }
+    // Copy of a shipped sample into the temporary folder.
+    QString CopySample(const QString& name, const QString& as) {
+        const QString to = temp.path() + QLatin1Char('/') + as;
+        QFile::remove(to);
+        QFile::copy(QStringLiteral(VANTEL_PROGRAM_DIR "/Data/") + name, to);
+        QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return to;
+    }
+};
+
+// Runs fn on the next modal dialog once it is shown (the test's stand-in for
+// the user), while the code under test sits in exec().
+inline void WhenModal(std::function<void(QWidget*)> fn) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            fn(w);
+        }
+    });
+    timer->start();
+}
