@@ -72,8 +72,10 @@ int RunShow(const std::vector<std::string>& args) {
         TIniFile ini;
         std::string error;
         if (!ini.Load(file, &error)) return Fail(file + ": cannot be read: " + error);
-        if (!ini.SectionExists("Management") || !ini.SectionExists("Parameter"))
-            return Fail(file + ": not a parameter data file (no [Management] or [Parameter] section)");
+        // A set without values has no [Parameter] section, so only the
+        // management record marks a data file.
+        if (!ini.SectionExists("Management"))
+            return Fail(file + ": not a parameter data file (no [Management] section)");
     }
 
     // Boxes the editor would show become the one error line. Installed before

@@ -210,6 +210,11 @@ show_not_a_data_file)
     printf 'just some text\nno sections at all\n' >"$tmp/text.prm"
     run show "$tmp/text.prm"
     expect_error "not a parameter data file"
+    # A set without any value (no [Parameter] section) is still a data file.
+    printf '[Management]\r\nCfgFile=VX21S4.cfg\r\n' >"$tmp/empty.prm"
+    run show "$tmp/empty.prm"
+    expect_ok
+    [ "$(cat "$tmp/out")" = "$header" ] || fail "an empty set shows the header only"
     ;;
 show_short_definition_row)
     {
