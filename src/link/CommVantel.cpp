@@ -320,7 +320,8 @@ void TCommVantel::Write(const void* buffer, std::size_t length) {
     // input queue now answers nothing we will ask, and left there it would
     // be glued in front of the next reply.
     ::tcflush(fd, TCIFLUSH);
-    Wake();  // the watch thread looks at the port again
+    writeSeq_.fetch_add(1);
+    if (parked_.load()) Wake();  // the watch looks at the port again
 
     while (outQueueSize_ - std::min<std::size_t>(OutQueueCount(), outQueueSize_) < length && msLeft() > 0)
         SleepMs(1);
@@ -395,7 +396,25 @@ void TCommVantel::WatchLoop() {
     bool parked = false;
     std::size_t parkedCount = 0;
     int emptyWakes = 0;
+    // Parked: the port is not polled until a write re-arms the watch (or the
+    // periodic re-check sees more bytes). A write since `seq` means fresh
+    // traffic is on its way, so the watch stays armed then; a write after
+    // the check finds parked_ set and wakes us.
+    auto park = [&](std::size_t count, std::uint64_t seq) {
+        parked_.store(true);
+        if (writeSeq_.load() != seq) {
+            parked_.store(false);
+            return;
+        }
+        parked = true;
+        parkedCount = count;
+    };
+    auto unpark = [&] {
+        parked = false;
+        parked_.store(false);
+    };
     while (!stop_.load()) {
+        const std::uint64_t seq = writeSeq_.load();
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {parked ? -1 : fd, POLLIN, 0}};
         const int r = ::poll(fds, 2, parked ? kParkedRecheckMs : -1);
         if (stop_.load()) break;
@@ -407,12 +426,13 @@ void TCommVantel::WatchLoop() {
             std::uint64_t v;
             ssize_t rr = ::read(wakeFd_, &v, sizeof v);
             (void)rr;
-            parked = false;
+            unpark();
             emptyWakes = 0;
         }
         if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // The far end hung up (a pty whose master closed, a USB adapter
             // pulled): look again later instead of spinning on the flag.
+            parked_.store(true);
             parked = true;
             parkedCount = InQueueCount();
             continue;
@@ -423,16 +443,14 @@ void TCommVantel::WatchLoop() {
                 parkedCount = n;
                 continue;
             }
-            parked = false;
+            unpark();
         }
         if (n == 0) {
-            if (++emptyWakes >= 3) {
-                parked = true;
-                parkedCount = 0;
-            }
+            if (++emptyWakes >= 3) park(0, seq);
             continue;
         }
         emptyWakes = 0;
+        const std::uint64_t seqAtRaise = writeSeq_.load();
         if (IsOpen() && OnCommReceive) {
             try {
                 OnCommReceive(*this, static_cast<std::uint16_t>(n > 0xFFFF ? 0xFFFF : n));
@@ -441,13 +459,11 @@ void TCommVantel::WatchLoop() {
             }
         }
         const std::size_t after = InQueueCount();
-        if (after >= n) {
-            // Nobody wanted them (nothing in flight): wait for more bytes or
-            // for the next write rather than being woken by them forever.
-            parked = true;
-            parkedCount = after;
-        }
+        // Nobody wanted them (nothing in flight): wait for more bytes or for
+        // the next write rather than being woken by them forever.
+        if (after >= n) park(after, seqAtRaise);
     }
+    parked_.store(false);
 }
 
 // A setting Linux cannot carry out (4 data bits, 1.5 stop bits, an odd

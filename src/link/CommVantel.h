@@ -160,4 +160,6 @@ private:
     unsigned char rs485Original_[32] = {};  // struct serial_rs485 as found
     std::thread watch_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> parked_{false};          // the watch is not polling the port
+    std::atomic<std::uint64_t> writeSeq_{0};  // writes so far
 };

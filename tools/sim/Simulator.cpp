@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace vantel::sim {
@@ -489,6 +490,8 @@ std::vector<Simulator::Output> Simulator::Feed(std::string_view bytes, double no
 }
 
 void Simulator::Run(int fd, const std::atomic<bool>& stop) {
+    // Replies are timed to the wire: sleep with the finest slack available.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     char buf[4096];
     while (!stop.load()) {
         pollfd p{fd, POLLIN, 0};
@@ -507,6 +510,9 @@ void Simulator::Run(int fd, const std::atomic<bool>& stop) {
         }
         for (Output& o : Feed(std::string_view(buf, static_cast<std::size_t>(n)), now)) {
             SleepUntilMs(o.dueMs);
+            const double late = NowMs() - o.dueMs;
+            lateMsTotal_.store(lateMsTotal_.load() + std::max(0.0, late));
+            lateCount_.fetch_add(1);
             std::size_t done = 0;
             while (done < o.bytes.size() && !stop.load()) {
                 const ssize_t w = ::write(fd, o.bytes.data() + done, o.bytes.size() - done);

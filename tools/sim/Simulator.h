@@ -93,6 +93,13 @@ public:
     // ms the wire needs for n characters (0 without --wire-speed).
     double WireMs(std::size_t chars) const;
 
+    // How late, on average, replies left against their due time (ms): what
+    // the machine adds to the emulated wire and latency.
+    double MeanLateMs() const {
+        const auto n = lateCount_.load();
+        return n ? lateMsTotal_.load() / static_cast<double>(n) : 0.0;
+    }
+
     // Serves the descriptor until stop is set: reads, answers on time,
     // raises the timed alarms.
     void Run(int fd, const std::atomic<bool>& stop);
@@ -109,6 +116,8 @@ private:
     Protocol protocol_ = Protocol::Xpb;
     std::mt19937 rng_;
     std::uint64_t answered_ = 0;
+    std::atomic<double> lateMsTotal_{0};
+    std::atomic<std::uint64_t> lateCount_{0};
 };
 
 }  // namespace vantel::sim
