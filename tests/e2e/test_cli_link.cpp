@@ -195,30 +195,35 @@ TEST(CliLink, UsageErrorsExitWithOneBeforeAnyTraffic) {
     }
 }
 
-TEST(CliLink, EveryShippedModelAnswersItsIdentityAndRanges) {
-    // Each configuration file beside the program is one model.
-    std::vector<std::string> cfgs;
-    if (DIR* d = ::opendir(kDir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > 4 && n.substr(n.size() - 4) == ".cfg") cfgs.push_back(n);
-        }
-        ::closedir(d);
-    }
-    ASSERT_FALSE(cfgs.empty());
-    for (const std::string& cfg : cfgs) {
-        SCOPED_TRACE(cfg);
-        std::ifstream in(kDir + "/" + cfg);
-        std::string line, type, rom, row;
+// The shipped models: one per configuration file beside the program, with
+// its identification and one function code's link code and maximum.
+struct ShippedModel {
+    std::string file, type, rom, code;
+    int max = 0;
+    std::string Arg() const { return type + ":370:" + rom; }
+};
+
+std::vector<ShippedModel> ShippedModels() {
+    std::vector<ShippedModel> models;
+    DIR* d = ::opendir(kDir.c_str());
+    if (!d) return models;
+    while (dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.size() <= 4 || n.substr(n.size() - 4) != ".cfg") continue;
+        ShippedModel m;
+        m.file = n;
+        std::ifstream in(kDir + "/" + n);
+        std::string line, row;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.rfind("InvType=", 0) == 0) type = line.substr(8);
-            if (line.rfind("RomVer=", 0) == 0) rom = line.substr(7);
+            if (line.rfind("InvType=", 0) == 0) {
+                const std::string t = line.substr(8);
+                m.type = std::to_string(t[0] == '$' ? std::stoul(t.substr(1), nullptr, 16) : std::stoul(t));
+            }
+            if (line.rfind("RomVer=", 0) == 0) m.rom = line.substr(7);
             if (line.rfind("3=", 0) == 0 && row.empty()) row = line.substr(2);  // the fourth code
         }
-        ASSERT_FALSE(type.empty());
-        const unsigned typeNo = type[0] == '$' ? std::stoul(type.substr(1), nullptr, 16) : std::stoul(type);
-        // LinkCode, Min and Max of that row (items 1, 5, 6; the name is quoted).
+        // Items 1 (link code) and 6 (maximum) of the row; names are quoted.
         std::vector<std::string> items;
         std::string item;
         bool quoted = false;
@@ -228,74 +233,88 @@ TEST(CliLink, EveryShippedModelAnswersItsIdentityAndRanges) {
             else item += ch;
         }
         items.push_back(item);
-        ASSERT_GE(items.size(), 9u);
-        const std::string code = items[1];
-        const int max = std::stoi(items[6]);
+        if (items.size() < 9 || m.type.empty()) continue;
+        m.code = items[1];
+        m.max = std::stoi(items[6]);
+        models.push_back(m);
+    }
+    ::closedir(d);
+    return models;
+}
 
-        Sim sim({"--model", std::to_string(typeNo) + ":370:" + rom});
+TEST(CliLink, EveryShippedModelAnswersItsIdentityAndRanges) {
+    const auto models = ShippedModels();
+    ASSERT_GE(models.size(), 3u);
+    for (const ShippedModel& m : models) {
+        SCOPED_TRACE(m.file);
+        const std::string& code = m.code;
+        Sim sim({"--model", m.Arg()});
         ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
         RunResult r = Cli("get", sim, {"M23", "M24", "M25", code});
         EXPECT_EQ(r.status, 0) << Describe(r);
-        EXPECT_EQ(r.out.substr(0, r.out.find(code)),
-                  "M23=" + std::to_string(typeNo) + "\nM24=370\nM25=" + rom + "\n");
+        EXPECT_EQ(r.out.substr(0, r.out.find(code)), "M23=" + m.type + "\nM24=370\nM25=" + m.rom + "\n");
 
-        r = Cli("set", sim, {code + "=" + std::to_string(max), code + "=" + std::to_string(max + 1)});
+        r = Cli("set", sim, {code + "=" + std::to_string(m.max), code + "=" + std::to_string(m.max + 1)});
         EXPECT_EQ(r.status, 2) << Describe(r);
-        EXPECT_EQ(r.out, code + "=" + std::to_string(max) + "\n");
+        EXPECT_EQ(r.out, code + "=" + std::to_string(m.max) + "\n");
         EXPECT_EQ(r.err, code + ": 80:Data error\n");
         r = Cli("get", sim, {code, "Z99"});
         EXPECT_EQ(r.status, 2) << Describe(r);
-        EXPECT_EQ(r.out, code + "=" + std::to_string(max) + "\n");
+        EXPECT_EQ(r.out, code + "=" + std::to_string(m.max) + "\n");
         EXPECT_EQ(r.err, "Z99: 78:Function code error\n");
     }
 }
 
 TEST(CliLink, EveryInjectedFaultEndsWithItsMessageAndACleanNextExchange) {
-    // The default model has F03 = F04 = 600; the second code of each run
-    // shows that the exchange after the fault is clean.
+    // Each run reads M24 (capacity, 370) and M25 (ROM version); faults aimed
+    // at M24 leave M25 to show that the exchange after the fault is clean.
     struct Case {
         std::vector<std::string> sim;
         std::vector<std::string> link;
         int status;
-        const char* out;
+        bool m24, m25;  // which values are printed
         const char* err;
     } cases[] = {
-        {{"--fault", "silence:code=F03"}, {"--timeout", "150", "--retry", "1"}, 3, "F04=600\n",
-         "F03: Communication timeout error\n"},
-        {{"--fault", "silence:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, "F03=600\nF04=600\n", ""},
-        {{"--fault", "nak=79:code=F03"}, {"--timeout", "150", "--retry", "2"}, 2, "F04=600\n",
-         "F03: 79:Writing prohibited error\n"},
-        {{"--fault", "nak=71:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, "F03=600\nF04=600\n", ""},
-        {{"--fault", "nak=71:code=F03"}, {"--timeout", "150", "--retry", "1"}, 2, "F04=600\n",
-         "F03: 71:Checksum error\n"},
-        {{"--fault", "nak=99:code=F03"}, {"--timeout", "150", "--retry", "0"}, 2, "F04=600\n",
-         "F03: refused with code 99\n"},
-        {{"--fault", "bcc:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, "F03=600\nF04=600\n", ""},
-        {{"--fault", "bcc:code=F03"}, {"--timeout", "150", "--retry", "1"}, 3, "F04=600\n",
-         "F03: Communication timeout error\n"},
-        {{"--fault", "other:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, "F03=600\nF04=600\n", ""},
-        {{"--fault", "other:code=F03"}, {"--timeout", "150", "--retry", "1"}, 3, "F04=600\n",
-         "F03: Communication timeout error\n"},
-        {{"--fault", "extra=3:code=F03"}, {"--timeout", "150", "--retry", "0"}, 0, "F03=600\nF04=600\n", ""},
-        {{"--fault", "missing=2:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, "F03=600\nF04=600\n", ""},
-        {{"--fault", "missing=2:code=F03"}, {"--timeout", "150", "--retry", "1"}, 3, "F04=600\n",
-         "F03: Communication timeout error\n"},
+        {{"--fault", "silence:code=M24"}, {"--timeout", "150", "--retry", "1"}, 3, false, true,
+         "M24: Communication timeout error\n"},
+        {{"--fault", "silence:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
+        {{"--fault", "nak=79:code=M24"}, {"--timeout", "150", "--retry", "2"}, 2, false, true,
+         "M24: 79:Writing prohibited error\n"},
+        {{"--fault", "nak=71:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
+        {{"--fault", "nak=71:code=M24"}, {"--timeout", "150", "--retry", "1"}, 2, false, true,
+         "M24: 71:Checksum error\n"},
+        {{"--fault", "nak=99:code=M24"}, {"--timeout", "150", "--retry", "0"}, 2, false, true,
+         "M24: refused with code 99\n"},
+        {{"--fault", "bcc:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
+        {{"--fault", "bcc:code=M24"}, {"--timeout", "150", "--retry", "1"}, 3, false, true,
+         "M24: Communication timeout error\n"},
+        {{"--fault", "other:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
+        {{"--fault", "other:code=M24"}, {"--timeout", "150", "--retry", "1"}, 3, false, true,
+         "M24: Communication timeout error\n"},
+        {{"--fault", "extra=3:code=M24"}, {"--timeout", "150", "--retry", "0"}, 0, true, true, ""},
+        {{"--fault", "missing=2:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
+        {{"--fault", "missing=2:code=M24"}, {"--timeout", "150", "--retry", "1"}, 3, false, true,
+         "M24: Communication timeout error\n"},
         // Wire time and latency: 2 x 16 characters at 19200 bit/s 8N2 + 20 ms.
-        {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", "100", "--retry", "0"}, 0, "F03=600\nF04=600\n", ""},
-        {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", "30", "--retry", "0"}, 3, "",
-         "F03: Communication timeout error\nF04: Communication timeout error\n"},
+        {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", "100", "--retry", "0"}, 0, true, true, ""},
+        {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", "30", "--retry", "0"}, 3, false, false,
+         "M24: Communication timeout error\nM25: Communication timeout error\n"},
     };
-    for (const Case& c : cases) {
-        std::string name;
-        for (const auto& a : c.sim) name += a + " ";
-        SCOPED_TRACE(name);
-        Sim sim(c.sim);
-        ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
-        const RunResult r = Cli("get", sim, {"F03", "F04"}, c.link);
-        EXPECT_FALSE(r.hung);
-        EXPECT_EQ(r.status, c.status) << Describe(r);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
+    for (const ShippedModel& m : ShippedModels()) {
+        for (const Case& c : cases) {
+            std::string name = m.file + ": ";
+            for (const auto& a : c.sim) name += a + " ";
+            SCOPED_TRACE(name);
+            std::vector<std::string> args = c.sim;
+            args.insert(args.end(), {"--model", m.Arg()});
+            Sim sim(args);
+            ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
+            const RunResult r = Cli("get", sim, {"M24", "M25"}, c.link);
+            EXPECT_FALSE(r.hung);
+            EXPECT_EQ(r.status, c.status) << Describe(r);
+            EXPECT_EQ(r.out, std::string(c.m24 ? "M24=370\n" : "") + (c.m25 ? "M25=" + m.rom + "\n" : ""));
+            EXPECT_EQ(r.err, c.err);
+        }
     }
 }
 
@@ -416,6 +435,7 @@ TEST(CliLink, SimulatorRefusesBadOptionsAndMissingModels) {
         {{"--stations", "40"}, "bad station list"},
         {{"--fault", "zap"}, "unknown fault kind"},
         {{"--model", "$7F00:370:1"}, "no parameter configuration file"},
+        {{"--device", "/nonexistent/tty"}, "cannot open /nonexistent/tty"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {kDir + "/vantel-sim"};
@@ -425,4 +445,60 @@ TEST(CliLink, SimulatorRefusesBadOptionsAndMissingModels) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << Describe(r);
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST(CliLink, SimulatorStopsOnInterruptAndTerminate) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        int outFd, errFd;
+        const pid_t pid = Spawn({kDir + "/vantel-sim"}, outFd, errFd);
+        char c;
+        pollfd p{outFd, POLLIN, 0};
+        ASSERT_GT(::poll(&p, 1, 5000), 0);  // the path line: it is serving
+        ASSERT_EQ(::read(outFd, &c, 1), 1);
+        EXPECT_EQ(c, '/');
+        ::kill(pid, sig);
+        int ws = 0;
+        const auto end = Clock::now() + 1s;
+        pid_t done = 0;
+        while ((done = ::waitpid(pid, &ws, WNOHANG)) == 0 && Clock::now() < end) std::this_thread::sleep_for(2ms);
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &ws, 0);
+        }
+        EXPECT_EQ(done, pid) << "signal " << sig << " did not stop it";
+        EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+        ::close(outFd);
+        ::close(errFd);
+    }
+}
+
+TEST(CliLink, DefaultsComeFromTheSettingsFileWhichStaysUntouched) {
+    // A program folder of our own: the CLI, its settings and nothing else.
+    char tmpl[] = "/tmp/vantel-cli-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    ASSERT_EQ(std::system(("cp " + kDir + "/vantel-cli " + dir + "/").c_str()), 0);
+    Sim sim({"--latency", "50"});
+    const std::string ini = "[TransmitInfo]\r\nPortNo=Com3\r\nAnsInterval=20\r\nRetry=0\r\n"
+                            "[PortDevice]\r\nCom3=" + sim.Path() + "\r\n";
+    { std::ofstream(dir + "/Vantel.INI", std::ios::binary) << ini; }
+
+    // Port from the PortDevice section; the 20 ms reply time of the file is
+    // too short for a 50 ms station, a --timeout overrides it.
+    RunResult r = RunProgram({dir + "/vantel-cli", "get", "--station", "1", "M24"});
+    EXPECT_EQ(r.status, 3) << Describe(r);
+    r = RunProgram({dir + "/vantel-cli", "get", "--timeout", "300", "--station", "1", "M24"});
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.out, "M24=3000\n");
+    {
+        std::ofstream(dir + "/Vantel.INI", std::ios::binary | std::ios::app) << "[DemoMode]\r\nDemoMode=1\r\n";
+    }
+    r = RunProgram({dir + "/vantel-cli", "get", "--station", "1", "M09"});
+    EXPECT_EQ(r.out, "M09=2500\n") << Describe(r);
+
+    std::ifstream in(dir + "/Vantel.INI", std::ios::binary);
+    std::stringstream now;
+    now << in.rdbuf();
+    EXPECT_EQ(now.str(), ini + "[DemoMode]\r\nDemoMode=1\r\n");
+    std::system(("rm -rf " + dir).c_str());
 }
