@@ -58,7 +58,7 @@ std::uint16_t SimStation::CodeValue(const std::string& code) const {
     return it == codes_.end() ? 0 : it->second.value;
 }
 
-int SimStation::Valueof(const std::string& code, int fallback) const {
+int SimStation::ValueOf(const std::string& code, int fallback) const {
     auto it = codes_.find(code);
     return it == codes_.end() ? fallback : it->second.value;
 }
@@ -156,7 +156,7 @@ void SimStation::FinishTuning() {
 
 std::uint16_t SimStation::Monitor(int item, double nowMs) {
     Advance(nowMs);
-    const int fmaxCenti = std::max(1, Valueof("F03", 600) * 10);  // F03 in 0.1 Hz
+    const int fmaxCenti = std::max(1, ValueOf("F03", 600) * 10);  // F03 in 0.1 Hz
     const double f = std::fabs(freq_);
     const bool running = RunDirection() != 0 || freq_ != 0;
     const int sign = freq_ < 0 ? -1 : 1;

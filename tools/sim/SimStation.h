@@ -80,7 +80,7 @@ private:
     std::uint16_t StatusWord() const;
     void StartTuning(double nowMs);
     void FinishTuning();
-    int Valueof(const std::string& code, int fallback) const;
+    int ValueOf(const std::string& code, int fallback) const;
 
     int address_;
     ModelId model_;
@@ -92,7 +92,6 @@ private:
     double freq_ = 0;          // output frequency, 0.01 Hz, signed (reverse < 0)
     int alarm_ = 0;            // active alarm code, 0 none
     int alarmHistory_[4] = {};  // latest first
-    bool lastReset_ = false;
 
     TuneState tuning_ = TuneState::Idle;
     bool tuneMotor2_ = false;
