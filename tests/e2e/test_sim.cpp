@@ -84,7 +84,9 @@ TEST(SimStation, WritesAreCheckedAgainstRangeStepAndTable) {
         EXPECT_EQ(a.nak, c.nak);
         if (c.nak == 0) {
             EXPECT_EQ(a.value, c.value);
-            if (c.code[0] != 'S') EXPECT_EQ(R(*s, c.code, 0).value, c.value);
+            if (c.code[0] != 'S') {
+                EXPECT_EQ(R(*s, c.code, 0).value, c.value);
+            }
         }
     }
     EXPECT_EQ(R(*s, "F07", 0).value, 120);  // refused writes left the value alone
