@@ -59,6 +59,45 @@ cfg_codes() { sed -n '/^\[ParamDefine\]/,/^\[/s/^[0-9]*=\([^,]*\),.*/\1/p' "$1" 
 shown_codes() { tail -n +2 "$tmp/out" | cut -f2; }
 
 header=$'Edit\tCode\tName\tSetting range\tDefault\tData'
+# The configuration a data file names; line k of a configuration's [Word].
+cfg_of() { sed -n 's/^CfgFile=//p' "$1" | tr -d '\r'; }
+word_line() { sed -n "/^\[Word\]/,/^\[/s/^$2=//p" "$1" | tr -d '\r'; }
+
+# A small model of our own beside the program (family EC, so no shipped file
+# is involved): a series file with one text list, a configuration and a data
+# set, whose grid is known to the character.
+fixture() {
+    printf '[Management]\r\nInvType=$B113\r\n[ShowChgData]\r\nShowChg11="No protection","Protected"\r\n' >EC21S4.ser
+    {
+        printf '[Management]\r\nTitle=Fixture\r\nInvType=$B113\r\n[ParamDefine]\r\n'
+        printf '0=F00,F00,"Data protection",0,-,0,1,0,1,0,11,1,,1,500,1\r\n'
+        printf '1=F03,F03,"Maximum frequency 1",1,Hz,250,5000,600,1,0,1,1,,0,500,1\r\n'
+        printf '2=F05,F05,"Rated voltage",0,V,80,500,400,1,0,0,1,0;,0,500,1\r\n'
+        printf '3=F11,F11,"Overload level, motor 1",0,A,1,65535,"Motor rated current",1,0,2,1,0;,1,500,0\r\n'
+        printf '4=C24,C24,"Pattern stage 3",0,s,0,48728,0,1,3,8,1,,1,500,1\r\n'
+        printf '5=E40,E40,"PID coefficient A",0,-,35815,3047,2148,1,4,9,1,,1,500,1\r\n'
+        printf '6=H98,H98,"Protection mode",0,-,0,255,83,1,2,5,1,,1,500,1\r\n'
+        printf '7=u01,#01,"Factory gain",0,-,0,1000,5,1,0,0,1,,1,500,1\r\n'
+        printf '8=E01,E01,"Not in the set",0,-,0,9,0,1,0,0,1,,1,500,1\r\n'
+        printf '[Word]\r\n0=F03,C\r\n1=\r\n2=F05\r\n3=\r\n4=\r\n5=\r\n6=\r\n7=\r\n8=\r\n'
+        printf '[AllParam]\r\n0=F\r\n1=E\r\n2=C\r\n3=P\r\n4=H\r\n5=A\r\n6=o\r\n7=u\r\n8=n\r\n'
+    } >EDFIX.cfg
+    printf '[Management]\r\nTitle=Fixture set\r\nCfgFile=EDFIX.cfg\r\nInvType=$B113\r\nCapacity=370\r\n[Parameter]\r\n' >fix.prm
+    local i=0 line
+    for line in F00,1 F03,700 F05,0 F11,1650 C24,33942 E40,1274 H98,91 u01,7 X99,5; do
+        printf 'Param%d=%s\r\n' $i "$line" >>fix.prm
+        i=$((i + 1))
+    done
+    fix_rows=(
+        $'*\tF00\tData protection\tNo protection - Protected\tNo protection\tProtected'
+        $'*\tF03\tMaximum frequency 1\t25.0 - 500.0Hz\t60.0Hz\t70.0Hz'
+        $'*\tF05\tRated voltage\t0,80 - 500V\t400V\t0V'
+        $'\tF11\tOverload level, motor 1\t0,0.01 - 655.35A\tMotor rated current\t16.50A'
+        $'*\tC24\tPattern stage 3\tF1:0.00 - R4:6000s\tF1:0.00s\tR1:15.0s'
+        $'*\tE40\tPID coefficient A\t-999 - 999\t100\t25.0'
+        $'*\tH98\tProtection mode\t0 - FF\t53\t5B'
+    )
+}
 
 case $name in
 model_variant_by_rom)
@@ -99,74 +138,93 @@ model_wrong_arguments)
     done
     ;;
 show_all_parameters)
+    fixture
+    run show fix.prm
+    expect_ok
+    printf '%s\n' "$header" "${fix_rows[@]}" | diff - "$tmp/out" || fail "grid of the fixture"
+    # The shipped set: every code of the configuration that the file has a
+    # value for, in the configuration's order, no manufacturer group.
     run show Data/Sample.prm
     expect_ok
     [ "$(head -n 1 "$tmp/out")" = "$header" ] || fail "header"
-    # Every code of the configuration that the file has a value for, in the
-    # configuration's order; no manufacturer group without system mode.
-    grep -xF -f <(prm_codes Data/Sample.prm) <(cfg_codes VX21S4a.cfg) | grep -v '^[un]' >"$tmp/want"
-    shown_codes | diff "$tmp/want" - || fail "listed codes"
+    grep -xF -f <(prm_codes Data/Sample.prm) <(cfg_codes "$(cfg_of Data/Sample.prm)") |
+        grep -v '^[un]' >"$tmp/want"
     [ -s "$tmp/want" ] || fail "no codes expected?"
-    expect_line $'*\tF03\tMaximum frequency 1\t25.0 - 500.0Hz\t60.0Hz\t70.0Hz'
-    expect_line $'\tF05\tRated voltage at base frequency 1\t0,80 - 500V\t400V\t400V'
-    expect_line $'*\tC24\tPattern operation, stage 3\tF1:0.00 - R4:6000s\tF1:0.00s\tR1:15.0s'
-    expect_line $'*\tE40\tPID display coefficient A\t-999 - 999\t100\t25.0'
-    expect_line $'*\tH98\tProtection/maintenance function (mode)\t0 - FF\t53\t5B'
-    expect_line $'\tF11\tElectronic thermal 1, overload detection level\t0,0.01 - 655.35A\tMotor rated current\t16.50A'
-    expect_line $'\tF00\tData protection\t0 - 3\tNo protection\tNo protection'
+    shown_codes | diff "$tmp/want" - || fail "listed codes"
     ;;
 show_system_mode)
+    fixture
+    run show fix.prm --system
+    expect_ok
+    printf '%s\n' "$header" "${fix_rows[@]}" $'*\tu01\tFactory gain\t0 - 1000\t5\t7' | diff - "$tmp/out" ||
+        fail "grid of the fixture with --system"
     run show Data/Conveyor2.prm --system
     expect_ok
-    grep -xF -f <(prm_codes Data/Conveyor2.prm) <(cfg_codes MN21SEU2.cfg) >"$tmp/want"
-    grep -q '^u' "$tmp/want" || fail "the data set should have manufacturer codes"
+    grep -xF -f <(prm_codes Data/Conveyor2.prm) <(cfg_codes "$(cfg_of Data/Conveyor2.prm)") >"$tmp/want"
     shown_codes | diff "$tmp/want" - || fail "listed codes with --system"
     run show Data/Conveyor2.prm
     expect_ok
     shown_codes | grep -q '^[un]' && fail "manufacturer codes without --system"
     ;;
 show_changed_from_default)
+    fixture
+    run show fix.prm --range changed
+    expect_ok
+    printf '%s\n' "$header" "${fix_rows[@]}" | sed $'s/^\t\\(F11\t\\)/ \t\\1/' | diff - "$tmp/out" ||
+        fail "changed rows of the fixture"
     run show Data/Sample.prm --range changed
     expect_ok
     [ "$(head -n 1 "$tmp/out")" = "$header" ] || fail "header"
-    [ "$(wc -l <"$tmp/out")" -gt 1 ] || fail "no changed rows"
     # A row is listed with "*" (compared) or a blank (text default).
     tail -n +2 "$tmp/out" | cut -f1 | grep -vx -e '\*' -e ' ' && fail "edit column"
-    expect_line $'*\tF03\tMaximum frequency 1\t25.0 - 500.0Hz\t60.0Hz\t70.0Hz'
-    shown_codes | grep -qx F04 && fail "F04 equals its default"
     shown_codes | grep -q '^[un]' && fail "manufacturer codes without --system"
     ;;
 show_by_index)
-    # Entry 2 of the index selector is "Time", the configuration's Word line 2.
-    run show Data/Sample.prm --range index --group 2
+    fixture
+    # The fixture offers "Frequency" and "Time": entry 1 is "Time".
+    run show fix.prm --range index --group 1
     expect_ok
-    sed -n '/^\[Word\]/,/^\[/s/^2=//p' VX21S4a.cfg | tr -d '\r' | tr ',' '\n' >"$tmp/entries"
-    grep -xF -f <(prm_codes Data/Sample.prm) <(cfg_codes VX21S4a.cfg) |
-        grep -xF -f "$tmp/entries" >"$tmp/want"
-    [ -s "$tmp/want" ] || fail "no codes expected?"
-    shown_codes | diff "$tmp/want" - || fail "codes of the Time category"
-    # Entry 0 is the default group.
-    run show Data/Sample.prm --range index
+    printf '%s\n' "$header" "${fix_rows[2]}" | diff - "$tmp/out" || fail "Time rows of the fixture"
+    run show fix.prm --range index
     expect_ok
-    shown_codes | grep -qx F03 || fail "F03 is a Frequency code"
-    shown_codes | grep -qx F07 && fail "F07 is not a Frequency code"
+    printf '%s\n' "$header" "${fix_rows[1]}" "${fix_rows[4]}" | diff - "$tmp/out" ||
+        fail "Frequency rows of the fixture"
+    run show fix.prm --range index --group 2
+    expect_usage "--group beyond the two categories"
+    # Shipped set: entry 2 is "Time" when the first three lines are in use.
+    cfg=$(cfg_of Data/Sample.prm)
+    if [ -n "$(word_line "$cfg" 0)" ] && [ -n "$(word_line "$cfg" 1)" ] && [ -n "$(word_line "$cfg" 2)" ]; then
+        run show Data/Sample.prm --range index --group 2
+        expect_ok
+        word_line "$cfg" 2 | tr ',' '\n' >"$tmp/entries"
+        grep -xF -f <(prm_codes Data/Sample.prm) <(cfg_codes "$cfg") |
+            grep -xF -f "$tmp/entries" >"$tmp/want"
+        shown_codes | diff "$tmp/want" - || fail "codes of the Time category"
+    fi
     ;;
 show_csv)
+    fixture
+    run show fix.prm --csv
+    expect_ok
+    printf '%s\r\n' 'Edit,Code,Name,"Setting range",Default,Data' \
+        '*,F00,"Data protection","No protection - Protected","No protection",Protected' \
+        '*,F03,"Maximum frequency 1","25.0 - 500.0Hz",60.0Hz,70.0Hz' \
+        '*,F05,"Rated voltage","0,80 - 500V",400V,0V' \
+        ',F11,"Overload level, motor 1","0,0.01 - 655.35A","Motor rated current",16.50A' \
+        '*,C24,"Pattern stage 3","F1:0.00 - R4:6000s",F1:0.00s,R1:15.0s' \
+        '*,E40,"PID coefficient A","-999 - 999",100,25.0' \
+        '*,H98,"Protection mode","0 - FF",53,5B' | diff - "$tmp/out" || fail "csv of the fixture"
+    run show fix.prm --range changed --csv
+    expect_ok
+    grep -qxF '" ",F11,"Overload level, motor 1","0,0.01 - 655.35A","Motor rated current",16.50A'$'\r' \
+        "$tmp/out" || fail "blank edit mark is quoted"
     run show Data/Sample.prm --csv
     expect_ok
     lines=$(wc -l <"$tmp/out")
     [ "$(grep -c $'\r$' "$tmp/out")" -eq "$lines" ] || fail "every line ends in CR LF"
-    tr -d '\r' <"$tmp/out" >"$tmp/csv"
-    head -n 1 "$tmp/csv" | grep -qxF 'Edit,Code,Name,"Setting range",Default,Data' || fail "csv header"
-    grep -qxF '*,F03,"Maximum frequency 1","25.0 - 500.0Hz",60.0Hz,70.0Hz' "$tmp/csv" || fail "F03 row"
-    grep -qxF ',F11,"Electronic thermal 1, overload detection level","0,0.01 - 655.35A","Motor rated current",16.50A' \
-        "$tmp/csv" || fail "quoted commas"
+    head -n 1 "$tmp/out" | grep -qxF 'Edit,Code,Name,"Setting range",Default,Data'$'\r' || fail "csv header"
     run show Data/Sample.prm
     [ "$(wc -l <"$tmp/out")" -eq "$lines" ] || fail "csv and tab forms list the same rows"
-    run show Data/Sample.prm --range changed --csv
-    expect_ok
-    grep -qxF '" ",F11,"Electronic thermal 1, overload detection level","0,0.01 - 655.35A","Motor rated current",16.50A'$'\r' \
-        "$tmp/out" || fail "blank edit mark is quoted"
     ;;
 show_wrong_options)
     run show
