@@ -7,7 +7,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
                               const std::function<std::string(const std::string&)>& normalize) {
     TCommandLine r;
     for (const std::string& arg : args) {
-        if (!arg.empty() && (arg[0] == '/' || arg[0] == '-')) {
+        // On Linux a full path starts with "/" too: an argument with a second
+        // "/" or naming an existing file is a file, not a switch.
+        std::error_code ec;
+        const bool path = !arg.empty() && arg[0] == '/' &&
+                          (arg.find('/', 1) != std::string::npos || std::filesystem::exists(arg, ec));
+        if (!path && !arg.empty() && (arg[0] == '/' || arg[0] == '-')) {
             if (arg.size() < 2) continue;
             std::string up = arg;
             for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

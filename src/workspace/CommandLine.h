@@ -1,6 +1,8 @@
 #pragma once
 // The program's command line: "/" or "-" switches D (demo; "-D-" turns it
 // off), F, R, K (protocol left on the stations at exit) and file names.
+// An argument beginning with "/" that holds another "/" or names an
+// existing file is a full path, not a switch.
 #include <functional>
 #include <optional>
 #include <string>
