@@ -165,17 +165,21 @@ void TCommVantel::Close() {
     SetDTR(false);
     ::tcflush(fd, TCIOFLUSH);
     RestoreRs485Mode();
-    ::ioctl(fd, TIOCNXCL);  // the exclusive flag outlives us on a pty otherwise
-    fd_.store(-1);
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+    {
+        // Under the line lock, so a setting written from another thread
+        // never reaches a descriptor number that is being reused.
+        std::lock_guard<std::mutex> lock(lineMutex_);
+        ::ioctl(fd, TIOCNXCL);  // the exclusive flag outlives us on a pty otherwise
+        fd_.store(-1);
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+        openedPath_.clear();
+        rtsControl_ = RtsControl::None;
+    }
     if (wakeFd_ >= 0) {
         ::close(wakeFd_);
         wakeFd_ = -1;
     }
-    std::lock_guard<std::mutex> lock(lineMutex_);
-    openedPath_.clear();
-    rtsControl_ = RtsControl::None;
 }
 
 void TCommVantel::MakeLineSettings(termios& t) const {
@@ -213,9 +217,9 @@ void TCommVantel::MakeLineSettings(termios& t) const {
 }
 
 void TCommVantel::ApplyLineSettings() {
+    std::lock_guard<std::mutex> lock(lineMutex_);
     const int fd = fd_.load();
     if (fd < 0) return;
-    std::lock_guard<std::mutex> lock(lineMutex_);
 
     termios t;
     if (::tcgetattr(fd, &t) != 0)
@@ -226,9 +230,9 @@ void TCommVantel::ApplyLineSettings() {
 }
 
 void TCommVantel::ApplyRs485Mode() {
+    std::lock_guard<std::mutex> lock(lineMutex_);
     const int fd = fd_.load();
     if (fd < 0) return;
-    std::lock_guard<std::mutex> lock(lineMutex_);
     if (!flow_.count(cfcRtsCts)) {
         if (rtsControl_ == RtsControl::Kernel && rs485Saved_) {
             serial_rs485 off;
@@ -262,8 +266,8 @@ void TCommVantel::ApplyRs485Mode() {
 }
 
 void TCommVantel::RestoreRs485Mode() {
-    const int fd = fd_.load();
     std::lock_guard<std::mutex> lock(lineMutex_);
+    const int fd = fd_.load();
     if (fd >= 0 && rs485Saved_) {
         serial_rs485 orig;
         std::memcpy(&orig, rs485Original_, sizeof orig);

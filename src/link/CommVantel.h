@@ -120,6 +120,9 @@ public:
     std::size_t InQueueCount() const;
     std::size_t OutQueueCount() const;
 
+    // Kept for completeness: the watch reports received bytes only (the
+    // received-character event is the only one in force), so these two are
+    // never raised.
     std::function<void(TCommVantel& sender, std::uint32_t events)> OnCommEvent;
     std::function<void(TCommVantel& sender, std::uint16_t size)> OnCommTransmit;
 

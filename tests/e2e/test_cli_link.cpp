@@ -323,8 +323,8 @@ TEST(CliLink, ShareOfGarbledRepliesIsRepeatedAway) {
     std::vector<std::string> codes;
     std::string expect;
     for (int i = 0; i < 12; ++i) {
-        codes.push_back(i % 2 ? "F03" : "M23");
-        expect += i % 2 ? "F03=600\n" : "M23=8467\n";
+        codes.push_back(i % 2 ? "M24" : "M23");
+        expect += i % 2 ? "M24=3000\n" : "M23=8467\n";
     }
     const RunResult r = Cli("get", sim, codes, {"--timeout", "100", "--retry", "6"});
     EXPECT_EQ(r.status, 0) << Describe(r);
@@ -332,12 +332,14 @@ TEST(CliLink, ShareOfGarbledRepliesIsRepeatedAway) {
 }
 
 TEST(CliLink, RefusedWriteChangesNothing) {
+    const std::string before = Cli("get", Sim({}), {"F03"}).out;  // the model's default
     Sim sim({"--fault", "nak=79:count=1"});
+    ASSERT_EQ(before.rfind("F03=", 0), 0u) << before;
+    ASSERT_NE(before, "F03=500\n");
     RunResult r = Cli("set", sim, {"F03=500"});
     EXPECT_EQ(r.status, 2) << Describe(r);
     EXPECT_EQ(r.err, "F03: 79:Writing prohibited error\n");
-    r = Cli("get", sim, {"F03"});
-    EXPECT_EQ(r.out, "F03=600\n");
+    EXPECT_EQ(Cli("get", sim, {"F03"}).out, before);
     r = Cli("set", sim, {"F03=500", "S05=2500"});
     EXPECT_EQ(r.status, 0) << Describe(r);
     EXPECT_EQ(r.out, "F03=500\nS05=2500\n");
@@ -348,7 +350,7 @@ TEST(CliLink, RefusedWriteChangesNothing) {
 TEST(CliLink, ProtocolLeftAtExitAndTheSwitchBack) {
     Sim sim({});
     // Switched to Modbus RTU at exit: the station falls silent for XPB-BUS...
-    RunResult r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "0", "--protocol-at-exit", "rtu"});
+    RunResult r = Cli("get", sim, {"M24"}, {"--timeout", "150", "--retry", "0", "--protocol-at-exit", "rtu"});
     EXPECT_EQ(r.status, 0) << Describe(r);
     r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "1", "--protocol-at-exit", "keep"});
     EXPECT_EQ(r.status, 3) << Describe(r);
@@ -356,9 +358,9 @@ TEST(CliLink, ProtocolLeftAtExitAndTheSwitchBack) {
     // first repetition does.
     r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "1", "--protocol-at-exit", "keypad"});
     EXPECT_EQ(r.status, 3) << Describe(r);
-    r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "1", "--protocol-at-exit", "rtu"});
+    r = Cli("get", sim, {"M24"}, {"--timeout", "150", "--retry", "1", "--protocol-at-exit", "rtu"});
     EXPECT_EQ(r.status, 0) << Describe(r);
-    EXPECT_EQ(r.out, "F03=600\n");
+    EXPECT_EQ(r.out, "M24=3000\n");
     r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "0"});
     EXPECT_EQ(r.status, 3) << "switched to RTU again at the last exit\n" << Describe(r);
 }

@@ -74,12 +74,12 @@ TEST(EngineOverPty, LateReplyDoesNotSpoilTheNextExchange) {
     const Result first = line.Exchange("R", "M", 23, 0, 60);
     EXPECT_TRUE(first.timeOut);
     std::this_thread::sleep_for(200ms);  // M23's reply arrives with nothing in flight
-    const Result next = line.Exchange("R", "F", 3, 0, 1000);
+    const Result next = line.Exchange("R", "M", 24, 0, 1000);
     EXPECT_FALSE(next.timeOut);
     EXPECT_FALSE(next.err);
-    EXPECT_EQ(next.funcKind, "F");
-    EXPECT_EQ(next.funcNo, 3);
-    EXPECT_EQ(next.data, 600);
+    EXPECT_EQ(next.funcKind, "M");
+    EXPECT_EQ(next.funcNo, 24);
+    EXPECT_EQ(next.data, 3000);
 }
 
 TEST(EngineOverPty, EveryExchangeRightUnderMixedLineFaults) {
@@ -96,11 +96,13 @@ TEST(EngineOverPty, EveryExchangeRightUnderMixedLineFaults) {
     ASSERT_TRUE(sim.Ok()) << sim.Error();
     Line line(sim.Path());
     line.Engine().Retry = 6;
+    const Result set = line.Exchange("W", "S", 5, 1234, 60);
+    ASSERT_FALSE(set.timeOut || set.err);
     struct Ask {
         const char* group;
         int number;
         int value;
-    } asks[] = {{"M", 23, 8467}, {"F", 3, 600}, {"M", 25, 50000}, {"F", 4, 600}, {"M", 24, 3000}};
+    } asks[] = {{"M", 23, 8467}, {"S", 5, 1234}, {"M", 25, 50000}, {"M", 5, 1234}, {"M", 24, 3000}};
     for (int i = 0; i < 100; ++i) {
         const Ask& a = asks[i % 5];
         const Result r = line.Exchange("R", a.group, a.number, 0, 60);
