@@ -540,3 +540,9 @@ TEST(ModelNames, FormatInvTypeName) {
     // Equal positions keep the word order; values outside 1..5 leave a word out.
     EXPECT_EQ(m.sys->FormatInvTypeName(0x3131, 5500, 0), "-EUv55M");
 }
+
+TEST(Settings, ProgramFolderIsTheFolderOfTheExecutable) {
+    // The test programs are built into the program folder.
+    EXPECT_EQ(fs::canonical(TSysData1::ExecutableFolder()), fs::canonical(VANTEL_PROGRAM_DIR));
+    EXPECT_EQ(TSysData1::ExecutableFolder().back(), '/');
+}
