@@ -518,7 +518,10 @@ bool TParamEditorCore::ComposeRow(const std::vector<std::string>& items, TGridRo
 
     const std::string& unitItem = items[TKorvanCfgFile::riUnit];
     const std::string unit = unitItem == "-" ? std::string() : unitItem;
-    const auto [a, b] = SplitSpecialValues(items[TKorvanCfgFile::riSpecialValues]);
+    // Named copies, not structured bindings: lambdas may not capture those in C++20.
+    const auto special = SplitSpecialValues(items[TKorvanCfgFile::riSpecialValues]);
+    const std::string& a = special.first;
+    const std::string& b = special.second;
     auto valueText = [&](int v) {
         const std::string dec = std::to_string(v);
         if ((!a.empty() && dec == a) || (!b.empty() && dec == b)) return dec;
