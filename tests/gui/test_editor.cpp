@@ -14,6 +14,7 @@
 #include "GuiTestSupport.h"
 #include "controls/DecimalEdit.h"
 #include "workspace/CommandLine.h"
+#include "workspace/HelpViewer.h"
 #include "workspace/MDIChild.h"
 #include "workspace/MainForm.h"
 #include "workspace/MenuRules.h"
@@ -428,6 +429,25 @@ private slots:
         QCOMPARE(TOpenFileHistories::CaptionPrefix(10), QStringLiteral("&A "));
         QCOMPARE(TOpenFileHistories::CaptionPrefix(35), QStringLiteral("&Z "));
         QCOMPARE(TOpenFileHistories::CaptionPrefix(36), QString());
+    }
+
+    void helpTopics() {
+        main->HelpContext1Click();
+        QVERIFY(main->HelpViewer()->CurrentPage().endsWith(QStringLiteral("/help/10000.html")));
+        TMDIChild* e = Open();
+        QVERIFY(e);
+        e->Pages()->setCurrentIndex(1);
+        main->HelpContext1Click();
+        QVERIFY(main->HelpViewer()->CurrentPage().endsWith(QStringLiteral("/help/10010.html")));
+        main->HelpViewer()->ShowTopic(12345);  // no page: the contents
+        QVERIFY(main->HelpViewer()->CurrentPage().endsWith(QStringLiteral("/help/contents.html")));
+        main->SearchforHelpOn1Click();
+        QVERIFY(main->HelpViewer()->CurrentPage().endsWith(QStringLiteral("/help/contents.html")));
+        // Every topic the windows name has its own page.
+        for (int t : {10000, 10001, 10002, 10004, 10007, 10008, 10009, 10010, 10011, 10012, 10013,
+                      10014, 10015, 10016, 10017, 10018, 10019, 10020, 10021})
+            QVERIFY2(QFile::exists(QStringLiteral(VANTEL_PROGRAM_DIR "/help/%1.html").arg(t)),
+                     qPrintable(QString::number(t)));
     }
 
     void hiddenModes() {
