@@ -400,6 +400,12 @@ TMDIChild* TMainForm::CreateEditorWindow(const QString& caption, int stationNo) 
     ActiveStationNo = stationNo;
     CompareModelName.clear();
     connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { UpdateMenuItems(); }); });
+    // Wide enough for the list's columns, as tall as the frame allows.
+    const QSize area = mdi_->viewport()->size();
+    int width = 60;
+    for (int c = 0; c < 6; ++c) width += child->ParamGrid()->ColWidth(c);
+    sub->resize(std::max(320, std::min(width, area.width() - 8)),
+                std::max(240, area.height() * 9 / 10));
     if (sys_->KorvanIniFile1.MDIWinInfo) sub->showMaximized();
     else sub->show();
     mdi_->setActiveSubWindow(sub);

@@ -67,6 +67,19 @@ void AnswerChangeDialog(const QString& text, std::function<void(TParamChg1*)> af
     });
 }
 
+// Whether the grid draws any red pixel inside the cell (the changed mark).
+bool CellHasRed(TStringGrid* g, int row, int col) {
+    g->scrollTo(g->model()->index(row - 1, col));
+    const QImage img = g->viewport()->grab().toImage();
+    const QRect r = g->visualRect(g->model()->index(row - 1, col)).intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90) return true;
+        }
+    return false;
+}
+
 void Key(TMDIChild* e, int key, const QString& text) {
     QKeyEvent ev(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(e->ParamGrid(), &ev);
@@ -199,6 +212,14 @@ private slots:
         QVERIFY(!e->Core().Saved);
         QCOMPARE(e->Core().LookupData(code), 800);
         (void)old;
+        // Changed values are drawn red, selected or not; others are not.
+        e->ParamGrid()->resize(900, 400);
+        QVERIFY(CellHasRed(e->ParamGrid(), row, 5));
+        QVERIFY(!CellHasRed(e->ParamGrid(), row, 2));
+        e->ParamGrid()->SetRow(row + 1);
+        QVERIFY(CellHasRed(e->ParamGrid(), row, 5));
+        QVERIFY(!CellHasRed(e->ParamGrid(), row + 1, 5));
+        e->ParamGrid()->SetRow(row);
 
         // A typed digit opens the dialog with that digit; more digits follow.
         QString shown;
