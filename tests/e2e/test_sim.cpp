@@ -330,6 +330,7 @@ TEST(SimOptions, ParsesTheCommandLine) {
     const std::vector<std::vector<std::string>> bad = {
         {"--stations", "0"},          {"--stations", "5-3"},    {"--stations", "1,32"},
         {"--model", "8467:3000"},     {"--alarm", "2:5"},  // station 2 not simulated
+        {"--model", "2=8467:3000:1"},
         {"--fault", "boom"},          {"--fault", "nak=79:when=now"}, {"--fault", "bcc:share=2"},
         {"--latency", "-1"},          {"--line", "9N1"},        {"--latency"},
         {"--frobnicate"},

@@ -300,6 +300,12 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
             return false;
         }
     }
+    for (const auto& [station, model] : o.stationModels) {
+        if (std::find(o.stations.begin(), o.stations.end(), station) == o.stations.end()) {
+            error = "model for station " + std::to_string(station) + ", which is not simulated";
+            return false;
+        }
+    }
     for (const AlarmSpec& al : o.alarms) {
         if (std::find(o.stations.begin(), o.stations.end(), al.station) == o.stations.end()) {
             error = "alarm for station " + std::to_string(al.station) + ", which is not simulated";
