@@ -16,14 +16,23 @@
 
 namespace {
 
+std::string gFolder;
+
+void RemoveFolder() {
+    ::unlink((gFolder + "input.cfg").c_str());
+    ::unlink((gFolder + "saved.prm").c_str());
+    ::rmdir(gFolder.c_str());
+}
+
 const std::string& Folder() {
-    static const std::string folder = [] {
+    if (gFolder.empty()) {
         char t[] = "/tmp/vantel-fuzz-cfg-XXXXXX";
         const char* d = mkdtemp(t);
         if (!d) std::abort();
-        return std::string(d) + "/";
-    }();
-    return folder;
+        gFolder = std::string(d) + "/";
+        std::atexit(RemoveFolder);
+    }
+    return gFolder;
 }
 
 bool HasCr(const std::string& s) { return s.find('\r') != std::string::npos; }
