@@ -37,7 +37,8 @@ public:
     // Reads FileName after the name fallbacks (without ROM version, then the
     // base variant; FileName is replaced by the one found). False, and nothing
     // changed, when no file is found. capacity decides the motor-capacity
-    // range rewrite of rows linked as "P02" or "A11".
+    // range rewrite of rows linked as "P02" or "A11" (the series file comes
+    // from the SysData1 module; without one the rows are kept as stored).
     bool LoadCfg(std::uint16_t capacity);
     // Copies FileName, Title, FileVer, InvType, Capacity, RomVer, ParamNo and
     // the six lists.

@@ -546,3 +546,39 @@ TEST(Settings, ProgramFolderIsTheFolderOfTheExecutable) {
     EXPECT_EQ(fs::canonical(TSysData1::ExecutableFolder()), fs::canonical(VANTEL_PROGRAM_DIR));
     EXPECT_EQ(TSysData1::ExecutableFolder().back(), '/');
 }
+
+TEST(MessageService, AnswersAndInstallation) {
+    struct Case {
+        TMsgButtons buttons;
+        int first;
+    } cases[] = {{TMsgButtons::OK, mrOK}, {TMsgButtons::OKCancel, mrOK}, {TMsgButtons::YesNo, mrYes},
+                 {TMsgButtons::YesNoCancel, mrYes}, {TMsgButtons::AbortRetryIgnore, mrAbort}};
+    TStderrMessageService console;
+    for (const Case& c : cases) EXPECT_EQ(console.ShowMessageBox(nullptr, "text", c.buttons, "Warning"), c.first);
+    // The values the windows compare against.
+    EXPECT_EQ((std::vector<int>{mrOK, mrCancel, mrAbort, mrRetry, mrIgnore, mrYes, mrNo}),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+
+    TMessageService* before = &MessageService();
+    TScriptedMessageService outer, inner;
+    {
+        TMessageServiceScope a(outer);
+        outer.Answers = {mrNo};
+        EXPECT_EQ(ShowMessageBox(&outer, "Do you retry the communication?", TMsgButtons::YesNo, "Error"), mrNo);
+        EXPECT_EQ(ShowMessageBox(nullptr, "again", TMsgButtons::AbortRetryIgnore, "Error"), mrAbort);
+        {
+            TMessageServiceScope b(inner);
+            ShowMessageBox(nullptr, "inner", TMsgButtons::OK, "information");
+        }
+        ShowMessageBox(nullptr, "outer again", TMsgButtons::OK, "information");
+    }
+    EXPECT_EQ(&MessageService(), before);
+    ASSERT_EQ(outer.Shown.size(), 3u);
+    EXPECT_EQ(outer.Shown[0].Owner, &outer);
+    EXPECT_EQ(outer.Shown[0].Text, "Do you retry the communication?");
+    EXPECT_EQ(outer.Shown[0].Buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(outer.Shown[0].Caption, "Error");
+    EXPECT_EQ(outer.Shown[2].Text, "outer again");
+    ASSERT_EQ(inner.Shown.size(), 1u);
+    EXPECT_EQ(inner.Shown[0].Text, "inner");
+}
