@@ -190,14 +190,14 @@ int TKorvanSerFile::IndexOfCapacityCode(std::uint32_t code) const {
     return kCapacityCount;
 }
 
-bool TKorvanSerFile::TerminalExists(int n, const std::string& spec) {
+bool TKorvanSerFile::TerminalExists(int n, const std::string& list) {
     std::int32_t k;
-    if (vantel::ParseInt32(TrimBlanks(spec), false, k)) return n <= k;
+    if (vantel::ParseInt32(TrimBlanks(list), false, k)) return n <= k;
     std::size_t pos = 0;
-    while (pos <= spec.size()) {
-        std::size_t comma = spec.find(',', pos);
-        std::string item = TrimBlanks(spec.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
-        pos = comma == std::string::npos ? spec.size() + 1 : comma + 1;
+    while (pos <= list.size()) {
+        std::size_t comma = list.find(',', pos);
+        std::string item = TrimBlanks(list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        pos = comma == std::string::npos ? list.size() + 1 : comma + 1;
         std::size_t dash = item.find('-', 1);
         if (dash == std::string::npos) {
             std::int32_t v;

@@ -53,9 +53,9 @@ public:
     // First i in 0..39 whose CapacityCode equals the low 16 bits of code; 40
     // when there is none.
     int IndexOfCapacityCode(std::uint32_t code) const;
-    // Whether terminal n exists by a specification such as "9" (1..9) or
+    // Whether terminal n exists by a terminal list such as "9" (1..9) or
     // "1-5,7,9-11".
-    static bool TerminalExists(int n, const std::string& spec);
+    static bool TerminalExists(int n, const std::string& list);
     // ShowChg(n) ready to be split as comma text: the value with a double
     // quote added at each end when it contains one. "" when n is out of range.
     std::string ShowChgText(int n) const;

@@ -150,7 +150,7 @@ TEST(SerFile, ShowChgTextPutsBackTheQuotesTheReaderRemoved) {
 
 TEST(SerFile, TerminalExists) {
     struct Case {
-        const char* spec;
+        const char* list;
         int n;
         bool exists;
     } cases[] = {
@@ -162,7 +162,7 @@ TEST(SerFile, TerminalExists) {
         {"", 1, false}, {"x,3", 3, true}, {"x,3", 1, false}, {"5-", 5, false}, {",,2", 2, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TKorvanSerFile::TerminalExists(c.n, c.spec), c.exists) << c.spec << " " << c.n;
+        EXPECT_EQ(TKorvanSerFile::TerminalExists(c.n, c.list), c.exists) << c.list << " " << c.n;
 }
 
 TEST(SerFile, CapacityIndexAndOutOfRangeAccessors) {
