@@ -118,194 +118,190 @@ FORMATS_OF_TYPE = {
 # ---------------------------------------------------------------------------
 
 LISTS = {
-    "disable": ["Disable", "Enable"],
-    "active": ["Inactive", "Active"],
-    "protect": ["No protection", "Function codes protected",
-                "Frequency command protected", "Both protected"],
-    "freqsrc": ["Keypad (UP/DOWN keys)", "Voltage input [12]",
-                "Current input [C1]", "Sum of [12] and [C1]",
-                "Voltage input [V2]", "Digital input card",
-                "UP/DOWN terminals", "Pulse train input"],
-    "runsrc": ["Keypad (RUN/STOP keys)", "Terminals FWD/REV",
-               "Keypad (forward only)", "Keypad (reverse only)"],
-    "thermal": ["Self-cooled motor", "Separately cooled motor"],
-    "restart": ["Trip immediately", "Trip after recovery",
-                "Trip after deceleration", "Continue to run",
-                "Restart at last frequency", "Restart at starting frequency"],
-    "tone": ["Level 0 (off)", "Level 1", "Level 2", "Level 3"],
-    "aomode": ["Voltage 0 to 10 V", "Current 4 to 20 mA"],
-    "aofunc": ["Output frequency (before slip compensation)",
-               "Output frequency (after slip compensation)", "Output current",
-               "Output voltage", "Output torque", "Load factor",
-               "Input power", "PID feedback", "Speed (PG feedback)",
-               "DC link voltage", "Test (+10 V)"],
-    "load": ["Variable torque load", "Constant torque load",
-             "Auto torque boost", "Auto energy saving (variable torque)",
-             "Auto energy saving (constant torque)",
-             "Auto energy saving (auto torque boost)"],
-    "control": ["V/f without slip compensation", "Dynamic torque vector",
-                "V/f with slip compensation", "V/f with speed sensor",
-                "Dynamic torque vector with speed sensor",
-                "Sensorless vector", "Vector with speed sensor"],
-    "climit": ["Disable", "Enable at constant speed",
-               "Enable during acceleration and at constant speed"],
-    "ledmon": ["Speed monitor", "Output current", "Output voltage",
-               "Calculated torque", "Input power", "PID command",
-               "PID feedback", "Timer", "PID output", "Load factor",
-               "Motor output", "Analog input"],
-    "stopdisp": ["Set value", "Output value"],
-    "lcdmon": ["Running status", "Bar charts"],
-    "language": ["Japanese", "English", "German", "French", "Spanish",
-                 "Italian"],
-    "speedmon": ["Output frequency (before slip compensation)",
-                 "Output frequency (after slip compensation)",
-                 "Reference frequency", "Motor speed", "Load shaft speed",
-                 "Line speed", "Constant feeding rate time"],
-    "menu": ["Data edit mode", "Data check mode", "Full menu mode"],
-    "aiext": ["None", "Auxiliary frequency command 1",
-              "Auxiliary frequency command 2", "PID command 1",
-              "PID feedback", "Ratio setting", "Analog torque limit",
-              "Torque bias"],
-    "saving": ["Save automatically", "Save with FUNC/DATA key"],
-    "patmode": ["Single cycle", "Repeated cycles",
-                "Constant speed after one cycle"],
-    "polarity": ["Bipolar", "Unipolar"],
-    "inverse": ["Normal operation", "Inverse operation"],
-    "tuning": ["Inactive", "Tune %R1 and %X at standstill",
-               "Tune %R1, %X and no-load current"],
-    "motorsel": ["Standard motor", "High-efficiency motor",
-                 "Other motor"],
-    "init": ["Keep data", "Initialize all to factory defaults",
-             "Initialize motor 1 data", "Initialize motor 2 data"],
-    "accpattern": ["Linear", "S-curve (weak)", "S-curve (arbitrary)",
-                   "Curvilinear"],
-    "rotlimit": ["Disable", "Reverse rotation inhibited",
-                 "Forward rotation inhibited"],
-    "startmode": ["Disable", "Search after power failure",
-                  "Search at every start"],
-    "decmode": ["Normal deceleration", "Coast to stop"],
-    "thermistor": ["Disable", "PTC (trip)", "PTC (warning)", "NTC"],
-    "pidmode": ["Disable", "Process control (normal)",
-                "Process control (inverse)", "Dancer control"],
-    "pidcmd": ["Keypad", "PID command 1 (analog)", "Terminal UP/DOWN",
-               "Communication"],
-    "linkfunc": ["Frequency: terminal, run: terminal",
-                 "Frequency: link, run: terminal",
-                 "Frequency: terminal, run: link",
-                 "Frequency: link, run: link"],
-    "updown": ["Start from 0.00 Hz", "Start from last value"],
-    "lowlimit": ["Limit and continue to run",
-                 "Decelerate to stop below limit"],
-    "slipcond": ["Enable during ACC/DEC and above base frequency",
-                 "Disable during ACC/DEC",
-                 "Disable above base frequency",
-                 "Disable during ACC/DEC and above base frequency"],
-    "autodec": ["Disable", "Torque limit with forced stop",
-                "DC link voltage control with forced stop",
-                "Torque limit without forced stop",
-                "DC link voltage control without forced stop"],
-    "dcbrkmode": ["Slow", "Quick"],
-    "stopkey": ["STOP key priority off, start check off",
-                "STOP key priority on, start check off",
-                "STOP key priority off, start check on",
-                "STOP key priority on, start check on"],
-    "motorswitch": ["Switch to motor 2", "Switch to A codes"],
-    "option": ["No option", "Relay output card", "Digital input card",
-               "PG interface card", "Field bus card"],
-    "pulseform": ["Pulse and sign", "Forward and reverse pulses",
-                  "A/B phase 90 degrees"],
-    "buslink": ["Disable", "Frequency command", "Run command",
-                "Frequency and run command"],
-    "baud": ["125 kbps", "250 kbps", "500 kbps", "1 Mbps"],
-    "buserr": ["Coast to stop at once", "Coast to stop after timer",
-               "Decelerate to stop after timer", "Continue to run"],
-    "diginput": ["8-bit binary", "12-bit binary", "15-bit binary",
-                 "BCD 3 digits", "BCD 4 digits"],
-    "logic": ["No function", "AND", "OR", "XOR", "Flip-flop (set priority)",
-              "Flip-flop (reset priority)", "Rising edge", "Falling edge",
-              "On delay", "Off delay"],
-    "logicmode": ["Disable", "Enable in every state", "Enable while stopped"],
-    "logicout": ["No output", "Logic output 1", "Logic output 2",
-                 "Logic output 3", "Logic output 4", "Logic output 5"],
+    "off_on": ["Off", "On"],
+    "no_yes": ["No", "Yes"],
+    "protect": ["Everything editable", "Settings locked",
+                "Speed setpoint locked", "Settings and setpoint locked"],
+    "freqsrc": ["Keypad arrows", "Analog input A1 (0-10 V)",
+                "Analog input A2 (4-20 mA)", "A1 plus A2",
+                "Analog input A3 (-10 to +10 V)", "Setpoint card",
+                "Raise/lower inputs", "Pulse input"],
+    "runsrc": ["Keypad, both directions", "Run inputs",
+               "Keypad, forward only", "Keypad, reverse only"],
+    "rampshape": ["Straight", "Soft corners", "Adjustable corners",
+                  "Rounded throughout"],
+    "control": ["Voltage/frequency", "Voltage/frequency, slip compensated",
+                "Flux-optimised voltage/frequency",
+                "Voltage/frequency with encoder",
+                "Flux-optimised with encoder", "Open-loop vector",
+                "Closed-loop vector"],
+    "load": ["Fan or pump curve", "Flat torque curve", "Automatic boost",
+             "Power saving, fan or pump curve", "Power saving, flat curve",
+             "Power saving, automatic boost"],
+    "noise": ["Plain", "Spread slightly", "Spread more",
+              "Spread widely"],
+    "cooling": ["Shaft-mounted fan", "Separate blower"],
+    "supplydip": ["Fault at once", "Fault when supply returns",
+                  "Ramp down, then fault", "Ride through",
+                  "Resume at previous speed", "Resume from start speed"],
+    "climit": ["Off", "At steady speed only", "While ramping up and steady"],
+    "stopmode": ["Ramp to stop", "Let the motor coast"],
+    "direction": ["Both directions", "Forward only", "Reverse only"],
+    "inlogic": ["Active when closed", "Active when open"],
+    "aomode": ["Voltage 0-10 V", "Current 4-20 mA"],
+    "aofunc": ["Output frequency", "Compensated output frequency",
+               "Motor current", "Motor voltage", "Motor torque",
+               "Load level", "Input power", "Process feedback",
+               "Measured speed", "DC bus voltage", "Full scale (test)"],
+    "aiuse": ["Not used", "Added to speed setpoint",
+              "Scaled speed setpoint", "Process setpoint",
+              "Process feedback", "Setpoint ratio", "Torque limit",
+              "Torque offset"],
+    "dispitem": ["Speed", "Motor current", "Motor voltage", "Torque",
+                 "Input power", "Process setpoint", "Process feedback",
+                 "Timer", "Controller output", "Load level",
+                 "Shaft power", "Analog input"],
+    "stopdisp": ["Setpoint", "Actual value"],
+    "textpage": ["Status page", "Bar graph page"],
+    "language": ["English", "German", "French", "Spanish", "Italian",
+                 "Dutch"],
+    "speeditem": ["Output frequency", "Compensated output frequency",
+                  "Setpoint frequency", "Motor shaft speed",
+                  "Machine shaft speed", "Line speed", "Feed time"],
+    "menu": ["Quick settings", "Changed settings", "All settings"],
+    "memory": ["Keep on power-down", "Keep after confirmation only"],
+    "fallback": ["Stop", "Hold last setpoint", "Go to fallback speed"],
+    "seqmode": ["Run once and stop", "Repeat", "Run once, then hold speed"],
+    "polarity": ["Both polarities", "Positive only"],
+    "sense": ["Direct", "Reversed"],
+    "tuning": ["Off", "Measure at standstill",
+               "Measure at standstill and turning"],
+    "motortype": ["Catalogue motor", "Premium-efficiency motor",
+                  "Custom motor"],
+    "reset": ["Nothing", "All settings to defaults", "Motor 1 settings",
+              "Motor 2 settings"],
+    "fanmode": ["Always on", "On when warm"],
+    "catch": ["Off", "After a supply dip", "At every start"],
+    "pidmode": ["Off", "Process, direct", "Process, reversed",
+                "Tension loop"],
+    "pidsrc": ["Keypad", "Analog process setpoint", "Raise/lower inputs",
+               "Serial link"],
+    "link": ["Setpoint and run from terminals",
+             "Setpoint from link, run from terminals",
+             "Setpoint from terminals, run from link",
+             "Setpoint and run from link"],
+    "raisestart": ["Start from zero", "Start from last value"],
+    "lowlimit": ["Hold at limit", "Stop below limit"],
+    "slipwhen": ["Always", "Not while ramping", "Not above rated frequency",
+                 "Only at steady speed below rated frequency"],
+    "regen": ["Off", "Limit torque, stop if needed",
+              "Hold DC bus, stop if needed", "Limit torque, never stop",
+              "Hold DC bus, never stop"],
+    "dcbrake": ["Gentle", "Fast"],
+    "stopkey": ["Stop key local only, no start check",
+                "Stop key always, no start check",
+                "Stop key local only, start check",
+                "Stop key always, start check"],
+    "thermistor": ["None", "PTC, trip", "PTC, warn only", "NTC"],
+    "m2switch": ["Whole motor 2 set", "Motor 2 ratings only"],
+    "card": ["None", "Relay card", "Setpoint card", "Encoder card",
+             "Fieldbus card"],
+    "encoder": ["Pulse with direction", "Two pulse trains",
+                "Quadrature A/B"],
+    "busbaud": ["125 kbit/s", "250 kbit/s", "500 kbit/s", "1000 kbit/s"],
+    "bususe": ["Nothing", "Speed setpoint", "Run commands",
+               "Setpoint and run commands"],
+    "busloss": ["Coast at once", "Coast after delay", "Ramp down after delay",
+                "Keep running"],
+    "cardformat": ["Binary, 8 bits", "Binary, 12 bits", "Binary, 15 bits",
+                   "Decimal, 3 digits", "Decimal, 4 digits"],
+    "block": ["Unused", "And", "Or", "Exclusive or", "Latch, set wins",
+              "Latch, reset wins", "Rising edge pulse", "Falling edge pulse",
+              "Delayed on", "Delayed off"],
+    "logicmode": ["Off", "Always", "Only while stopped"],
+    "logicout": ["Unused", "Logic result 1", "Logic result 2",
+                 "Logic result 3", "Logic result 4", "Logic result 5"],
 }
 
-# Terminal functions: (mnemonic shown on terminal buttons, name in the list).
+# Terminal functions: (short code shown on terminal lamps and buttons, name
+# in the selection list). The position is the value of the terminal's
+# function code.
 INPUT_FUNCS = [
-    ("SS1", "Multi-frequency select 1 (SS1)"),
-    ("SS2", "Multi-frequency select 2 (SS2)"),
-    ("SS4", "Multi-frequency select 4 (SS4)"),
-    ("SS8", "Multi-frequency select 8 (SS8)"),
-    ("RT1", "ACC/DEC time select 1 (RT1)"),
-    ("RT2", "ACC/DEC time select 2 (RT2)"),
-    ("HLD", "3-wire operation (HLD)"),
-    ("BX", "Coast to stop (BX)"),
-    ("RST", "Alarm reset (RST)"),
-    ("THR", "External alarm (THR)"),
-    ("JOG", "Jogging (JOG)"),
-    ("Hz2/Hz1", "Frequency command 2/1 (Hz2/Hz1)"),
-    ("M2/M1", "Motor 2/1 (M2/M1)"),
-    ("DCBRK", "DC braking command (DCBRK)"),
-    ("TL2/TL1", "Torque limiter 2/1 (TL2/TL1)"),
-    ("UP", "UP command (UP)"),
-    ("DOWN", "DOWN command (DOWN)"),
-    ("WE-KP", "Allow keypad edit (WE-KP)"),
-    ("Hz/PID", "Cancel PID control (Hz/PID)"),
-    ("IVS", "Normal/inverse switch (IVS)"),
-    ("IL", "Interlock (IL)"),
-    ("Hz/TRQ", "Cancel torque control (Hz/TRQ)"),
-    ("LE", "Link enable (LE)"),
-    ("U-DI", "Universal input (U-DI)"),
-    ("STM", "Starting characteristics (STM)"),
-    ("STOP", "Forced stop (STOP)"),
-    ("PID-RST", "Reset PID integral (PID-RST)"),
-    ("PID-HLD", "Hold PID integral (PID-HLD)"),
-    ("LOC", "Local keypad operation (LOC)"),
-    ("RE", "Run enable (RE)"),
-    ("DWP", "Dew protection (DWP)"),
-    ("ISW50", "Line/inverter switch 50 Hz (ISW50)"),
-    ("ISW60", "Line/inverter switch 60 Hz (ISW60)"),
-    ("FR2/FR1", "Run command 2/1 (FR2/FR1)"),
-    ("FWD2", "Forward run 2 (FWD2)"),
-    ("REV2", "Reverse run 2 (REV2)"),
-    ("FWD", "Run forward (FWD)"),
-    ("REV", "Run reverse (REV)"),
-    ("PG/Hz", "PG feedback on (PG/Hz)"),
-    ("CLC", "Clear logic timers (CLC)"),
+    ("FW", "Forward run"),
+    ("RV", "Reverse run"),
+    ("ENA", "Drive enable"),
+    ("FREE", "Free-wheel stop"),
+    ("QSTP", "Quick stop"),
+    ("CLR", "Fault reset"),
+    ("EXT", "External fault"),
+    ("LTCH", "Three-wire latch"),
+    ("PS1", "Preset speed bit 1"),
+    ("PS2", "Preset speed bit 2"),
+    ("PS3", "Preset speed bit 3"),
+    ("PS4", "Preset speed bit 4"),
+    ("RMP1", "Ramp set bit 1"),
+    ("RMP2", "Ramp set bit 2"),
+    ("INCH", "Inching"),
+    ("RAIS", "Raise setpoint"),
+    ("LOWR", "Lower setpoint"),
+    ("SRC2", "Use second setpoint source"),
+    ("RUN2", "Use second run source"),
+    ("MOT2", "Use motor 2"),
+    ("DCB", "DC brake request"),
+    ("TQL2", "Use second torque limits"),
+    ("NOTQ", "Bypass torque control"),
+    ("NOPC", "Bypass process controller"),
+    ("INV", "Reverse controller action"),
+    ("PCZ", "Clear controller integral"),
+    ("PCF", "Freeze controller integral"),
+    ("BUS", "Accept link commands"),
+    ("LOC", "Keypad in control"),
+    ("EDIT", "Allow keypad edits"),
+    ("CTCH", "Catch a spinning motor"),
+    ("HEAT", "Standstill heating"),
+    ("ILK", "Supply interlock"),
+    ("BYP", "Switch to mains bypass"),
+    ("ENC", "Use encoder feedback"),
+    ("GPI", "General input to the link"),
+    ("LGCR", "Reset logic timers"),
+    ("CNT", "Count pulse"),
+    ("HOLD", "Hold output frequency"),
+    ("BRKF", "Brake released feedback"),
 ]
 
 OUTPUT_FUNCS = [
-    ("RUN", "Inverter running (RUN)"),
-    ("FAR", "Frequency arrival (FAR)"),
-    ("FDT", "Frequency detected (FDT)"),
-    ("LU", "Undervoltage detected (LU)"),
-    ("B/D", "Torque polarity (B/D)"),
-    ("IOL", "Output limiting (IOL)"),
-    ("IPF", "Restart after power failure (IPF)"),
-    ("OL", "Motor overload early warning (OL)"),
-    ("KP", "Keypad operation (KP)"),
-    ("RDY", "Ready to run (RDY)"),
-    ("SW88", "Line-side switch (SW88)"),
-    ("SW52-2", "Motor-side switch 2 (SW52-2)"),
-    ("SW52-1", "Motor-side switch 1 (SW52-1)"),
-    ("AX", "Main contactor control (AX)"),
-    ("FAN", "Cooling fan running (FAN)"),
-    ("TRY", "Auto-resetting (TRY)"),
-    ("U-DO", "Universal output (U-DO)"),
-    ("OH", "Heatsink overheat early warning (OH)"),
-    ("LIFE", "Lifetime alarm (LIFE)"),
-    ("REF-OFF", "Command loss detected (REF-OFF)"),
-    ("OLP", "Overload prevention active (OLP)"),
-    ("ID", "Current detected (ID)"),
-    ("ID2", "Current detected 2 (ID2)"),
-    ("PID-ALM", "PID alarm (PID-ALM)"),
-    ("PID-CTL", "PID control active (PID-CTL)"),
-    ("BRKS", "Brake signal (BRKS)"),
-    ("TD1", "Torque detected 1 (TD1)"),
-    ("TD2", "Torque detected 2 (TD2)"),
-    ("SWM2", "Motor 2 selected (SWM2)"),
-    ("ALM", "Alarm output (ALM)"),
-    ("C1OFF", "Terminal C1 wire break (C1OFF)"),
-    ("FAR2", "Frequency arrival 2 (FAR2)"),
+    ("RUNS", "Running"),
+    ("ATSP", "At setpoint"),
+    ("FLV1", "Frequency above level 1"),
+    ("LOWV", "Supply voltage low"),
+    ("REGN", "Regenerating"),
+    ("LIM", "In current or torque limit"),
+    ("RSUM", "Resuming after supply dip"),
+    ("MWRN", "Motor overload warning"),
+    ("KEYC", "Keypad in control"),
+    ("RDY", "Ready"),
+    ("BYPM", "Close mains bypass contactor"),
+    ("BYPD", "Close drive output contactor"),
+    ("INCT", "Close input contactor"),
+    ("FANR", "Fan running"),
+    ("AUTO", "Automatic restart pending"),
+    ("LNKO", "Set by the link"),
+    ("HSW", "Heatsink warm"),
+    ("WEAR", "Wear part due for service"),
+    ("SPLS", "Setpoint lost"),
+    ("LDPR", "Overload avoidance active"),
+    ("ILV1", "Current above level 1"),
+    ("ILV2", "Current above level 2"),
+    ("PCDV", "Process deviation too large"),
+    ("PCON", "Process controller in use"),
+    ("BRKR", "Release mechanical brake"),
+    ("TLV1", "Torque above level 1"),
+    ("TLV2", "Torque above level 2"),
+    ("M2ON", "Motor 2 in use"),
+    ("FLT", "Fault"),
+    ("AILS", "Analog input lost"),
+    ("FLV2", "Frequency above level 2"),
+    ("ZSPD", "Zero speed"),
 ]
 
 LISTS["infunc"] = [n for _, n in INPUT_FUNCS]
@@ -314,70 +310,72 @@ IN = {m: i for i, (m, _) in enumerate(INPUT_FUNCS)}
 OUT = {m: i for i, (m, _) in enumerate(OUTPUT_FUNCS)}
 
 # ---------------------------------------------------------------------------
-# Alarm lists: code, short text, name. Codes 0..43 are displayed.
+# Fault lists: code, short text, name. 1, 5, 17 and 24 are the faults a
+# demo station reports, 37 is a failed motor measurement (the tuning
+# dialog stops on it).
 # ---------------------------------------------------------------------------
 
 ALARMS_VX = [
-    (0, "---", "No alarm"),
-    (1, "OC1", "Overcurrent during acceleration"),
-    (2, "OC2", "Overcurrent during deceleration"),
-    (3, "OC3", "Overcurrent at constant speed"),
-    (5, "EF", "Ground fault"),
-    (6, "OV1", "Overvoltage during acceleration"),
-    (7, "OV2", "Overvoltage during deceleration"),
-    (8, "OV3", "Overvoltage at constant speed"),
-    (10, "LV", "Undervoltage"),
-    (11, "LIN", "Input phase loss"),
-    (14, "FUS", "DC fuse blown"),
-    (16, "OPL", "Output phase loss"),
-    (17, "OH1", "Heatsink overheat"),
-    (18, "OH2", "External alarm"),
-    (19, "OH3", "Inverter internal overheat"),
-    (20, "OH4", "Motor protection (PTC, NTC)"),
-    (22, "DBH", "Braking resistor overheat"),
-    (23, "OL1", "Motor 1 overload"),
-    (24, "OL2", "Motor 2 overload"),
-    (25, "OLU", "Inverter overload"),
-    (27, "OS", "Overspeed"),
-    (28, "PG", "PG wire break"),
-    (31, "ER1", "Memory error"),
-    (32, "ER2", "Keypad communication error"),
-    (33, "ER3", "CPU error"),
-    (34, "ER4", "Option communication error"),
-    (35, "ER5", "Option error"),
-    (36, "ER6", "Operation protection"),
-    (37, "ER7", "Tuning error"),
-    (38, "ER8", "RS-485 communication error"),
-    (40, "ERH", "Hardware error"),
-    (42, "ECF", "Enable circuit failure"),
-    (43, "ERF", "Data saving error during undervoltage"),
+    (0, "----", "No fault"),
+    (1, "ICU", "Current too high while ramping up"),
+    (2, "ICD", "Current too high while ramping down"),
+    (3, "ICS", "Current too high at steady speed"),
+    (4, "EAR", "Earth leakage"),
+    (5, "XF", "External fault input"),
+    (6, "BHU", "DC bus too high while ramping up"),
+    (7, "BHD", "DC bus too high while ramping down"),
+    (8, "BHS", "DC bus too high at steady speed"),
+    (9, "BLO", "DC bus too low"),
+    (11, "SPH", "Supply phase missing"),
+    (12, "MPH", "Motor phase missing"),
+    (13, "FUS", "DC bus fuse open"),
+    (15, "BRT", "Brake resistor too hot"),
+    (17, "HST", "Heatsink too hot"),
+    (18, "CAB", "Drive interior too hot"),
+    (19, "MTS", "Motor sensor trip"),
+    (21, "DOL", "Drive overloaded"),
+    (23, "MO1", "Motor 1 overloaded"),
+    (24, "MO2", "Motor 2 overloaded"),
+    (26, "OSP", "Speed over limit"),
+    (27, "ENC", "Encoder signal lost"),
+    (29, "MEM", "Settings memory fault"),
+    (30, "KPL", "Keypad connection lost"),
+    (31, "CPU", "Control processor fault"),
+    (33, "OCL", "Option card connection lost"),
+    (34, "OCF", "Option card fault"),
+    (36, "SBL", "Start blocked"),
+    (37, "MMF", "Motor measurement failed"),
+    (38, "SLL", "Serial link lost"),
+    (40, "PWB", "Power board fault"),
+    (41, "STO", "Safe stop circuit fault"),
+    (43, "DSV", "Settings not saved at power loss"),
 ]
 
 ALARMS_MN = [
-    (0, "---", "No alarm"),
-    (1, "OC1", "Overcurrent during acceleration"),
-    (2, "OC2", "Overcurrent during deceleration"),
-    (3, "OC3", "Overcurrent at constant speed"),
-    (5, "EF", "Ground fault"),
-    (6, "OV1", "Overvoltage during acceleration"),
-    (7, "OV2", "Overvoltage during deceleration"),
-    (8, "OV3", "Overvoltage at constant speed"),
-    (10, "LV", "Undervoltage"),
-    (11, "LIN", "Input phase loss"),
-    (16, "OPL", "Output phase loss"),
-    (17, "OH1", "Heatsink overheat"),
-    (18, "OH2", "External alarm"),
-    (20, "OH4", "Motor protection (PTC)"),
-    (22, "DBH", "Braking resistor overheat"),
-    (23, "OL1", "Motor overload"),
-    (24, "OL2", "Motor 2 overload"),
-    (25, "OLU", "Inverter overload"),
-    (31, "ER1", "Memory error"),
-    (32, "ER2", "Keypad communication error"),
-    (33, "ER3", "CPU error"),
-    (36, "ER6", "Operation protection"),
-    (37, "ER7", "Tuning error"),
-    (38, "ER8", "RS-485 communication error"),
+    (0, "----", "No fault"),
+    (1, "ICU", "Current too high while ramping up"),
+    (2, "ICD", "Current too high while ramping down"),
+    (3, "ICS", "Current too high at steady speed"),
+    (4, "EAR", "Earth leakage"),
+    (5, "XF", "External fault input"),
+    (6, "BHU", "DC bus too high while ramping up"),
+    (7, "BHD", "DC bus too high while ramping down"),
+    (8, "BHS", "DC bus too high at steady speed"),
+    (9, "BLO", "DC bus too low"),
+    (11, "SPH", "Supply phase missing"),
+    (12, "MPH", "Motor phase missing"),
+    (15, "BRT", "Brake resistor too hot"),
+    (17, "HST", "Heatsink too hot"),
+    (19, "MTS", "Motor sensor trip"),
+    (21, "DOL", "Drive overloaded"),
+    (23, "MO1", "Motor overloaded"),
+    (24, "MO2", "Motor 2 overloaded"),
+    (29, "MEM", "Settings memory fault"),
+    (30, "KPL", "Keypad connection lost"),
+    (31, "CPU", "Control processor fault"),
+    (36, "SBL", "Start blocked"),
+    (37, "MMF", "Motor measurement failed"),
+    (38, "SLL", "Serial link lost"),
 ]
 
 # ---------------------------------------------------------------------------
@@ -498,489 +496,470 @@ def build_vx_like(t):
     mini, a = t["mini"], t["variant_a"]
     V, fb = t["volts"], t["freq"]
     vmax = 500 if V > 300 else 240
+    fmax = 5000 if not mini else 4000        # 0.1 Hz
     rows = []
     add = rows.append
 
-    # F: fundamental functions
+    # F: basic settings. F00 (protection) and F03 (top frequency) are read
+    # by the windows; the rest is our own order.
     add(choice("F00", "Data protection", "protect", run=1))
-    add(choice("F01", "Frequency command 1", "freqsrc", hi=7 if not mini else 3,
+    add(choice("F01", "Speed setpoint source", "freqsrc", hi=7 if not mini else 3,
                run=0, value=1))
-    add(choice("F02", "Operation method", "runsrc", 1, run=0))
-    add(num("F03", "Maximum frequency 1", "Hz", 250, 5000 if not mini else 4000,
-            fb, 1, run=0, aux=1, value=fb + 100 if not mini else fb))
-    add(num("F04", "Base frequency 1", "Hz", 250, 5000 if not mini else 4000,
-            fb, 1, run=0, aux=1))
-    add(num("F05", "Rated voltage at base frequency 1", "V", 80, vmax, V,
-            special="0;", run=0))
-    add(num("F06", "Maximum output voltage 1", "V", 80, vmax, V, run=0))
-    add(time3("F07", "Acceleration time 1", "s", 0, 360000, 600 if not mini else 500,
-              aux=2, value=1500 if not mini else 800))
-    add(time3("F08", "Deceleration time 1", "s", 0, 360000, 600 if not mini else 500,
-              aux=2, value=2000 if not mini else 800))
-    add(num("F09", "Torque boost 1", "%", 0, 200, 20, 1))
-    add(choice("F10", "Electronic thermal 1, motor characteristics", "thermal"))
-    add(text_default("F11", "Electronic thermal 1, overload detection level",
-                     "A", 1, 65535, "Motor rated current", 2, special="0;",
-                     value=1650 if not mini else 250))
-    add(num("F12", "Electronic thermal 1, thermal time constant", "min", 5, 750,
-            50, 1))
-    add(choice("F14", "Restart mode after momentary power failure", "restart",
-               0 if not mini else 1, run=0))
-    add(num("F15", "Frequency limiter (high)", "Hz", 0, 5000 if not mini else 4000,
+    add(choice("F02", "Run command source", "runsrc", 1, run=0))
+    add(num("F03", "Maximum output frequency", "Hz", 250, fmax, fb, 1, run=0,
+            aux=1, value=fb + 100 if not mini else fb))
+    add(num("F04", "Upper frequency limit", "Hz", 0, fmax,
             700 if not mini else 600, 1))
-    add(num("F16", "Frequency limiter (low)", "Hz", 0, 5000 if not mini else 4000,
-            0, 1, value=50))
-    add(signed("F18", "Bias (frequency command 1)", "%", -10000, 10000, 0, 2))
-    add(num("F20", "DC braking 1, starting frequency", "Hz", 0, 600, 0, 1))
-    add(num("F21", "DC braking 1, braking level", "%", 0, 100 if not mini else 80, 0))
-    add(num("F22", "DC braking 1, braking time", "s", 1, 3000, 0, 2,
-            special="0;"))
-    add(num("F23", "Starting frequency 1", "Hz", 1, 600, 5, 1))
-    add(num("F24", "Starting frequency 1, holding time", "s", 0, 1000, 0, 2))
-    add(num("F25", "Stop frequency", "Hz", 1, 600, 2, 1))
-    add(num("F26", "Motor sound (carrier frequency)", "kHz", 1,
-            16 if not mini else 15, 2 if not mini else 15, aux=4, value=6))
-    add(choice("F27", "Motor sound (tone)", "tone"))
+    add(num("F05", "Lower frequency limit", "Hz", 0, fmax, 0, 1, value=50))
+    add(num("F06", "Start frequency", "Hz", 1, 600, 5, 1))
+    add(num("F07", "Stop frequency", "Hz", 1, 600, 2, 1))
+    add(num("F08", "Start frequency dwell", "s", 0, 1000, 0, 2))
+    add(num("F09", "Stop frequency dwell", "s", 0, 1000, 0, 2))
+    add(time3("F10", "Ramp-up time 1", "s", 0, 360000, 600 if not mini else 500,
+              aux=2, value=1500 if not mini else 800))
+    add(time3("F11", "Ramp-down time 1", "s", 0, 360000, 600 if not mini else 500,
+              aux=2, value=2000 if not mini else 800))
+    add(choice("F12", "Ramp shape", "rampshape"))
+    add(time3("F13", "Quick-stop ramp time", "s", 0, 360000, 600))
+    add(time3("F14", "Inching ramp time", "s", 0, 360000, 600))
+    add(num("F15", "Rated motor frequency", "Hz", 250, fmax, fb, 1, run=0, aux=1))
+    add(num("F16", "Rated motor voltage", "V", 80, vmax, V, special="0;", run=0))
+    add(num("F17", "Output voltage ceiling", "V", 80, vmax, V, run=0))
+    add(num("F18", "Low-speed voltage boost", "%", 0, 200, 20, 1))
+    add(choice("F19", "Control method", "control", hi=6 if not mini else 2,
+               run=0, value=5 if not mini else 1))
+    add(choice("F20", "Load curve", "load", 1, run=0, value=0 if not mini else 1))
+    add(num("F21", "Switching frequency", "kHz", 1, 16 if not mini else 15,
+            2 if not mini else 15, aux=4, value=6))
+    add(choice("F22", "Switching noise shaping", "noise"))
+    add(choice("F23", "Motor 1 overload protection, cooling", "cooling"))
+    add(text_default("F24", "Motor 1 overload protection, trip current", "A",
+                     1, 65535, "Rated motor current", 2, special="0;",
+                     value=1650 if not mini else 250))
+    add(num("F25", "Motor 1 overload protection, heating time", "min", 5, 750,
+            50, 1))
+    add(signed("F26", "Setpoint offset", "%", -10000, 10000, 0, 2))
+    add(choice("F27", "Supply dip response", "supplydip", 0 if not mini else 1,
+               run=0))
+    add(choice("F28", "Current limit use", "climit", 2))
+    add(num("F29", "Current limit level", "%", 20, 200, 160 if not mini else 180))
+    add(num("F30", "Torque limit, motoring", "%", 20, 300 if not mini else 200,
+            999, special=";999"))
+    add(num("F31", "Torque limit, braking", "%", 20, 300 if not mini else 200,
+            999, special=";999"))
+    add(choice("F32", "Stop method", "stopmode"))
+    add(choice("F33", "Allowed direction", "direction", run=0))
     if not mini:
-        add(choice("F29", "Analog output [FM] (mode)", "aomode", run=0))
-    add(num("F30", "Analog output [FM] (voltage adjustment)", "%", 0, 300, 100))
-    add(choice("F31", "Analog output [FM] (function)", "aofunc"))
-    if not mini:
-        add(num("F33", "Pulse output [FO] (pulse rate)", "p/s", 25, 6000, 1440))
-    add(choice("F37", "Load selection, auto torque boost, auto energy saving 1",
-               "load", 1, run=0, value=0 if not mini else 1))
-    add(num("F39", "Stop frequency (holding time)", "s", 0, 1000, 0, 2))
-    add(num("F40", "Torque limiter 1-1", "%", 20, 300 if not mini else 200, 999,
-            special=";999"))
-    add(num("F41", "Torque limiter 1-2", "%", 20, 300 if not mini else 200, 999,
-            special=";999"))
-    add(choice("F42", "Drive control selection 1", "control",
-               hi=6 if not mini else 2, run=0, value=5 if not mini else 1))
-    add(choice("F43", "Current limiter (mode)", "climit", 2))
-    add(num("F44", "Current limiter (level)", "%", 20, 200, 160 if not mini else 180))
-    if not mini:
-        add(num("F50", "Braking resistor, discharging capability", "kWs", 1,
-                9000, 999, special="0;999"))
-        add(coef5("F51", "Braking resistor, allowable average loss", "kW", 1,
-                  5000, 0, special="0;"))
-        add(coef5("F52", "Braking resistor, resistance value", "Ohm", 1, 99900,
-                  0, special="0;"))
+        add(num("F34", "Brake resistor energy rating", "kWs", 1, 9000, 999,
+                special="0;999"))
+        add(coef5("F35", "Brake resistor continuous power", "kW", 1, 5000, 0,
+                  special="0;"))
+        add(coef5("F36", "Brake resistor value", "Ohm", 1, 99900, 0,
+                  special="0;"))
 
-    # E: extension terminal functions
-    in_defaults = [IN["SS1"], IN["SS2"], IN["SS4"], IN["SS8"], IN["RT1"],
-                   IN["RT2"], IN["HLD"], IN["BX"], IN["RST"]]
-    in_values = [IN["SS1"], IN["SS2"], IN["RT1"], IN["BX"], IN["RST"],
-                 IN["THR"], IN["HLD"], IN["JOG"], IN["LE"]]
+    # E: terminals and display. E01..E09 select the X inputs' functions and
+    # E20..E24 the Y outputs' (the drive window reads both).
+    in_defaults = [IN["PS1"], IN["PS2"], IN["RMP1"], IN["FREE"], IN["CLR"],
+                   IN["EXT"], IN["LTCH"], IN["INCH"], IN["PS3"]]
+    in_values = [IN["PS1"], IN["PS2"], IN["RMP1"], IN["FREE"], IN["CLR"],
+                 IN["EXT"], IN["LTCH"], IN["INCH"], IN["BUS"]]
     for i in range(t["x"]):
-        add(choice("E%02d" % (i + 1), "Terminal [X%d] function" % (i + 1),
-                   "infunc", in_defaults[i], run=0, aux=3, value=in_values[i]))
-    for n, name, d in ((10, "Acceleration time 2", 1000), (11, "Deceleration time 2", 1000),
-                       (12, "Acceleration time 3", 1500), (13, "Deceleration time 3", 1500),
-                       (14, "Acceleration time 4", 2000), (15, "Deceleration time 4", 2000)):
-        if mini and n > 11:
+        add(choice("E%02d" % (i + 1), "Input X%d use" % (i + 1), "infunc",
+                   in_defaults[i], run=0, aux=3, value=in_values[i]))
+    add(choice("E10", "Forward input use", "infunc", IN["FW"], run=0, aux=3))
+    add(choice("E11", "Reverse input use", "infunc", IN["RV"], run=0, aux=3))
+    add(num("E12", "Input debounce time", "ms", 0, 100, 4, aux=3))
+    add(choice("E13", "Input sense", "inlogic", run=0, aux=3))
+    add(choice("E14", "Relay output use", "outfunc", OUT["FLT"], run=0, aux=3))
+    add(num("E15", "Relay switch-on delay", "s", 0, 1000, 0, 2, aux=3))
+    add(num("E16", "Relay switch-off delay", "s", 0, 1000, 0, 2, aux=3))
+    out_defaults = [OUT["RUNS"], OUT["ATSP"], OUT["FLV1"], OUT["LOWV"], OUT["MWRN"]]
+    out_values = [OUT["RUNS"], OUT["ATSP"], OUT["RDY"], OUT["WEAR"], OUT["AUTO"]]
+    for i in range(t["y"]):
+        add(choice("E%02d" % (20 + i), "Output Y%d use" % (i + 1), "outfunc",
+                   out_defaults[i], run=0, aux=3, value=out_values[i]))
+    add(choice("E25", "Output sense", "inlogic", run=0, aux=3))
+    add(num("E26", "At-setpoint band", "Hz", 0, 100, 25, 1))
+    add(num("E27", "At-setpoint delay", "s", 1, 1000, 10, 2))
+    add(num("E28", "Frequency level 1", "Hz", 0, fmax, fb, 1))
+    add(num("E29", "Frequency level hysteresis", "Hz", 0, fmax, 10, 1))
+    if not mini:
+        add(num("E30", "Frequency level 2", "Hz", 0, fmax, fb, 1))
+    add(text_default("E31", "Current level 1", "A", 1, 65535,
+                     "Rated motor current", 2, special="0;"))
+    add(num("E32", "Current level 1 delay", "s", 1, 60000, 1000, 2))
+    if not mini:
+        add(num("E33", "Current level 2", "A", 1, 65535, 0, 2, special="0;"))
+        add(num("E34", "Current level 2 delay", "s", 1, 60000, 1000, 2))
+        add(num("E35", "Torque level 1", "%", 0, 300, 100))
+        add(num("E36", "Torque level 1 delay", "s", 1, 60000, 2000, 2))
+        add(num("E37", "Torque level 2", "%", 0, 300, 20))
+        add(num("E38", "Torque level 2 delay", "s", 1, 60000, 2000, 2))
+    for n, name, d in ((40, "Ramp-up time 2", 1000), (41, "Ramp-down time 2", 1000),
+                       (42, "Ramp-up time 3", 1500), (43, "Ramp-down time 3", 1500),
+                       (44, "Ramp-up time 4", 2000), (45, "Ramp-down time 4", 2000)):
+        if mini and n > 41:
             break
         add(time3("E%02d" % n, name, "s", 0, 360000, d, aux=2))
     if not mini:
-        add(num("E16", "Torque limiter 2-1", "%", 20, 300, 999, special=";999"))
-        add(num("E17", "Torque limiter 2-2", "%", 20, 300, 999, special=";999"))
-    out_defaults = [OUT["RUN"], OUT["FAR"], OUT["FDT"], OUT["LU"], OUT["OL"]]
-    out_values = [OUT["RUN"], OUT["FAR"], OUT["RDY"], OUT["LIFE"], OUT["TRY"]]
-    for i in range(t["y"]):
-        add(choice("E%02d" % (20 + i), "Terminal [Y%d] function" % (i + 1),
-                   "outfunc", out_defaults[i], run=0, aux=3, value=out_values[i]))
-    add(choice("E27", "Terminal [30A/B/C] function (relay output)", "outfunc",
-               OUT["ALM"], run=0, aux=3))
-    add(num("E29", "Frequency arrival delay time", "s", 1, 1000, 10, 2))
-    add(num("E30", "Frequency arrival (hysteresis width)", "Hz", 0, 100, 25, 1))
-    add(num("E31", "Frequency detection (level)", "Hz", 0, 5000 if not mini else 4000,
-            fb, 1))
-    add(num("E32", "Frequency detection (hysteresis width)", "Hz", 0, 5000 if not mini
-            else 4000, 10, 1))
-    add(text_default("E34", "Overload early warning, current detection (level)",
-                     "A", 1, 65535, "Motor rated current", 2, special="0;"))
-    add(num("E35", "Overload early warning, current detection (timer)", "s",
-            1, 60000, 1000, 2))
+        add(choice("E50", "Analog output signal type", "aomode", run=0))
+    add(choice("E51", "Analog output source", "aofunc"))
+    add(num("E52", "Analog output scaling", "%", 0, 300, 100))
     if not mini:
-        add(num("E36", "Frequency detection 2 (level)", "Hz", 0, 5000, fb, 1))
-        add(num("E37", "Current detection 2 (level)", "A", 1, 65535, 0, 2,
-                special="0;"))
-        add(num("E38", "Current detection 2 (timer)", "s", 1, 60000, 1000, 2))
-        add(coef5("E39", "Coefficient for constant feeding rate time", "-", 0,
-                  9999, 0))
-    add(coef4("E40", "PID display coefficient A", "-", -99900, 99900, 10000,
+        add(num("E53", "Pulse output rate", "p/s", 25, 6000, 1440))
+    add(choice("E60", "Analog input A1 use", "aiuse", run=0))
+    add(choice("E61", "Analog input A2 use", "aiuse", run=0))
+    if not mini:
+        add(choice("E62", "Analog input A3 use", "aiuse", run=0))
+    add(num("E70", "Display smoothing", "s", 0, 50, 5, 1, aux=7))
+    add(choice("E71", "Main display item", "dispitem", hi=11 if not mini else 7,
+               aux=7, value=3 if not mini else 1))
+    add(choice("E72", "Display while stopped", "stopdisp", aux=7))
+    if not mini:
+        add(choice("E73", "Text display page", "textpage", aux=7))
+        add(choice("E74", "Text display language", "language", aux=7))
+        add(num("E75", "Text display contrast", "-", 0, 10, 5, aux=7))
+    add(choice("E76", "Speed display item", "speeditem", hi=6 if not mini else 3,
+               aux=7))
+    add(coef5("E77", "Speed display factor", "-", 1, 20000, 3000, aux=7,
+              value=1450 if not mini else None))
+    if not mini:
+        add(coef5("E78", "Energy display factor", "-", 0, 999900, 1))
+    add(choice("E79", "Keypad menu set", "menu", aux=7))
+    add(coef4("E80", "Process display factor", "-", -99900, 99900, 10000,
               value=2500 if not mini else None))
-    add(coef4("E41", "PID display coefficient B", "-", -99900, 99900, 0,
+    add(coef4("E81", "Process display offset", "-", -99900, 99900, 0,
               value=-1000 if not mini else None))
-    add(num("E42", "LED display filter", "s", 0, 50, 5, 1))
-    add(choice("E43", "LED monitor (item selection)", "ledmon",
-               hi=11 if not mini else 7, aux=7, value=3 if not mini else 1))
-    add(choice("E44", "LED monitor (display when stopped)", "stopdisp", aux=7))
     if not mini:
-        add(choice("E45", "LCD monitor (item selection)", "lcdmon", aux=7))
-        add(choice("E46", "LCD monitor (language)", "language", 1, aux=7))
-        add(num("E47", "LCD monitor (contrast)", "-", 0, 10, 5, aux=7))
-    add(choice("E48", "LED monitor (speed monitor item)", "speedmon",
-               hi=6 if not mini else 3, aux=7))
-    add(coef5("E50", "Coefficient for speed indication", "-", 1, 20000, 3000,
-              aux=7, value=1450 if not mini else None))
-    if not mini:
-        add(coef5("E51", "Display coefficient for input watt-hour data", "-",
-                  0, 999900, 1))
-    add(choice("E52", "Keypad (menu display mode)", "menu", aux=7))
-    add(choice("E61", "Terminal [12] extended function", "aiext", run=0))
-    add(choice("E62", "Terminal [C1] extended function", "aiext", run=0))
-    if not mini:
-        add(choice("E63", "Terminal [V2] extended function", "aiext", run=0))
-    add(choice("E64", "Saving of digital reference frequency", "saving"))
-    add(num("E65", "Reference loss detection (continuous running frequency)",
-            "%", 0, 100, 999, special=";999"))
-    if not mini:
-        add(num("E78", "Torque detection 1 (level)", "%", 0, 300, 100))
-        add(num("E79", "Torque detection 1 (timer)", "s", 1, 60000, 2000, 2))
-        add(num("E80", "Torque detection 2 (level)", "%", 0, 300, 20))
-        add(num("E81", "Torque detection 2 (timer)", "s", 1, 60000, 2000, 2))
-    add(choice("E98", "Terminal [FWD] function", "infunc", IN["FWD"], run=0, aux=3))
-    add(choice("E99", "Terminal [REV] function", "infunc", IN["REV"], run=0, aux=3))
+        add(coef5("E82", "Feed time factor", "-", 0, 9999, 0))
+    add(choice("E85", "Keypad setpoint memory", "memory"))
+    add(choice("E86", "Setpoint loss response", "fallback"))
+    add(num("E87", "Setpoint loss fallback speed", "%", 0, 100, 999,
+            special=";999"))
 
-    # C: frequency control functions
-    for i in range(3):
-        add(num("C%02d" % (i + 1), "Jump frequency %d" % (i + 1), "Hz", 0,
-                5000 if not mini else 4000, 0, 1, aux=1,
-                value=[250, 0, 0][i]))
-    add(num("C04", "Jump frequency (hysteresis width)", "Hz", 0, 300, 30, 1))
+    # C: speed setpoints, analog inputs and sequence run
     steps = 15 if not mini else 7
     for i in range(steps):
-        add(num("C%02d" % (5 + i), "Multi-frequency %d" % (i + 1), "Hz", 0,
+        add(num("C%02d" % (1 + i), "Preset speed %d" % (i + 1), "Hz", 0,
                 50000 if not mini else 40000, 0, 2, aux=1,
                 value=[1000, 2000, 3000, 4500, 6000][i] if i < 5 else None))
-    add(num("C20", "Jogging frequency", "Hz", 0, 50000 if not mini else 40000,
+    add(num("C16", "Inching frequency", "Hz", 0, 50000 if not mini else 40000,
             0, 2, aux=1, value=500))
-    add(choice("C21", "Pattern operation (mode)", "patmode", aux=6))
-    stage_values = [enc3(1000, "F1"), enc3(2000, "F2"), enc3(1500, "R1"),
-                    enc3(3000, "R2"), enc3(120000, "F3"), 0, 0]
-    for i in range(7 if not mini else 4):
-        add(stage("C%02d" % (22 + i), "Pattern operation, stage %d" % (i + 1),
-                  stage_values[i]))
-    add(choice("C30", "Frequency command 2", "freqsrc", 2,
+    for i in range(3):
+        add(num("C%02d" % (17 + i), "Skip frequency %d" % (i + 1), "Hz", 0,
+                fmax, 0, 1, aux=1, value=[250, 0, 0][i]))
+    add(num("C20", "Skip band width", "Hz", 0, 300, 30, 1))
+    add(choice("C21", "Second speed setpoint source", "freqsrc", 2,
                hi=7 if not mini else 3, run=0))
-    ai = [("12", 31), ("C1", 36)] + ([("V2", 41)] if not mini else [])
+    add(choice("C22", "Setpoint sense", "sense"))
+    ai = [("A1", 30), ("A2", 35)] + ([("A3", 40)] if not mini else [])
     for term, first in ai:
-        add(signed("C%02d" % first, "Analog input [%s] (offset)" % term, "%",
+        add(signed("C%02d" % first, "Input %s zero shift" % term, "%",
                    -50, 50, 0, 1))
-        add(num("C%02d" % (first + 1), "Analog input [%s] (gain)" % term, "%",
+        add(num("C%02d" % (first + 1), "Input %s scaling" % term, "%",
                 0, 20000, 10000, 2))
-        add(num("C%02d" % (first + 2), "Analog input [%s] (filter time constant)"
-                % term, "s", 0, 500, 5, 2))
-        add(num("C%02d" % (first + 3), "Analog input [%s] (gain base point)"
-                % term, "%", 0, 10000, 10000, 2))
-        if term != "C1":
-            add(choice("C%02d" % (first + 4), "Analog input [%s] (polarity)"
-                       % term, "polarity", 1))
-    add(num("C50", "Bias (frequency command 1), bias base point", "%", 0,
-            10000, 0, 2))
-    add(signed("C51", "Bias (PID command 1), bias value", "%", -10000, 10000,
-               0, 2))
-    add(num("C52", "Bias (PID command 1), bias base point", "%", 0, 10000, 0, 2))
-    add(choice("C53", "Normal/inverse operation (frequency command 1)",
-               "inverse"))
+        add(num("C%02d" % (first + 2), "Input %s smoothing" % term, "s",
+                0, 500, 5, 2))
+        add(num("C%02d" % (first + 3), "Input %s scaling point" % term, "%",
+                0, 10000, 10000, 2))
+        if term != "A2":
+            add(choice("C%02d" % (first + 4), "Input %s polarity" % term,
+                       "polarity", 1))
+    add(num("C45", "Setpoint offset reference point", "%", 0, 10000, 0, 2))
+    add(signed("C46", "Process setpoint offset", "%", -10000, 10000, 0, 2))
+    add(num("C47", "Process setpoint offset reference point", "%", 0, 10000,
+            0, 2))
+    add(choice("C50", "Sequence run mode", "seqmode", aux=6))
+    seq_values = [enc3(1000, "F1"), enc3(2000, "F2"), enc3(1500, "R1"),
+                  enc3(3000, "R2"), enc3(120000, "F3"), 0, 0]
+    for i in range(7 if not mini else 4):
+        add(stage("C%02d" % (51 + i), "Sequence step %d" % (i + 1),
+                  seq_values[i]))
 
-    # P and A: motor 1 and motor 2 data
+    # P and A: motor 1 and motor 2. The first eight codes of each are read
+    # by the tuning page and answered by demo stations: poles, capacity,
+    # rated current, measurement request, continuous measurement, no-load
+    # current, %R1, %X.
     def motor(g, first, nr):
-        # demo answers and the tuning page rely on these positions
         c = lambda k: "%s%02d" % (g, first + k)
         vals = {"poles": 4, "kw": 3000 if not mini else 75,
                 "amps": 1842 if not mini else 330,
                 "i0": 1196 if not mini else 205,
                 "r1": 190 if not mini else 610,
                 "x": 3255 if not mini else 1120}
-        out = [
-            num(c(0), "Motor %d (no. of poles)" % nr, "poles", 2, 22, 4,
-                step=2, run=0, aux=5, value=vals["poles"]),
-            text_default(c(1), "Motor %d (rated capacity)" % nr, "kW", 1, 65000,
-                         "Nominal applied motor", 2, run=0, aux=5,
-                         value=vals["kw"]),
-            text_default(c(2), "Motor %d (rated current)" % nr, "A", 0, 65535,
-                         "Nominal rated current", 2, run=0, aux=5,
+        return [
+            num(c(0), "Motor %d poles" % nr, "poles", 2, 22, 4, step=2, run=0,
+                aux=5, value=vals["poles"]),
+            text_default(c(1), "Motor %d rated power" % nr, "kW", 1, 65000,
+                         "Drive rating", 2, run=0, aux=5, value=vals["kw"]),
+            text_default(c(2), "Motor %d rated current" % nr, "A", 0, 65535,
+                         "Catalogue current", 2, run=0, aux=5,
                          value=vals["amps"]),
-            choice(c(3), "Motor %d (auto-tuning)" % nr, "tuning", run=0,
+            choice(c(3), "Motor %d measurement" % nr, "tuning", run=0,
                    wto=10000 if not mini else 8000, aux=5),
-            choice(c(4), "Motor %d (online tuning)" % nr, "active", aux=5),
-            text_default(c(5), "Motor %d (no-load current)" % nr, "A", 0, 65535,
-                         "Nominal no-load current", 2, run=0, aux=5,
+            choice(c(4), "Motor %d continuous measurement" % nr, "no_yes",
+                   aux=5),
+            text_default(c(5), "Motor %d magnetising current" % nr, "A", 0,
+                         65535, "Catalogue value", 2, run=0, aux=5,
                          value=vals["i0"]),
-            text_default(c(6), "Motor %d (%%R1)" % nr, "%", 0, 5000,
-                         "Nominal %R1", 2, run=0, aux=5, value=vals["r1"]),
-            text_default(c(7), "Motor %d (%%X)" % nr, "%", 0, 5000,
-                         "Nominal %X", 2, run=0, aux=5, value=vals["x"]),
-            num(c(8), "Motor %d (slip compensation gain for driving)" % nr, "%",
-                0, 2000, 1000, 1, aux=5),
-            num(c(9), "Motor %d (slip compensation response time)" % nr, "s",
-                1, 1000, 12, 2, aux=5),
-            num(c(10), "Motor %d (slip compensation gain for braking)" % nr,
-                "%", 0, 2000, 1000, 1, aux=5),
-            text_default(c(11), "Motor %d (rated slip frequency)" % nr, "Hz",
-                         0, 1500, "Nominal slip", 2, run=0, aux=5,
-                         value=120 if not mini else 350),
+            text_default(c(6), "Motor %d stator resistance (%%R1)" % nr, "%",
+                         0, 5000, "Catalogue value", 2, run=0, aux=5,
+                         value=vals["r1"]),
+            text_default(c(7), "Motor %d leakage reactance (%%X)" % nr, "%",
+                         0, 5000, "Catalogue value", 2, run=0, aux=5,
+                         value=vals["x"]),
         ]
-        return out
 
-    P = motor("P", 1, 1)
-    rows += P
+    rows += motor("P", 1, 1)
+    add(num("P09", "Motor 1 slip compensation, motoring", "%", 0, 2000, 1000,
+            1, aux=5))
+    add(num("P10", "Motor 1 slip compensation time", "s", 1, 1000, 12, 2,
+            aux=5))
+    add(num("P11", "Motor 1 slip compensation, braking", "%", 0, 2000, 1000,
+            1, aux=5))
+    add(text_default("P12", "Motor 1 rated slip", "Hz", 0, 1500,
+                     "Catalogue value", 2, run=0, aux=5,
+                     value=120 if not mini else 350))
     if not mini:
-        add(text_default("P13", "Motor 1 (iron loss factor 1)", "%", 0, 2000,
-                         "Nominal iron loss", 2, run=0, aux=5))
+        add(text_default("P13", "Motor 1 core loss", "%", 0, 2000,
+                         "Catalogue value", 2, run=0, aux=5))
         for k in range(5):
-            add(text_default("P%02d" % (16 + k),
-                             "Motor 1 (magnetic saturation factor %d)" % (k + 1),
-                             "%", 0, 3000, "Nominal saturation", 1, run=0, aux=5))
-        add(num("P53", "Motor 1 (%X correction factor 1)", "%", 0, 300, 100, aux=5))
-        add(num("P54", "Motor 1 (%X correction factor 2)", "%", 0, 300, 100, aux=5))
-        add(text_default("P55", "Motor 1 (torque current under vector control)",
-                         "A", 0, 65535, "Nominal torque current", 2, run=0, aux=5))
-        add(num("P56", "Motor 1 (induced voltage factor under vector control)",
-                "%", 50, 100, 85, run=0, aux=5))
-    add(choice("P99", "Motor 1 selection", "motorsel", run=0, aux=5))
+            add(text_default("P%02d" % (14 + k),
+                             "Motor 1 saturation point %d" % (k + 1), "%", 0,
+                             3000, "Catalogue value", 1, run=0, aux=5))
+        add(num("P19", "Motor 1 reactance trim, low speed", "%", 0, 300, 100,
+                aux=5))
+        add(num("P20", "Motor 1 reactance trim, high speed", "%", 0, 300, 100,
+                aux=5))
+        add(text_default("P21", "Motor 1 torque-producing current", "A", 0,
+                         65535, "Catalogue value", 2, run=0, aux=5))
+        add(num("P22", "Motor 1 back-EMF factor", "%", 50, 100, 85, run=0,
+                aux=5))
+    add(choice("P30", "Motor 1 type", "motortype", run=0, aux=5))
 
-    # H: high performance functions
-    add(choice("H03", "Data initialization", "init", run=0, wto=5000))
-    add(num("H04", "Auto-reset (times)", "times", 1, 10, 0, special="0;",
-            value=3))
-    add(num("H05", "Auto-reset (reset interval)", "s", 5, 200, 50, 1))
-    add(num("H06", "Cooling fan ON/OFF control", "min", 5, 100, 999, 1,
+    # H: advanced functions
+    add(choice("H01", "Restore defaults", "reset", run=0, wto=5000))
+    add(choice("H02", "Clear fault memory", "no_yes", wto=2000))
+    add(num("H03", "Automatic restart attempts", "times", 1, 10, 0,
+            special="0;", value=3))
+    add(num("H04", "Automatic restart wait", "s", 5, 200, 50, 1))
+    add(choice("H05", "Fan run mode", "fanmode"))
+    add(num("H06", "Fan run-on time", "min", 5, 100, 999, 1, special="0;999"))
+    add(choice("H07", "Catch spinning motor", "catch", run=0))
+    add(num("H08", "Catch delay 1", "s", 0, 100, 0, 1))
+    if not mini:
+        add(num("H09", "Catch delay 2", "s", 1, 200, 10, 1))
+    add(choice("H10", "Current surge limiter", "off_on", 1))
+    add(num("H11", "Supply dip restart delay", "s", 1, 100, 10, 1, run=0))
+    add(num("H12", "Supply dip frequency drop rate", "Hz/s", 1, 10000, 999, 2,
             special="0;999"))
-    add(choice("H07", "ACC/DEC pattern", "accpattern"))
-    add(choice("H08", "Rotational direction limitation", "rotlimit", run=0))
-    add(choice("H09", "Starting mode (auto search)", "startmode", run=0))
-    add(choice("H11", "Deceleration mode", "decmode"))
-    add(choice("H12", "Instantaneous overcurrent limiting", "disable", 1))
-    add(num("H13", "Restart after momentary power failure (restart time)", "s",
-            1, 100, 10, 1, run=0))
-    add(num("H14", "Restart after momentary power failure (frequency fall rate)",
-            "Hz/s", 1, 10000, 999, 2, special="0;999"))
-    add(num("H15", "Restart after momentary power failure (continuous running level)",
-            "V", V - 80 if V > 300 else 200, V + 200 if V > 300 else 300,
+    add(num("H13", "Supply dip ride-through level", "V",
+            V - 80 if V > 300 else 200, V + 200 if V > 300 else 300,
             V + 70 if V > 300 else 235, run=0))
-    add(num("H16", "Restart after momentary power failure (allowable time)",
-            "s", 0, 300, 999, 1, special=";999"))
-    add(choice("H20", "PID control (mode)", "pidmode", run=0, aux=4))
-    add(choice("H21", "PID control (command selection)", "pidcmd", run=0,
-               aux=4))
-    add(num("H22", "PID control P (gain)", "times", 0, 30000, 100, 3, aux=4,
-            value=1500))
-    add(num("H23", "PID control I (integral time)", "s", 0, 36000, 0, 1,
-            aux=4, value=55))
-    add(num("H24", "PID control D (differential time)", "s", 0, 60000, 0, 2,
-            aux=4))
-    add(num("H25", "PID control (feedback filter)", "s", 0, 9000, 5, 1,
-            aux=4))
-    add(choice("H26", "Thermistor (mode)", "thermistor", hi=3 if not mini else 1))
-    add(num("H27", "Thermistor (level)", "V", 0, 500, 160, 2))
-    if not mini:
-        add(signed("H28", "Droop control", "Hz", -600, 0, 0, 1, value=65536 - 15))
+    add(num("H14", "Supply dip ride-through time", "s", 0, 300, 999, 1,
+            special=";999"))
     if t["link_two_codes"]:
-        add(choice("H30", "Communication link (frequency command)", "disable",
-                   aux=4))
-        add(choice("H31", "Communication link (run command)", "disable", aux=4))
+        # two switches: setpoint over the link, run commands over the link
+        add(choice("H30", "Link speed setpoint", "off_on", aux=4))
+        add(choice("H31", "Link run commands", "off_on", aux=4))
     else:
-        add(choice("H30", "Communication link function", "linkfunc", aux=4,
-                   value=3))
-    add(num("H32", "RS-485 communication (station address)", "-", 1, 255, 1,
-            run=0, aux=4, value=3))
-    add(text_default("H42", "Capacitance of DC link bus capacitor", "-", 0,
-                     65535, "Measured"))
-    add(text_default("H43", "Cumulative run time of cooling fan", "h", 0, 65535,
-                     "Measured", scale=10))
-    add(text_default("H44", "Startup counter for motor 1", "times", 0, 65535,
-                     "Measured"))
-    add(choice("H45", "Mock alarm", "disable"))
-    if not mini:
-        add(num("H46", "Starting mode (auto search delay time 2)", "s", 1, 200,
-                10, 1))
-    add(text_default("H47", "Initial capacitance of DC link bus capacitor", "-",
-                     0, 65535, "Set at factory"))
-    add(text_default("H48", "Cumulative run time of capacitors on PCB", "h", 0,
-                     65535, "Measured", scale=10))
-    add(num("H49", "Starting mode (auto search delay time 1)", "s", 0, 100, 0, 1))
-    add(num("H50", "Non-linear V/f pattern 1 (frequency)", "Hz", 1,
-            5000 if not mini else 4000, 0, 1, special="0;", run=0))
-    add(num("H51", "Non-linear V/f pattern 1 (voltage)", "V", 0, vmax, 0,
-            run=0))
-    if not mini:
-        add(num("H52", "Non-linear V/f pattern 2 (frequency)", "Hz", 1, 5000, 0,
-                1, special="0;", run=0))
-        add(num("H53", "Non-linear V/f pattern 2 (voltage)", "V", 0, vmax, 0,
-                run=0))
-    add(time3("H54", "ACC/DEC time (jogging operation)", "s", 0, 360000, 600))
-    add(time3("H56", "Deceleration time for forced stop", "s", 0, 360000, 600))
-    add(choice("H61", "UP/DOWN control (initial frequency)", "updown"))
-    add(choice("H63", "Low limiter (mode)", "lowlimit"))
-    add(num("H64", "Low limiter (lower limiting frequency)", "Hz", 0, 600, 16, 1))
-    add(choice("H68", "Slip compensation 1 (operating conditions)", "slipcond",
-               run=0))
-    add(choice("H69", "Automatic deceleration (mode)", "autodec",
-               hi=4 if not mini else 2))
-    add(num("H70", "Overload prevention control", "Hz/s", 1, 10000, 999, 2,
-            special="0;999"))
-    add(choice("H71", "Deceleration characteristics", "active"))
-    if not mini:
-        add(num("H76", "Torque limiter (frequency increment limit for braking)",
-                "Hz", 0, 5000, 50, 1))
-    add(num("H80", "Output current fluctuation damping gain for motor 1", "-",
-            0, 100, 20, 2))
-    if a or mini:
-        add(num("H84", "Speed control (integral time)", "s", 10, 10000, 200, 4,
-                value=350))
-        add(num("H85", "Speed control (output filter)", "s", 0, 1000, 20, 4))
-    add(num("H91", "PID feedback wire break detection", "s", 1, 600, 0, 1,
+        add(choice("H30", "Link control", "link", aux=4, value=3))
+    add(num("H35", "Serial link station address", "-", 1, 255, 1, run=0,
+            aux=4, value=3))
+    add(num("H36", "Serial link reply delay", "ms", 0, 1000, 10, aux=4))
+    add(choice("H40", "Process controller mode", "pidmode", run=0, aux=4))
+    add(choice("H41", "Process setpoint source", "pidsrc", run=0, aux=4))
+    add(num("H42", "Process controller gain", "times", 0, 30000, 100, 3, aux=4,
+            value=1500))
+    add(num("H43", "Process controller integral time", "s", 0, 36000, 0, 1,
+            aux=4, value=55))
+    add(num("H44", "Process controller derivative time", "s", 0, 60000, 0, 2,
+            aux=4))
+    add(num("H45", "Process feedback smoothing", "s", 0, 9000, 5, 1, aux=4))
+    add(num("H46", "Process feedback loss time", "s", 1, 600, 0, 1,
             special="0;"))
+    add(choice("H50", "Motor thermistor", "thermistor", hi=3 if not mini else 1))
+    add(num("H51", "Motor thermistor trip level", "V", 0, 500, 160, 2))
     if not mini:
-        add(num("H92", "Continuity of running (P)", "times", 0, 10000, 999, 3,
-                special=";999"))
-        add(num("H93", "Continuity of running (I)", "s", 10, 10000, 999, 3,
-                special=";999"))
-    add(text_default("H94", "Cumulative motor run time 1", "h", 0, 65535,
-                     "Measured", scale=10))
-    add(choice("H95", "DC braking (braking response mode)", "dcbrkmode", 1))
-    add(choice("H96", "STOP key priority / start check function", "stopkey"))
-    add(choice("H97", "Clear alarm data", "disable", wto=2000))
-    add(hexa("H98", "Protection/maintenance function (mode)", 0, 0xFF,
+        add(signed("H52", "Load sharing droop", "Hz", -600, 0, 0, 1,
+                   value=65536 - 15))
+    add(choice("H53", "Stop key and start check", "stopkey"))
+    add(choice("H54", "Raise/lower start value", "raisestart"))
+    add(choice("H55", "Below lower limit", "lowlimit"))
+    add(num("H56", "Stop-below-limit frequency", "Hz", 0, 600, 16, 1))
+    add(choice("H57", "Motor 1 slip compensation use", "slipwhen", run=0))
+    add(choice("H58", "Regeneration avoidance", "regen", hi=4 if not mini else 2))
+    add(num("H59", "Overload avoidance ramp", "Hz/s", 1, 10000, 999, 2,
+            special="0;999"))
+    add(choice("H60", "Soft stopping", "no_yes"))
+    if not mini:
+        add(num("H61", "Braking torque frequency limit", "Hz", 0, 5000, 50, 1))
+    add(num("H62", "Motor 1 oscillation damping", "-", 0, 100, 20, 2))
+    if a or mini:
+        add(num("H63", "Speed loop integral time", "s", 10, 10000, 200, 4,
+                value=350))
+        add(num("H64", "Speed loop output smoothing", "s", 0, 1000, 20, 4))
+    if not mini:
+        add(num("H65", "Ride-through controller gain", "times", 0, 10000, 999,
+                3, special=";999"))
+        add(num("H66", "Ride-through controller integral time", "s", 10, 10000,
+                999, 3, special=";999"))
+    add(choice("H67", "DC brake response", "dcbrake", 1))
+    add(hexa("H68", "Protection options (bit mask)", 0, 0xFF,
              0x53 if not mini else 0x13, value=0x5B if not mini else None))
+    add(choice("H69", "Test trip", "no_yes"))
+    add(num("H70", "Custom V/f point 1 frequency", "Hz", 1, fmax, 0, 1,
+            special="0;", run=0))
+    add(num("H71", "Custom V/f point 1 voltage", "V", 0, vmax, 0, run=0))
+    if not mini:
+        add(num("H72", "Custom V/f point 2 frequency", "Hz", 1, 5000, 0, 1,
+                special="0;", run=0))
+        add(num("H73", "Custom V/f point 2 voltage", "V", 0, vmax, 0, run=0))
+    add(text_default("H80", "DC bus capacitance", "-", 0, 65535, "Measured"))
+    add(text_default("H81", "Fan running hours", "h", 0, 65535, "Measured",
+                     scale=10))
+    add(text_default("H82", "Motor 1 start count", "times", 0, 65535,
+                     "Measured"))
+    add(text_default("H83", "DC bus capacitance when new", "-", 0, 65535,
+                     "Set in production"))
+    add(text_default("H84", "Control board capacitor hours", "h", 0, 65535,
+                     "Measured", scale=10))
+    add(text_default("H85", "Motor 1 running hours", "h", 0, 65535,
+                     "Measured", scale=10))
+    add(num("H90", "DC brake start frequency", "Hz", 0, 600, 0, 1))
+    add(num("H91", "DC brake current", "%", 0, 100 if not mini else 80, 0))
+    add(num("H92", "DC brake time", "s", 1, 3000, 0, 2, special="0;"))
 
     # A: motor 2
-    add(num("A01", "Maximum frequency 2", "Hz", 250, 5000 if not mini else 4000,
-            fb, 1, run=0, aux=1))
-    add(num("A02", "Base frequency 2", "Hz", 250, 5000 if not mini else 4000,
-            fb, 1, run=0, aux=1))
-    add(num("A03", "Rated voltage at base frequency 2", "V", 80, vmax, V,
-            special="0;", run=0))
-    add(num("A04", "Maximum output voltage 2", "V", 80, vmax, V, run=0))
-    add(num("A05", "Torque boost 2", "%", 0, 200, 20, 1))
-    add(choice("A06", "Electronic thermal 2, motor characteristics", "thermal"))
-    add(text_default("A07", "Electronic thermal 2, overload detection level",
-                     "A", 1, 65535, "Motor rated current", 2, special="0;"))
-    add(num("A08", "Electronic thermal 2, thermal time constant", "min", 5, 750,
+    add(num("A01", "Motor 2 maximum output frequency", "Hz", 250, fmax, fb, 1,
+            run=0, aux=1))
+    add(num("A02", "Motor 2 rated frequency", "Hz", 250, fmax, fb, 1, run=0,
+            aux=1))
+    add(num("A03", "Motor 2 rated voltage", "V", 80, vmax, V, special="0;",
+            run=0))
+    add(num("A04", "Motor 2 output voltage ceiling", "V", 80, vmax, V, run=0))
+    add(num("A05", "Motor 2 low-speed voltage boost", "%", 0, 200, 20, 1))
+    add(choice("A06", "Motor 2 overload protection, cooling", "cooling"))
+    add(text_default("A07", "Motor 2 overload protection, trip current", "A",
+                     1, 65535, "Rated motor current", 2, special="0;"))
+    add(num("A08", "Motor 2 overload protection, heating time", "min", 5, 750,
             50, 1))
-    add(num("A09", "DC braking 2, starting frequency", "Hz", 0, 600, 0, 1))
+    add(num("A09", "Motor 2 DC brake start frequency", "Hz", 0, 600, 0, 1))
     rows += motor("A", 10, 2)
+    add(num("A18", "Motor 2 slip compensation, motoring", "%", 0, 2000, 1000,
+            1, aux=5))
+    add(num("A19", "Motor 2 slip compensation time", "s", 1, 1000, 12, 2,
+            aux=5))
+    add(num("A20", "Motor 2 slip compensation, braking", "%", 0, 2000, 1000,
+            1, aux=5))
+    add(text_default("A21", "Motor 2 rated slip", "Hz", 0, 1500,
+                     "Catalogue value", 2, run=0, aux=5,
+                     value=120 if not mini else 350))
     if not mini:
-        add(text_default("A22", "Motor 2 (iron loss factor 1)", "%", 0, 2000,
-                         "Nominal iron loss", 2, run=0, aux=5))
+        add(text_default("A22", "Motor 2 core loss", "%", 0, 2000,
+                         "Catalogue value", 2, run=0, aux=5))
         for k in range(3):
-            add(text_default("A%02d" % (25 + k),
-                             "Motor 2 (magnetic saturation factor %d)" % (k + 1),
-                             "%", 0, 3000, "Nominal saturation", 1, run=0, aux=5))
-    add(choice("A39", "Motor 2 selection", "motorsel", run=0, aux=5))
-    add(choice("A40", "Slip compensation 2 (operating conditions)", "slipcond",
-               run=0))
-    add(num("A41", "Output current fluctuation damping gain for motor 2", "-",
-            0, 100, 20, 2))
-    add(choice("A42", "Motor/parameter switching 2 (mode)", "motorswitch",
-               run=0))
+            add(text_default("A%02d" % (23 + k),
+                             "Motor 2 saturation point %d" % (k + 1), "%", 0,
+                             3000, "Catalogue value", 1, run=0, aux=5))
+        add(text_default("A26", "Motor 2 torque-producing current", "A", 0,
+                         65535, "Catalogue value", 2, run=0, aux=5))
+        add(num("A27", "Motor 2 back-EMF factor", "%", 50, 100, 85, run=0,
+                aux=5))
+    add(choice("A30", "Motor 2 type", "motortype", run=0, aux=5))
+    add(choice("A31", "Motor 2 slip compensation use", "slipwhen", run=0))
+    add(num("A32", "Motor 2 oscillation damping", "-", 0, 100, 20, 2))
+    add(choice("A33", "Motor 2 switch scope", "m2switch", run=0))
     if not mini:
-        add(num("A43", "Speed control 2 (speed command filter)", "s", 0, 5000,
-                20, 3))
-        add(num("A44", "Speed control 2 (speed detection filter)", "s", 0, 100,
-                5, 3))
-        add(num("A45", "Speed control 2 P (gain)", "times", 1, 2000, 100, 1))
-        add(num("A46", "Speed control 2 I (integral time)", "s", 1, 1000, 100, 3))
-        add(num("A47", "Speed control 2 (output filter)", "s", 0, 1000, 20, 4))
-    add(text_default("A49", "Cumulative motor run time 2", "h", 0, 65535,
+        add(num("A34", "Motor 2 speed setpoint smoothing", "s", 0, 5000, 20, 3))
+        add(num("A35", "Motor 2 speed feedback smoothing", "s", 0, 100, 5, 3))
+        add(num("A36", "Motor 2 speed loop gain", "times", 1, 2000, 100, 1))
+        add(num("A37", "Motor 2 speed loop integral time", "s", 1, 1000, 100, 3))
+        add(num("A38", "Motor 2 speed loop output smoothing", "s", 0, 1000, 20,
+                4))
+    add(text_default("A40", "Motor 2 running hours", "h", 0, 65535,
                      "Measured", scale=10))
-    add(text_default("A50", "Startup counter for motor 2", "times", 0, 65535,
+    add(text_default("A41", "Motor 2 start count", "times", 0, 65535,
                      "Measured"))
-    if not mini:
-        add(text_default("A51", "Motor 2 (torque current under vector control)",
-                         "A", 0, 65535, "Nominal torque current", 2, run=0, aux=5))
-        add(num("A52", "Motor 2 (induced voltage factor under vector control)",
-                "%", 50, 100, 85, run=0, aux=5))
 
-    # o: option functions
-    add(choice("o01", "Option selection", "option", hi=4 if not mini else 2,
+    # o: option cards. A demo station answers 1 for o10 and 11 for o11.
+    add(choice("o01", "Option card fitted", "card", hi=4 if not mini else 2,
                run=0, aux=8, value=4 if not mini else None))
     if not mini:
-        add(choice("o02", "Speed feedback input (pulse input format)",
-                   "pulseform", 2, run=0, aux=8))
-        add(num("o03", "Speed feedback input (encoder resolution)", "P/R", 20,
-                60000, 1024, run=0, aux=8))
-        add(num("o04", "Speed feedback input (pulse count factor 1)", "-", 1,
-                9999, 1, aux=8))
-        add(num("o05", "Speed feedback input (pulse count factor 2)", "-", 1,
-                9999, 1, aux=8))
-        add(num("o06", "Speed feedback filter time constant", "s", 0, 5000, 5,
-                3, aux=8))
-        add(num("o07", "Speed control (P gain)", "times", 1, 2000, 100, 1, aux=8))
-        add(num("o08", "Speed control (I integral time)", "s", 1, 1000, 100, 3,
+        add(choice("o02", "Encoder signal type", "encoder", 2, run=0, aux=8))
+        add(num("o03", "Encoder lines per revolution", "P/R", 20, 60000, 1024,
+                run=0, aux=8))
+        add(num("o04", "Encoder gear ratio, numerator", "-", 1, 9999, 1, aux=8))
+        add(num("o05", "Encoder gear ratio, denominator", "-", 1, 9999, 1,
                 aux=8))
-        add(num("o09", "Speed control (output filter)", "s", 0, 100, 2, 3,
-                aux=8))
-    add(choice("o10", "Field bus (link function)", "buslink", aux=8, value=1))
-    add(num("o11", "Field bus (station address)", "-", 1, 255, 1, run=0,
-            aux=8, value=11))
-    add(choice("o12", "Field bus (baud rate)", "baud", 1, run=0, aux=8))
-    add(choice("o13", "Field bus (operation on error)", "buserr", aux=8))
-    add(num("o14", "Field bus (error timer)", "s", 0, 600, 0, 1, aux=8))
+        add(num("o06", "Encoder smoothing", "s", 0, 5000, 5, 3, aux=8))
+        add(num("o07", "Speed loop gain", "times", 1, 2000, 100, 1, aux=8))
+        add(num("o08", "Speed loop integral time", "s", 1, 1000, 100, 3, aux=8))
+        add(num("o09", "Speed loop output smoothing", "s", 0, 100, 2, 3, aux=8))
+    add(choice("o10", "Fieldbus bit rate", "busbaud", 1, run=0, aux=8))
+    add(num("o11", "Fieldbus node address", "-", 1, 125, 1, run=0, aux=8,
+            value=11))
+    add(choice("o12", "Fieldbus control", "bususe", aux=8, value=1))
+    add(choice("o13", "Fieldbus loss response", "busloss", aux=8))
+    add(num("o14", "Fieldbus loss delay", "s", 0, 600, 0, 1, aux=8))
     nmap = 8 if not mini else 4
     for i in range(nmap):
-        add(hexa("o%02d" % (15 + i), "Field bus write function code %d" % (i + 1),
+        add(hexa("o%02d" % (15 + i), "Fieldbus output word %d code" % (i + 1),
                  0, 0xFFFF, 0, fmt=6, aux=8,
                  value=[0x0105, 0x0106, 0, 0, 0, 0, 0, 0][i]))
     for i in range(nmap):
         add(hexa("o%02d" % (15 + nmap + i),
-                 "Field bus read function code %d" % (i + 1), 0, 0xFFFF, 0,
+                 "Fieldbus input word %d code" % (i + 1), 0, 0xFFFF, 0,
                  fmt=6, aux=8))
     if not mini:
-        add(choice("o31", "Digital input card (input mode)", "diginput", run=0,
-                   aux=8))
-        add(signed("o32", "Digital input card (bias)", "-", -2000, 2000, 0,
-                   aux=8))
+        add(choice("o31", "Setpoint card format", "cardformat", run=0, aux=8))
+        add(signed("o32", "Setpoint card offset", "-", -2000, 2000, 0, aux=8))
         if a:
             for i in range(3):
-                add(choice("o%02d" % (33 + i),
-                           "Relay output card (terminal [Y%d] function)" % (6 + i),
-                           "outfunc", [OUT["RUN"], OUT["ALM"], OUT["FAN"]][i],
+                add(choice("o%02d" % (33 + i), "Relay card output %d use"
+                           % (i + 1), "outfunc",
+                           [OUT["RUNS"], OUT["FLT"], OUT["FANR"]][i],
                            run=0, aux=8))
 
-    # U: customizable logic (ROM 9000 and later only)
+    # U: logic blocks (ROM 9000 and later only)
     if a:
+        add(choice("U01", "Logic blocks", "logicmode", run=0))
         for i in range(10):
-            add(choice("U%02d" % (i + 1), "Customizable logic step %d (function)"
-                       % (i + 1), "logic", value=[1, 8, 0, 0, 0, 0, 0, 0, 0, 0][i]))
+            add(choice("U%02d" % (2 + i), "Logic block %d type" % (i + 1),
+                       "block", value=[1, 8, 0, 0, 0, 0, 0, 0, 0, 0][i]))
         for i in range(10):
-            add(num("U%02d" % (11 + i), "Customizable logic step %d (timer)"
-                    % (i + 1), "s", 0, 60000, 0, 2,
-                    value=[0, 250, 0, 0, 0, 0, 0, 0, 0, 0][i]))
+            add(num("U%02d" % (12 + i), "Logic block %d time" % (i + 1), "s",
+                    0, 60000, 0, 2, value=[0, 250, 0, 0, 0, 0, 0, 0, 0, 0][i]))
         for i in range(5):
-            add(choice("U%02d" % (21 + i), "Customizable logic output %d"
-                       % (i + 1), "logicout", run=0))
-        add(choice("U81", "Customizable logic (mode)", "logicmode", run=0))
+            add(choice("U%02d" % (22 + i), "Logic output %d source" % (i + 1),
+                       "logicout", run=0))
 
-    # u: manufacturer adjustments (system mode only)
-    add(signed("u01", "Factory gain adjustment", "-", -1000, 1000, "Factory set",
+    # u: production settings (system mode only)
+    add(hexa("u01", "Model code", 0, 0xFFFF, t["invtype"], run=0))
+    add(num("u02", "Capacity code", "-", 0, 65535, "Set in production", run=0,
+            dkind=0))
+    add(num("u03", "Control firmware version", "-", 0, 65535,
+            "Set in production", run=0, dkind=0))
+    add(num("u04", "Keypad firmware version", "-", 0, 65535,
+            "Set in production", run=0, dkind=0))
+    for k, ph in enumerate("UVW"):
+        add(signed("u%02d" % (5 + k), "Current sensor trim, phase %s" % ph, "-",
+                   -500, 500, "Set in production", dkind=0))
+    add(num("u08", "DC bus voltage trim", "%", 8000, 12000, 10000, 2, run=0))
+    if not mini:
+        add(num("u09", "Output voltage trim", "%", 8000, 12000, 10000, 2,
+                run=0))
+        add(num("u10", "Heatsink sensor offset", "deg.C", 0, 100, 50, 1))
+        add(num("u11", "Dead-time compensation", "us", 0, 1000, 300, 2, run=0))
+    add(signed("u12", "Production trim", "-", -1000, 1000, "Set in production",
                dkind=0))
     for i in range(7):
-        add(hexa("u%02d" % (2 + i), "Factory setting word %d" % (i + 1), 0,
-                 0xFFFF, "Factory set", fmt=6, dkind=0))
-    add(hexa("u10", "Model code", 0, 0xFFFF, t["invtype"], run=0))
-    add(num("u11", "Capacity code", "-", 0, 65535, "Factory set", run=0, dkind=0))
-    add(num("u12", "ROM version (main)", "-", 0, 65535, "Factory set", run=0,
-            dkind=0))
-    add(num("u13", "ROM version (keypad)", "-", 0, 65535, "Factory set", run=0,
-            dkind=0))
-    for ph in "UVW":
-        add(signed("u%02d" % (14 + "UVW".index(ph)),
-                   "Current detection offset (phase %s)" % ph, "-", -500, 500,
-                   "Factory set", dkind=0))
-    add(num("u17", "DC link voltage detection gain", "%", 8000, 12000, 10000, 2,
-            run=0))
-    if not mini:
-        add(num("u18", "Output voltage detection gain", "%", 8000, 12000, 10000,
-                2, run=0))
-        add(num("u19", "Heatsink temperature offset", "deg.C", 0, 100, 50, 1))
-        add(num("u20", "Dead time compensation", "us", 0, 1000, 300, 2, run=0))
+        add(hexa("u%02d" % (13 + i), "Production word %d" % (i + 1), 0,
+                 0xFFFF, "Set in production", fmt=6, dkind=0))
 
-    # n: reserved codes, shown without a value
+    # n: spare codes, shown without a value
     for i in range(8 if not mini else 4):
-        add(Row("n%02d" % (i + 1), "Reserved", "-", 0, 65535, "-", fmt=7,
+        add(Row("n%02d" % (i + 1), "Spare", "-", 0, 65535, "-", fmt=7,
                 dkind=0, run=0))
 
     # Keyword categories (entries: whole codes or a group character).
@@ -990,43 +969,57 @@ def build_vx_like(t):
         return [c for c in codes if len(c) == 1 or c in have]
 
     words = [
-        pick("F03", "F04", "F15", "F16", "F18", "F23", "F25", "C01", "C02",
-             "C03", "C04", *["C%02d" % i for i in range(5, 21)], "C30",
-             "E30", "E31", "E32", "E36"),
-        pick("F05", "F06", "F09", "A03", "A04", "A05", "H15", "H50", "H51",
-             "H52", "H53"),
-        pick("F07", "F08", "E10", "E11", "E12", "E13", "E14", "E15", "H54",
-             "H56", "H07"),
-        pick("F02", *["E%02d" % i for i in range(1, 10)],
-             *["E%02d" % i for i in range(20, 25)], "E27", "E98", "E99", "H30",
-             "H31"),
-        pick("F42", "F43", "F44", "H20", "H21", "H22", "H23", "H24", "H25",
-             "H68", "H69", "H70", "H84", "H85", "A43", "A44", "A45", "A46",
-             "A47"),
-        pick("P", "A", "F10", "F11", "F12"),
-        pick("C21", "C22", "C23", "C24", "C25", "C26", "C27", "C28"),
-        pick("F00", "E42", "E43", "E44", "E45", "E46", "E47", "E48", "E50",
-             "E52"),
+        # Frequency
+        pick("F03", "F04", "F05", "F06", "F07", "F15", "F26",
+             *["C%02d" % i for i in range(1, 22)],
+             "E26", "E28", "E29", "E30", "A01", "A02"),
+        # Voltage
+        pick("F16", "F17", "F18", "A03", "A04", "A05", "H13", "H70", "H71",
+             "H72", "H73"),
+        # Time
+        pick("F10", "F11", "F12", "F13", "F14", "E40", "E41", "E42", "E43",
+             "E44", "E45"),
+        # Sequence
+        pick("F02", *["E%02d" % i for i in range(1, 17)],
+             *["E%02d" % i for i in range(20, 26)], "H30", "H31", "H35"),
+        # Control
+        pick("F19", "F28", "F29", "F30", "F31", "H40", "H41", "H42", "H43",
+             "H44", "H45", "H57", "H58", "H59", "H63", "H64", "A34", "A35",
+             "A36", "A37", "A38"),
+        # Motor parameter
+        pick("P", "A", "F23", "F24", "F25"),
+        # Sequence run
+        pick("C50", *["C%02d" % i for i in range(51, 58)]),
+        # Keypad
+        pick("F00", "E70", "E71", "E72", "E73", "E74", "E75", "E76", "E77",
+             "E79"),
+        # Option
         pick("o"),
     ]
     unwrite = [
-        pick("F05", "F06", "A03", "A04", "H15", "H51", "H53"),
-        pick("P01", "P02", "P03", "P06", "P07", "P08", "P12", "P13", "P16",
-             "P17", "P18", "P19", "P20", "P55", "A10", "A11", "A12", "A15",
-             "A16", "A17", "A21", "A22", "A25", "A26", "A27", "A51"),
+        # voltage related
+        pick("F16", "F17", "A03", "A04", "H13", "H71", "H73"),
+        # motor data related
+        pick("P01", "P02", "P03", "P06", "P07", "P08", "P12", "P13", "P14",
+             "P15", "P16", "P17", "P18", "P21", "A10", "A11", "A12", "A15",
+             "A16", "A17", "A21", "A22", "A23", "A24", "A25", "A26"),
+        # option related
         pick("o"),
+        # production use
         ["u", "n"] + (["U"] if a else []),
-        pick("F00", "E43", "E44", "E45", "E46", "E47", "E48", "E52"),
-        pick("H32", "H49", "H80", "H95", "H96"),
+        # user settings
+        pick("F00", "E70", "E71", "E72", "E73", "E74", "E75", "E76", "E79"),
+        # not listed on the keypad
+        pick("H35", "H08", "H62", "H67", "H53"),
     ]
     unallwrite = [
-        pick("H03"),
-        pick("P04", "A13"),
-        pick("H42", "H43", "H47", "H48"),
-        pick("H44", "A50"),
-        pick("H94", "A49"),
-        pick("H45", "H97"),
-        pick("u10", "u11", "u12", "u13"),
+        pick("H01"),                           # restoring defaults
+        pick("P04", "A13"),                    # motor measurement requests
+        pick("H80", "H81", "H83", "H84"),      # wear measurements
+        pick("H82", "A41"),                    # start counters
+        pick("H85", "A40"),                    # running hours
+        pick("H02", "H69"),                    # fault memory and test trip
+        pick("u01", "u02", "u03", "u04"),      # identity of the unit
         [],
     ]
     # Application lines: a use name and the codes worth a look for it. The
@@ -1034,8 +1027,8 @@ def build_vx_like(t):
     # its quotes to the INI reader.
     application = [
         ["General-purpose"],
-        ["Fan/pump", *pick("F37", "H06", "H69", "H91")],
-        ["Conveyor", *pick("F07", "F08", "H07", "C05", "C06")],
+        ["Fan/pump", *pick("F20", "H05", "H58", "H46")],
+        ["Conveyor", *pick("F10", "F11", "F12", "C01", "C02")],
     ]
     return rows, words, unwrite, unallwrite, application
 
@@ -1050,7 +1043,7 @@ SW_ITEMS = (list(range(1, 16)) + [17, 18, 19, 28, 29, 30, 31]
 FAMILY_WORDS = {1: "KV", 2: "VX", 3: "VXM", 4: "MN", 5: "HD", 6: "PF", 7: "LT",
                 8: "RG", 11: "EC"}
 GENERATION_WORDS = {1: "21S-"}
-SERIES_WORDS = {2: "E", 3: "A", 4: "U", 5: "C", 15: "-S"}
+SERIES_WORDS = {2: "EU", 3: "AS", 4: "US", 5: "CN", 15: "-X"}
 VOLTAGE_WORDS = {1: "-1", 2: "-2", 3: "-4", 4: "-5", 5: "-6"}
 
 MODELS = [
@@ -1064,12 +1057,12 @@ MODELS = [
          disp_order=(1, 2, 0, 4, 3),
          sample=dict(file="Sample.prm", title="Line 3 extruder drive",
                      capacity=3000, romver=50000, with_maker=False,
-                     values=dict(E34=1650, A07=1650, P13=350, P16=1000,
-                                 P17=850, P18=720, P19=610, P20=530, P55=1560,
-                                 A22=350, A25=1000, A26=850, A27=720,
-                                 A51=1560, H42=1520, H43=1234, H44=3580,
-                                 H47=1600, H48=1870, H94=1935, A49=12,
-                                 A50=40))),
+                     values=dict(E31=1650, A07=1650, P13=350, P14=1000,
+                                 P15=850, P16=720, P17=610, P18=530, P21=1560,
+                                 A22=350, A23=1000, A24=850, A25=720,
+                                 A26=1560, H80=1520, H81=1234, H82=3580,
+                                 H83=1600, H84=1870, H85=1935, A40=12,
+                                 A41=40))),
     dict(name="VX21S4", invtype=0x2113, romver=2300, filever=3,
          title="VX21S series 400 V, ROM before 9000",
          volts=400, freq=600, x=9, y=5, mini=False, variant_a=False,
@@ -1089,11 +1082,11 @@ MODELS = [
          disp_order=(1, 2, 5, 4, 3),
          sample=dict(file="Conveyor2.prm", title="Conveyor 2 infeed",
                      capacity=75, romver=1200, with_maker=True,
-                     values=dict(E34=250, A07=250, H42=310, H43=420,
-                                 H44=950, H47=330, H48=515, H94=610, u01=12,
-                                 u02=0x0103, u03=0x2210, u05=0x0F00,
-                                 u08=0x0001, u11=75, u12=1200, u13=310,
-                                 u14=65536 - 3, u15=2, u16=65535))),
+                     values=dict(E31=250, A07=250, H80=310, H81=420,
+                                 H82=950, H83=330, H84=515, H85=610, u12=12,
+                                 u13=0x0103, u14=0x2210, u16=0x0F00,
+                                 u19=0x0001, u02=75, u03=1200, u04=310,
+                                 u05=65536 - 3, u06=2, u07=65535))),
 ]
 
 
@@ -1114,7 +1107,7 @@ class Output:
 
 def assign_lists(rows):
     """Numbers the value-text lists in order of first use, 11 and 12 fixed."""
-    order = ["disable", "active"]
+    order = ["off_on", "no_yes"]
     for r in rows:
         if r.lst and r.lst not in order:
             order.append(r.lst)
