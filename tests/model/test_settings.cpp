@@ -243,6 +243,37 @@ TEST(Settings, EveryKeyIsReadIntoItsFieldAndWrittenBack) {
         EXPECT_EQ(saved.ReadString(r.section, r.key, "<missing>"), r.changed) << r.section << "/" << r.key;
 }
 
+TEST(Settings, EachKeyReachesOnlyItsOwnField) {
+    // Keys with equal defaults (most Booleans) could be swapped unnoticed by
+    // the tests above; here each key is changed on its own.
+    const auto table = KeyTable();
+    TKorvanIniFile base;
+    base.LoadFrom(TIniFile());
+    TIniFile baseOut;
+    base.SaveTo(baseOut);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const KeyRow& r = table[i];
+        TIniFile one;
+        one.WriteString(r.section, r.key, r.changed);
+        TKorvanIniFile s;
+        s.LoadFrom(one);
+        TIniFile out;
+        s.SaveTo(out);
+        for (std::size_t j = 0; j < table.size(); ++j) {
+            const KeyRow& o = table[j];
+            const std::string expectField = j == i ? r.changed : o.field(base);
+            const std::string expectWritten =
+                j == i ? r.changed : baseOut.ReadString(o.section, o.key, "<missing>");
+            if (o.field(s) != expectField)
+                ADD_FAILURE() << "setting " << r.section << "/" << r.key << " changed field of "
+                              << o.section << "/" << o.key;
+            if (out.ReadString(o.section, o.key, "<missing>") != expectWritten)
+                ADD_FAILURE() << "setting " << r.section << "/" << r.key << " changed written "
+                              << o.section << "/" << o.key;
+        }
+    }
+}
+
 TEST(Settings, SectionsAreWrittenInOrderWithTheWrittenKeySpelling) {
     Program p;
     auto sys = p.Start();
