@@ -20,7 +20,23 @@
 #include "workspace/QtMessageService.h"
 #include "workspace/SingleInstance.h"
 
+namespace {
+// Resident set size of this process in kB (0 when unknown).
+long ResidentKb() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+    QElapsedTimer clock;
+    clock.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantel"));
     QApplication::setApplicationDisplayName(QString());
@@ -43,9 +59,6 @@ int main(int argc, char** argv) {
             ++i;
         }
     }
-    QElapsedTimer clock;
-    clock.start();
-
     TSingleInstance single;
     single.UniqueName = QStringLiteral("Jtarx0525");
     single.DupInstAction = TDupInstAction::diActivateFirst;
@@ -75,9 +88,16 @@ int main(int argc, char** argv) {
         single.OnActivate = [&main] { main.BringToFront(); };
         main.show();
         if (timing) {
+            // Runs after the first showing (which opened a file named on the
+            // command line), then ends the program.
             QTimer::singleShot(0, &main, [&] {
-                std::printf("main window shown after %lld ms\n", static_cast<long long>(clock.elapsed()));
+                int rows = 0;
+                for (TMDIChild* c : main.EditorWindows()) rows += c->ParamGrid()->RowCount() - 1;
+                std::printf("main window shown after %lld ms; %d grid rows; RSS %ld kB\n",
+                            static_cast<long long>(clock.elapsed()), rows, ResidentKb());
                 std::fflush(stdout);
+                for (TMDIChild* c : main.EditorWindows()) c->Core().Saved = true;
+                main.close();
             });
         }
         if (!screenshot.isEmpty()) {

@@ -229,6 +229,10 @@ void TMDIChild::SyncSelectors() {
 void TMDIChild::FillParameterGrid() {
     core_.SysMode = main_->Sys()->KorvanIniFile1.SysMode;
     core_.FillParameterGrid();
+    ShowFilled();
+}
+
+void TMDIChild::ShowFilled() {
     const QString name = Q(core_.ModelDisplayName());
     pnlInvName_->setText(name);
     main_->ActiveModelName = S(name);
@@ -250,7 +254,7 @@ bool TMDIChild::OpenParameterFile(const QString& fileName) {
         }
         return false;
     }
-    FillParameterGrid();
+    ShowFilled();  // the set was filled as it was opened
     main_->SetPanelText(3, QString());
     return true;
 }
@@ -260,16 +264,16 @@ void TMDIChild::BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& 
     core_.SysMode = main_->Sys()->KorvanIniFile1.SysMode;
     core_.BindToReadData(cfg, dat);
     core_.Saved = false;
-    FillParameterGrid();
+    ShowFilled();
     main_->SetPanelText(3, QString());
 }
 
 void TMDIChild::CmbRangeChange() {
     core_.SysMode = main_->Sys()->KorvanIniFile1.SysMode;
-    core_.SetRange(cmbRange_->currentIndex());
+    core_.SetRange(cmbRange_->currentIndex());  // refills the set's rows
     SyncSelectors();
     main_->SetPanelText(3, Q(core_.UpdatingStatusText()));
-    FillParameterGrid();
+    ShowFilled();
     main_->SetPanelText(3, QString());
 }
 

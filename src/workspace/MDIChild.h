@@ -57,6 +57,7 @@ protected:
 
 private:
     void ShowGrid();
+    void ShowFilled();  // shows the rows the set has just composed
     void SyncSelectors();
     void SyncRow(int row);
     void ParamGridKeyDown(QKeyEvent* e);
