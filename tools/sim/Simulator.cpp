@@ -62,13 +62,21 @@ double NowMs() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Sleeps most of the way and spins the last half millisecond: a wake-up
+// from a long sleep comes late by a scheduling delay that would otherwise
+// be billed to the emulated wire.
 void SleepUntilMs(double dueMs) {
-    const double left = dueMs - NowMs();
-    if (left <= 0) return;
-    timespec ts;
-    ts.tv_sec = static_cast<time_t>(left / 1000);
-    ts.tv_nsec = static_cast<long>((left - ts.tv_sec * 1000.0) * 1e6);
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    constexpr double kSpinMs = 0.5;
+    double left = dueMs - NowMs();
+    if (left > kSpinMs) {
+        const double sleepMs = left - kSpinMs;
+        timespec ts;
+        ts.tv_sec = static_cast<time_t>(sleepMs / 1000);
+        ts.tv_nsec = static_cast<long>((sleepMs - ts.tv_sec * 1000.0) * 1e6);
+        while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+        }
+    }
+    while (NowMs() < dueMs) {
     }
 }
 
