@@ -18,8 +18,17 @@ Three models are produced, all of them invented:
 Each model gets a series definition file (.ser) and a parameter configuration
 file (.cfg); data/Data gets two sample parameter data files (.prm).
 
+The function-code tables, value texts, terminal functions and fault texts
+are our own arrangement and wording. A few codes have a meaning the program
+relies on and stay where they are: F00 (data protection), F03 (maximum
+output frequency, read by the drive window), E01..E09 and E20..E24 (X and Y
+terminal functions), P01..P10 and A10..A17 (motor data and the measurement
+request of the tuning page), H30 (link control; H30 and H31 on models with
+two link codes).
+
 Every row is checked before anything is written (range, step, display format
-against data type, text lists long enough), so a bad edit stops the script.
+against data type, text lists long enough), and so are the fixed codes and
+the values a demo station answers for them, so a bad edit stops the script.
 """
 import math
 import os
@@ -1118,6 +1127,36 @@ def assign_lists(rows):
     return order
 
 
+# Codes whose meaning the program relies on, and the values a demo station
+# answers for them (None: any value of the code's range).
+FIXED_CODES = {
+    "F00": None, "F03": None,
+    "P01": 4, "P02": 3000, "P03": 1842, "P04": None, "P05": None,
+    "P06": 1196, "P07": 190, "P08": 3255, "P09": None, "P10": None,
+    "A10": 4, "A11": 3000, "A12": 1842, "A13": None, "A14": None,
+    "A15": 1196, "A16": 190, "A17": 3255,
+    "H30": 3, "o10": 1, "o11": 11,
+}
+
+
+def check_fixed(model, rows):
+    by_code = {r.code: r for r in rows}
+    for code, demo in FIXED_CODES.items():
+        where = "%s %s" % (model["name"], code)
+        assert code in by_code, where + " missing"
+        r = by_code[code]
+        if demo is not None and not (code == "H30" and model["link_two_codes"]):
+            assert r.lo <= demo <= r.hi, where + " demo value"
+    # terminal function codes: demo stations report any value 0..29
+    for i in range(model["x"]):
+        r = by_code["E%02d" % (i + 1)]
+        assert r.lst == "infunc" and r.hi >= 29, r.code
+    for i in range(model["y"]):
+        r = by_code["E%02d" % (20 + i)]
+        assert r.lst == "outfunc" and r.hi >= 29, r.code
+    assert "H31" in by_code or not model["link_two_codes"]
+
+
 def check_rows(model, rows, lists):
     seen = set()
     for r in rows:
@@ -1320,6 +1359,7 @@ def main():
                 by_code[code].value = v
         lists = assign_lists(rows)
         check_rows(m, rows, lists)
+        check_fixed(m, rows)
         write_ser(m, lists, os.path.join(out, m["name"] + ".ser"))
         write_cfg(m, rows, words, unwrite, unallwrite, application,
                   os.path.join(out, m["name"] + ".cfg"))
