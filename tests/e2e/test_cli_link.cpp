@@ -331,6 +331,15 @@ TEST(CliLink, ShareOfGarbledRepliesIsRepeatedAway) {
     EXPECT_EQ(r.out, expect);
 }
 
+TEST(CliLink, ManufacturerCodesGoOnTheLineAsGiven) {
+    Sim sim({});  // the default model has manufacturer codes linked as #nn and $nn
+    const RunResult r = Cli("get", sim, {"#01", "$01", "u01"});
+    EXPECT_EQ(r.status, 2) << Describe(r);
+    EXPECT_EQ(r.out.rfind("#01=", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n$01="), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "u01: 78:Function code error\n");  // the display group is not a line group
+}
+
 TEST(CliLink, RefusedWriteChangesNothing) {
     const std::string before = Cli("get", Sim({}), {"F03"}).out;  // the model's default
     Sim sim({"--fault", "nak=79:count=1"});
