@@ -244,8 +244,9 @@ int RunLink(const char* command, const std::vector<std::string>& args, bool writ
         try {
             comm.Open();
         } catch (const ECommError& e) {
-            std::fprintf(stderr, "Do not open the communication port\n%s: %s\n", comm.DevicePath().c_str(),
-                         e.what());
+            const std::string why = comm.LastOpenFailure();
+            std::fprintf(stderr, "Do not open the communication port\n%s: %s%s%s\n", comm.DevicePath().c_str(),
+                         e.what(), why.empty() ? "" : " - ", why.c_str());
             return kExitUsage;
         }
     }

@@ -82,6 +82,11 @@ std::string TCommVantel::DevicePath() const {
     return "/dev/ttyS" + std::to_string(port_ - 1);
 }
 
+std::string TCommVantel::LastOpenFailure() const {
+    std::lock_guard<std::mutex> lock(lineMutex_);
+    return lastOpenFailure_;
+}
+
 std::string TCommVantel::OpenedPath() const {
     std::lock_guard<std::mutex> lock(lineMutex_);
     return openedPath_;
@@ -95,14 +100,22 @@ void TCommVantel::Open() {
     // programs of any user, TIOCEXCL keeps out ordinary users who do not
     // take the lock. A busy port is tried again for a quarter of a second.
     int fd = -1;
+    std::string reason = path.empty() ? "no device for port 0" : "";
     for (int attempt = 0; attempt < kOpenAttempts && !path.empty(); ++attempt) {
         fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+            reason = "in use by another program";
             ::close(fd);
             fd = -1;
+        } else {
+            reason = errno == EBUSY ? "in use by another program" : std::strerror(errno);
         }
         if (attempt + 1 < kOpenAttempts) SleepMs(1);
+    }
+    {
+        std::lock_guard<std::mutex> lock(lineMutex_);
+        lastOpenFailure_ = reason;
     }
     if (fd < 0) throw ECommOpenError(Format("Open error ErrorCode = %d", -1));
 
@@ -110,6 +123,11 @@ void TCommVantel::Open() {
     if (::tcgetattr(fd, &probe) != 0) {
         ::close(fd);
         throw ECommOpenError(path + " is not a serial port");
+    }
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {  // without it Close could not release the watch
+        ::close(fd);
+        throw ECommOpenError(std::string("Open error ErrorCode = -1: ") + std::strerror(errno));
     }
     ::ioctl(fd, TIOCEXCL);
 
@@ -124,6 +142,7 @@ void TCommVantel::Open() {
         fd_.store(-1);
         ::ioctl(fd, TIOCNXCL);
         ::close(fd);
+        ::close(wake);
         {
             std::lock_guard<std::mutex> lock(lineMutex_);
             openedPath_.clear();
@@ -133,7 +152,7 @@ void TCommVantel::Open() {
     ::tcflush(fd, TCIOFLUSH);
     ApplyRs485Mode();
 
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    wakeFd_ = wake;
     stop_.store(false);
     watch_ = std::thread([this] { WatchLoop(); });
     SetDTR(true);

@@ -71,6 +71,10 @@ public:
     std::string DevicePath() const;
     // The device path that was opened (empty while closed).
     std::string OpenedPath() const;
+    // Why the last Open could not get the device ("in use by another
+    // program", "No such file or directory", ...); the exception's text is
+    // the fixed "Open error ErrorCode = -1".
+    std::string LastOpenFailure() const;
 
     int BaudRate() const { return baudRate_; }
     void SetBaudRate(int value);
@@ -156,6 +160,7 @@ private:
     std::atomic<int> fd_{-1};
     int wakeFd_ = -1;
     std::string openedPath_;
+    std::string lastOpenFailure_;
     mutable std::mutex lineMutex_;  // line settings and RTS against each other
     std::mutex writeMutex_;
     RtsControl rtsControl_ = RtsControl::None;

@@ -183,7 +183,8 @@ TEST(CliLink, UsageErrorsExitWithOneBeforeAnyTraffic) {
         {{"get", "--demo", "--station", "1", "--protocol-at-exit", "modbus", "F03"}, "bad protocol"},
         {{"get", "--demo", "--station", "1", "--timeout"}, "needs a value"},
         {{"get", "--demo", "--port", "/dev/null", "--station", "1", "F03"}, "exclude each other"},
-        {{"get", "--station", "1", "--port", "/nonexistent/tty", "F03"}, "Do not open the communication port"},
+        {{"get", "--station", "1", "--port", "/nonexistent/tty", "F03"},
+         "Do not open the communication port\n/nonexistent/tty: Open error ErrorCode = -1 - No such file or directory"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {kDir + "/vantel-cli"};
@@ -434,6 +435,7 @@ TEST(CliLink, PortHeldByAnotherProgramIsRefused) {
     const RunResult r = Cli("get", sim, {"F03"});
     EXPECT_EQ(r.status, 1) << Describe(r);
     EXPECT_NE(r.err.find("Do not open the communication port"), std::string::npos);
+    EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
     holder.Close();
     EXPECT_EQ(Cli("get", sim, {"F03"}).status, 0);
 }
