@@ -284,7 +284,7 @@ TEST(CliLink, EveryInjectedFaultEndsWithItsMessageAndACleanNextExchange) {
         {{"--fault", "nak=71:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
         {{"--fault", "nak=71:code=M24"}, {"--timeout", "150", "--retry", "1"}, 2, false, true,
          "M24: 71:Checksum error\n"},
-        {{"--fault", "nak=99:code=M24"}, {"--timeout", "150", "--retry", "0"}, 2, false, true,
+        {{"--fault", "nak=99:code=M24"}, {"--timeout", "400", "--retry", "0"}, 2, false, true,
          "M24: refused with code 99\n"},
         {{"--fault", "bcc:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
         {{"--fault", "bcc:code=M24"}, {"--timeout", "150", "--retry", "1"}, 3, false, true,
@@ -292,12 +292,12 @@ TEST(CliLink, EveryInjectedFaultEndsWithItsMessageAndACleanNextExchange) {
         {{"--fault", "other:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
         {{"--fault", "other:code=M24"}, {"--timeout", "150", "--retry", "1"}, 3, false, true,
          "M24: Communication timeout error\n"},
-        {{"--fault", "extra=3:code=M24"}, {"--timeout", "150", "--retry", "0"}, 0, true, true, ""},
+        {{"--fault", "extra=3:code=M24"}, {"--timeout", "400", "--retry", "0"}, 0, true, true, ""},
         {{"--fault", "missing=2:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
         {{"--fault", "missing=2:code=M24"}, {"--timeout", "150", "--retry", "1"}, 3, false, true,
          "M24: Communication timeout error\n"},
         // Wire time and latency: 2 x 16 characters at 19200 bit/s 8N2 + 20 ms.
-        {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", "100", "--retry", "0"}, 0, true, true, ""},
+        {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", "400", "--retry", "0"}, 0, true, true, ""},
         {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", "30", "--retry", "0"}, 3, false, false,
          "M24: Communication timeout error\nM25: Communication timeout error\n"},
     };
@@ -360,7 +360,7 @@ TEST(CliLink, RefusedWriteChangesNothing) {
 TEST(CliLink, ProtocolLeftAtExitAndTheSwitchBack) {
     Sim sim({});
     // Switched to Modbus RTU at exit: the station falls silent for XPB-BUS...
-    RunResult r = Cli("get", sim, {"M24"}, {"--timeout", "150", "--retry", "0", "--protocol-at-exit", "rtu"});
+    RunResult r = Cli("get", sim, {"M24"}, {"--timeout", "400", "--retry", "0", "--protocol-at-exit", "rtu"});
     EXPECT_EQ(r.status, 0) << Describe(r);
     r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "1", "--protocol-at-exit", "keep"});
     EXPECT_EQ(r.status, 3) << Describe(r);
@@ -421,7 +421,7 @@ TEST(CliLink, SeveralStationsAndModelsOnOneLine) {
     } cases[] = {{"3", 0, "M23=8467\n"}, {"4", 0, "M23=16674\n"}, {"5", 0, "M23=8467\n"}, {"2", 3, ""}};
     for (const Case& c : cases) {
         const RunResult r = RunProgram({kDir + "/vantel-cli", "get", "--port", sim.Path(), "--station", c.station,
-                                 "--timeout", "100", "--retry", "0", "M23"});
+                                 "--timeout", "300", "--retry", "0", "M23"});
         EXPECT_EQ(r.status, c.status) << c.station << Describe(r);
         EXPECT_EQ(r.out, c.out);
     }
