@@ -74,7 +74,8 @@ bool TKorvanCfgFile::LoadCfg(std::uint16_t capacity) {
     for (std::size_t i = 0;; ++i) {
         std::string row = ini.ReadString("ParamDefine", std::to_string(i), "Err");
         if (row == "Err") break;
-        if (row.find("P02") != std::string::npos || row.find("A11") != std::string::npos) {
+        // The first row is taken as stored: the adjustment applies from the second row on.
+        if (i > 0 && (row.find("P02") != std::string::npos || row.find("A11") != std::string::npos)) {
             std::vector<std::string> items = vantel::SplitCommaText(row);
             if (items.size() > riDispFormat && (items[riLinkCode] == "P02" || items[riLinkCode] == "A11")) {
                 if (!serFetched) {

@@ -150,11 +150,12 @@ TEST(CfgFile, MotorCapacityRangeRewrite) {
         cfg.FileName = m / "t.cfg";
         ASSERT_TRUE(cfg.LoadCfg(static_cast<std::uint16_t>(capacity)));
         ASSERT_EQ(cfg.ParamDef.size(), 5u);
+        // The first row is always taken as stored.
+        EXPECT_EQ(cfg.ParamDef[0], "P02,P02,MotorCap,0,kW,1,5500,370,1,0,2,1,,0,500,1");
         if (capacity < 5500) {
-            EXPECT_EQ(cfg.ParamDef[0], "P02,P02,MotorCap,0,kW,1,5500,370,1,0,2,1,,0,500,1");
             EXPECT_EQ(cfg.RowItems(2)[6], "5500");
         } else {
-            EXPECT_EQ(cfg.ParamDef[0], "P02,P02,MotorCap,0,kW,10,40000,370,1,0,1,1,,0,500,1") << capacity;
+            EXPECT_EQ(cfg.ParamDef[2], "A11,A11,\"Motor 2, cap\",0,kW,10,40000,370,1,0,1,1,,0,500,1") << capacity;
             const auto items = cfg.RowItems(2);
             EXPECT_EQ(items[2], "Motor 2, cap");
             EXPECT_EQ(items[5], "10");
