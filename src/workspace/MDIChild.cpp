@@ -268,6 +268,15 @@ void TMDIChild::BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& 
     main_->SetPanelText(3, QString());
 }
 
+bool TMDIChild::ChangeParameterDefinition(const QString& name, bool standard) {
+    main_->SetPanelText(3, QStringLiteral("Updating parameter"));
+    core_.SysMode = main_->Sys()->KorvanIniFile1.SysMode;
+    const bool ok = core_.ChangeParameterDefinition(S(name), standard);
+    if (ok) ShowFilled();
+    main_->SetPanelText(3, QString());
+    return ok;
+}
+
 void TMDIChild::CmbRangeChange() {
     core_.SysMode = main_->Sys()->KorvanIniFile1.SysMode;
     core_.SetRange(cmbRange_->currentIndex());  // refills the set's rows

@@ -39,6 +39,11 @@ public:
 
     bool OpenParameterFile(const QString& fileName);
     void BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& dat);
+    // Switches to the standard definition of the set or to another
+    // configuration file of the program folder (false: nothing changed).
+    bool ChangeParameterDefinition(const QString& name, bool standard);
+    QString ModelName() const { return pnlInvName_->text(); }
+    std::string CompareModelName;  // set by a comparison with a file
     bool SaveParameterFile(const QString& fileName);
     void FillParameterGrid();
     void CmbRangeChange();

@@ -97,7 +97,15 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
 
     // 7. hints go to panel 3 (see event()); the menu state follows the
     // active editor window.
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateMenuItems(); });
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
+        // The active editor window publishes its model and station.
+        if (auto* c = s ? qobject_cast<TMDIChild*>(s->widget()) : nullptr) {
+            ActiveModelName = S(c->ModelName());
+            CompareModelName = c->CompareModelName;
+            ActiveStationNo = c->Core().StationNo;
+        }
+        UpdateMenuItems();
+    });
 
     // 8. protocol at exit; 9. command line
     protcolChange_ = 1;

@@ -19,6 +19,8 @@
 #include "workspace/MainForm.h"
 #include "workspace/MenuRules.h"
 #include "workspace/ParamChg1.h"
+#include "workspace/QtMessageService.h"
+#include <QMessageBox>
 
 namespace {
 int RowOf(TMDIChild* e, const QString& code) {
@@ -328,6 +330,38 @@ private slots:
         QCOMPARE(e->DataFileName(), sample);
     }
 
+    void definitionChangeKeepsSharedValues() {
+        TMDIChild* e = Open();
+        QVERIFY(e);
+        // The base variant of the sample's model, shipped beside it.
+        QString base = QString::fromStdString(e->Core().Dat.Management.CfgFile);
+        QVERIFY(base.endsWith(QStringLiteral("a.cfg")));
+        base.replace(QStringLiteral("a.cfg"), QStringLiteral(".cfg"));
+        const QString dec = FindCode(e, DecimalCode);
+        const int value = e->Core().LookupData(dec.toStdString());
+        QVERIFY(!e->ChangeParameterDefinition(QStringLiteral("../") + base, false));
+        QCOMPARE(f->boxes.Shown.back().Text, std::string("Parameter configuration file does not exist"));
+        QVERIFY(e->ChangeParameterDefinition(base, false));
+        QVERIFY(!e->Core().IsStandardDefinition);
+        QCOMPARE(QString::fromStdString(e->Core().Dat.Management.CfgFile), base);
+        QVERIFY(!e->Core().Saved);
+        if (e->Core().FindDefinitionRow(dec.toStdString()) >= 0) {
+            QCOMPARE(e->Core().LookupData(dec.toStdString()), value);
+            QVERIFY(RowOf(e, dec) > 0);
+        }
+        QCOMPARE(e->ParamGrid()->RowCount(), static_cast<int>(e->Core().Grid().size()));
+    }
+
+    void columnWidthsFromAndToTheSettings() {
+        f->sys->KorvanIniFile1.ParamCellWidth.name = 123;
+        TMDIChild* e = Open();
+        QVERIFY(e);
+        QCOMPARE(e->ParamGrid()->ColWidth(2), 123);
+        e->ParamGrid()->SetColWidth(2, 150);
+        QVERIFY(e->parentWidget()->close());
+        QCOMPARE(f->sys->KorvanIniFile1.ParamCellWidth.name, 150);
+    }
+
     void closeQueryOfAnUnsavedWindow() {
         TMDIChild* e = Open();
         QVERIFY(e);
@@ -450,6 +484,43 @@ private slots:
         QCOMPARE(TOpenFileHistories::CaptionPrefix(10), QStringLiteral("&A "));
         QCOMPARE(TOpenFileHistories::CaptionPrefix(35), QStringLiteral("&Z "));
         QCOMPARE(TOpenFileHistories::CaptionPrefix(36), QString());
+    }
+
+    void messageBoxButtonsAndCodes() {
+        struct Case { TMsgButtons set; QStringList buttons; const char* press; int code; };
+        const Case cases[] = {
+            {TMsgButtons::OK, {"OK"}, "OK", mrOK},
+            {TMsgButtons::OKCancel, {"OK", "Cancel"}, "Cancel", mrCancel},
+            {TMsgButtons::YesNo, {"&Yes", "&No"}, "&No", mrNo},
+            {TMsgButtons::YesNoCancel, {"&Yes", "&No", "Cancel"}, "&Yes", mrYes},
+            {TMsgButtons::AbortRetryIgnore, {"&Abort", "&Retry", "&Ignore"}, "&Retry", mrRetry},
+            {TMsgButtons::AbortRetryIgnore, {"&Abort", "&Retry", "&Ignore"}, "&Ignore", mrIgnore},
+            {TMsgButtons::AbortRetryIgnore, {"&Abort", "&Retry", "&Ignore"}, "&Abort", mrAbort},
+        };
+        TQtMessageService qt;
+        for (const Case& c : cases) {
+            QStringList seen;
+            QString text, title;
+            bool icon = true;
+            WhenModal([&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                QVERIFY(box);
+                text = box->text();
+                title = box->windowTitle();
+                icon = box->icon() != QMessageBox::NoIcon;
+                for (QAbstractButton* b : box->buttons()) seen << b->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QLatin1String(c.press)) b->click();
+            });
+            QCOMPARE(qt.ShowMessageBox(main.get(), "first\n\rsecond", c.set, "Warning"), c.code);
+            seen.sort();
+            QStringList want = c.buttons;
+            want.sort();
+            QCOMPARE(seen, want);
+            QCOMPARE(text, QStringLiteral("first\nsecond"));
+            QCOMPARE(title, QStringLiteral("Warning"));
+            QVERIFY(!icon);
+        }
     }
 
     void helpTopics() {
