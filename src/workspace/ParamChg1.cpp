@@ -49,6 +49,7 @@ TParamChg1::TParamChg1(TMainForm* main, QWidget* parent, const TChgDefinition& d
     pnlName_->setFont(bold);
     pnlName_->setStyleSheet(QStringLiteral("color: navy;"));
     pnlName_->setText(Q(" " + def.Code + " : " + def.Name));
+    pnlName_->setFixedHeight(26);
     layout->addWidget(pnlName_);
 
     auto* grid = new QGridLayout;
@@ -104,6 +105,7 @@ TParamChg1::TParamChg1(TMainForm* main, QWidget* parent, const TChgDefinition& d
     boxLayout->addWidget(btnRead_, 1, 0);
     boxLayout->addWidget(btnWrite_, 1, 1);
     layout->addWidget(box);
+    layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
