@@ -18,6 +18,7 @@
 #include "workspace/MainForm.h"
 #include "workspace/QtDispatcher.h"
 #include "workspace/QtMessageService.h"
+#include "workspace/SettingsExit.h"
 #include "workspace/SingleInstance.h"
 
 namespace {
@@ -112,12 +113,7 @@ int main(int argc, char** argv) {
     }
     // The engine switches the stations' protocol (when asked) as it ends.
     inverters.reset();
-    std::string error;
-    if (!sys->IniFile1Destroy(&error)) {
-        ShowMessageBox(nullptr, "The settings file could not be saved" + std::string("\n\r") + error,
-                       TMsgButtons::OK, "Error");
-        status = status ? status : 1;
-    }
+    if (!SaveSettingsAtExit(*sys)) status = status ? status : 1;
     SysData1 = nullptr;
     SetMessageService(nullptr);
     return status;

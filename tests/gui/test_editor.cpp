@@ -20,6 +20,11 @@
 #include "workspace/MenuRules.h"
 #include "workspace/ParamChg1.h"
 #include "workspace/QtMessageService.h"
+#include "workspace/PowerSus.h"
+#include "workspace/QtDispatcher.h"
+#include "workspace/SettingsExit.h"
+#include "link/Inverters1.h"
+#include <QLabel>
 #include <QMessageBox>
 
 namespace {
@@ -521,6 +526,43 @@ private slots:
             QCOMPARE(title, QStringLiteral("Warning"));
             QVERIFY(!icon);
         }
+    }
+
+    void suspendHoldsAndResumeReleasesTheLink() {
+        TQtDispatcher dispatcher(qApp);
+        TInverters1 inverters(dispatcher);
+        f->sys->KorvanIniFile1.DemoMode = true;
+        TMainForm m(f->sys.get(), &inverters, {});
+        m.show();
+        QTRY_VERIFY(m.windowTitle().contains(QStringLiteral("[========== Demo Mode ==========]")));
+        TPowerSus* power = m.findChild<TPowerSus*>();
+        QVERIFY(power);
+        power->PrepareForSleep(true);
+        QVERIFY(inverters.KorvanTransmit1().Suspended());
+        QStringList texts;
+        WhenModal([&texts](QWidget* w) {
+            texts << w->windowTitle();
+            for (QLabel* l : w->findChildren<QLabel*>()) texts << l->text();
+            qobject_cast<QDialog*>(w)->accept();  // instead of waiting the 5 s
+        });
+        power->PrepareForSleep(false);
+        QCOMPARE(texts, (QStringList{"Intializing connection", "Connection reinitializing", "Wait a moment"}));
+        QVERIFY(!inverters.KorvanTransmit1().Suspended());
+        m.close();
+    }
+
+    void settingsThatCannotBeSavedAreReported() {
+        // The program folder lies under a plain file, so nothing can be written.
+        QFile blocker(f->temp.path() + QStringLiteral("/blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TSysData1 sys((f->temp.path() + QStringLiteral("/blocker/bin/")).toStdString(), false);
+        f->boxes.Shown.clear();
+        QVERIFY(!SaveSettingsAtExit(sys));
+        QCOMPARE(f->boxes.Shown.size(), size_t(1));
+        QVERIFY(f->boxes.Shown[0].Text.rfind("The settings file could not be saved:\n\r", 0) == 0);
+        QCOMPARE(f->boxes.Shown[0].Caption, std::string("Error"));
+        SysData1 = f->sys.get();
     }
 
     void helpTopics() {
