@@ -565,6 +565,20 @@ private slots:
         SysData1 = f->sys.get();
     }
 
+    void windowPlacementRestoredAndStored() {
+        TWindowInfo& w = f->sys->KorvanIniFile1.VantelWinInfo;
+        w.PosLeft = 10, w.PosTop = 20, w.PosRight = 810, w.PosBottom = 620, w.ShowCmd = 1;
+        {
+            TMainForm m(f->sys.get(), nullptr, {});
+            QCOMPARE(m.size(), QSize(800, 600));
+            m.resize(700, 500);
+            m.FormDestroy();
+        }
+        QCOMPARE(w.PosRight - w.PosLeft, 700);
+        QCOMPARE(w.PosBottom - w.PosTop, 500);
+        QCOMPARE(w.ShowCmd, 1);
+    }
+
     void helpTopics() {
         main->HelpContext1Click();
         QVERIFY(main->HelpViewer()->CurrentPage().endsWith(QStringLiteral("/help/10000.html")));
