@@ -135,6 +135,12 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
 
 TMainForm::~TMainForm() {
     FormDestroy();
+    // The editor windows go while this window's members still live: they
+    // store their state into the settings as they close.
+    QMdiArea* area = mdi_;
+    area->disconnect(this);
+    delete area;
+    mdi_ = nullptr;
     if (MainForm == this) MainForm = nullptr;
 }
 
