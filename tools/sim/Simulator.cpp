@@ -527,12 +527,16 @@ void Simulator::Run(int fd, const std::atomic<bool>& stop) {
             const double late = NowMs() - o.dueMs;
             lateMsTotal_.store(lateMsTotal_.load() + std::max(0.0, late));
             lateCount_.fetch_add(1);
+            // The far end's queue full for 20 ms (a master that went away
+            // and nobody reads): the reply is lost on the line, we go on
+            // listening.
+            const double giveUp = NowMs() + 20;
             std::size_t done = 0;
-            while (done < o.bytes.size() && !stop.load()) {
+            while (done < o.bytes.size() && !stop.load() && NowMs() < giveUp) {
                 const ssize_t w = ::write(fd, o.bytes.data() + done, o.bytes.size() - done);
                 if (w > 0) done += static_cast<std::size_t>(w);
                 else if (w < 0 && errno != EAGAIN && errno != EINTR) break;
-                else ::usleep(200);
+                else ::usleep(1000);
             }
             if (options_.verbose) std::fprintf(stderr, "vantel-sim: answered %zu bytes\n", o.bytes.size());
         }
