@@ -210,7 +210,7 @@ void TMDIChild::ShowGrid() {
     QStringList header;
     for (const char* h : TParamEditorCore::kGridHeader) header << QString::fromLatin1(h);
     paramGrid_->setUpdatesEnabled(false);
-    paramGrid_->Model()->SetHeader(rows.empty() ? QStringList() : header);
+    paramGrid_->Model()->SetHeader(header);
     paramGrid_->Model()->SetRows(std::move(rows));
     paramGrid_->setUpdatesEnabled(true);
     if (paramGrid_->RowCount() > 1) paramGrid_->SetRow(1);

@@ -527,7 +527,14 @@ void TMainForm::PasteItemClick() {
         return;
     }
     const std::string value = comma == std::string::npos ? std::string() : text.substr(comma + 1);
-    a->PasteValue(code, vantel::ItemInt(value));
+    const int v = vantel::ItemInt(value);
+    // A function code holds one 16-bit word; anything else would be stored
+    // in the data file as a value no station can take.
+    if (v < 0 || v > 65535) {
+        ShowMessageBox(this, "Data is out of range:(" + value + ")", TMsgButtons::OK, "Warning");
+        return;
+    }
+    a->PasteValue(code, v);
 }
 
 void TMainForm::ChgParamItemClick() {

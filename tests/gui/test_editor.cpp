@@ -290,6 +290,10 @@ private slots:
         main->PasteItemClick();
         QCOMPARE(f->boxes.Shown.back().Text, "Function code is different:(" + other.toStdString() + ")");
         QCOMPARE(e->Core().LookupData(code), before);
+        QGuiApplication::clipboard()->setText(dec + QStringLiteral(",70000"));
+        main->PasteItemClick();
+        QCOMPARE(f->boxes.Shown.back().Text, std::string("Data is out of range:(70000)"));
+        QCOMPARE(e->Core().LookupData(code), before);
         QGuiApplication::clipboard()->setText(dec + QStringLiteral(",500"));
         main->PasteItemClick();
         QCOMPARE(e->Core().LookupData(code), 500);
