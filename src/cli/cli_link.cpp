@@ -240,17 +240,6 @@ int RunLink(const char* command, const std::vector<std::string>& args, bool writ
     const int timeout = o.timeout.value_or(info.AnsInterval > 0 ? info.AnsInterval : 1000);
     const int retry = o.retry.value_or(std::max(0, info.Retry));
 
-    if (!demo) {
-        try {
-            comm.Open();
-        } catch (const ECommError& e) {
-            const std::string why = comm.LastOpenFailure();
-            std::fprintf(stderr, "Do not open the communication port\n%s: %s%s%s\n", comm.DevicePath().c_str(),
-                         e.what(), why.empty() ? "" : " - ", why.c_str());
-            return kExitUsage;
-        }
-    }
-
     TLoopDispatcher dispatcher;
     int status = kExitOk;
     {
@@ -272,6 +261,18 @@ int RunLink(const char* command, const std::vector<std::string>& args, bool writ
                 comm.Close();
             }
         } closer{engine, comm};
+        // Opened here, once its receive handler is in place, so that the
+        // watch thread never sees the handler being assigned.
+        if (!demo) {
+            try {
+                comm.Open();
+            } catch (const ECommError& e) {
+                const std::string why = comm.LastOpenFailure();
+                std::fprintf(stderr, "Do not open the communication port\n%s: %s%s%s\n",
+                             comm.DevicePath().c_str(), e.what(), why.empty() ? "" : " - ", why.c_str());
+                return kExitUsage;
+            }
+        }
 
         bool done = false, timedOut = false, refused = false, portFailed = false;
         int data = 0;
