@@ -2,6 +2,9 @@
 #include "link/Frames.h"
 #include "sim/SimStation.h"
 #include "sim/Simulator.h"
+#include "model/KorvanCfgFile.h"
+#include "model/KorvanDatFile.h"
+#include "model/SysData1.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,69 @@ TEST(SimStation, WritesAreCheckedAgainstRangeStepAndTable) {
     EXPECT_EQ(R(*s, "M49", 0).nak, 78);
     EXPECT_EQ(R(*s, "M23", 0).value, 8467);
     EXPECT_EQ(R(*s, "M25", 0).value, 50000);
+}
+
+TEST(SimStation, SpecialValuesAndExponentWordsAreCheckedByMeaning) {
+    CodeDef special{"F16", 80, 500, 1, 400};
+    special.specials = {"0"};
+    CodeDef exponent{"E40"};  // type 4, range -200 .. 200
+    exponent.type = 4;
+    exponent.min = 0x88C8;                      // -200 as a word: sign, exponent 2, mantissa 200
+    exponent.max = 0x08C8;                      // +200
+    struct Case {
+        const CodeDef* def;
+        std::uint16_t raw;
+        bool ok;
+    } cases[] = {
+        {&special, 0, true},        {&special, 80, true},   {&special, 79, false},
+        {&exponent, 0x0000, true},  // 0.00
+        {&exponent, 0x08BE, true},  // 190 (exponent 2)
+        {&exponent, 0x88BE, true},  // -190
+        {&exponent, 0x08D2, false}, // 210
+        {&exponent, 0x88D2, false}, // -210
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.def->code + "=" + std::to_string(c.raw));
+        EXPECT_EQ(c.def->Accepts(c.raw), c.ok);
+    }
+}
+
+// A simulated station takes every value of every shipped parameter set.
+TEST(SimStation, ShippedSetsCanBeWrittenBack) {
+    const std::string folder = VANTEL_PROGRAM_DIR;
+    TSysData1 sys(folder, false);
+    sys.SaveOnDestroy = false;
+    TSysData1* previous = SysData1;
+    SysData1 = &sys;
+    for (const char* name : {"Sample.prm", "Conveyor2.prm"}) {
+        SCOPED_TRACE(name);
+        TKorvanDatFile dat;
+        dat.FileName = folder + "/Data/" + name;
+        ASSERT_TRUE(dat.LoadDat());
+        const ModelId model{dat.Management.InvType, dat.Management.Capacity, dat.Management.RomVer};
+        std::unique_ptr<SimStation> st;
+        std::string error;
+        ASSERT_TRUE(MakeModelStation(1, model, folder, 1, st, error)) << error;
+        TKorvanCfgFile cfg;
+        cfg.FileName = folder + "/" + dat.Management.CfgFile;
+        ASSERT_TRUE(cfg.LoadCfg(dat.Management.Capacity));
+        std::map<std::string, std::string> linkCode;
+        for (std::size_t i = 0; i < cfg.ParamDef.size(); ++i) {
+            const auto items = cfg.RowItems(i);
+            if (items.size() > 1) linkCode[items[0].substr(0, 3)] = items[1];
+        }
+        int written = 0;
+        for (const std::string& line : dat.Parameter) {
+            const std::string code = linkCode.count(line.substr(0, 3)) ? linkCode[line.substr(0, 3)] : line.substr(0, 3);
+            const int value = std::stoi(line.substr(4));
+            SCOPED_TRACE(line);
+            const auto a = W(*st, code.c_str(), value, 0);
+            EXPECT_EQ(a.nak, 0);
+            ++written;
+        }
+        EXPECT_GT(written, 100);
+    }
+    SysData1 = previous;
 }
 
 TEST(SimStation, MotorFollowsFrequencyAndRunCommandsOnlyInRemote) {

@@ -1,5 +1,7 @@
 #include "sim/SimStation.h"
 
+#include "model/ParamEditorCore.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -145,7 +147,7 @@ void SimStation::FinishTuning() {
         // range and on the step.
         int v = static_cast<int>(std::lround(it->second.value * 1.07)) + 3 * (i + 1);
         if (d.min < 0 && it->second.value >= 0x8000) v = static_cast<std::int16_t>(it->second.value) + 3;
-        v = std::clamp(v, d.min, d.max);
+        v = std::clamp(v, std::min(d.min, d.max), std::max(d.min, d.max));
         if (d.step >= 2) v -= ((v % d.step) + d.step) % d.step;
         if (v < d.min) v += d.step;
         it->second.value = static_cast<std::uint16_t>(v);
@@ -245,8 +247,10 @@ StationAnswer SimStation::Handle(const StationRequest& rq, double nowMs) {
     const CodeDef& d = it->second.def;
     const bool tuningCode = code == "P04" || code == "A13";
     // The tuning request may carry the direction of rotation in its high byte.
-    int v = tuningCode ? (rq.data & 0xFF) : (d.min < 0 ? static_cast<std::int16_t>(rq.data) : rq.data);
-    if (v < d.min || v > d.max || (d.step >= 2 && v % d.step != 0) || (tuningCode && (rq.data >> 8) > 2)) {
+    const int v = tuningCode ? (rq.data & 0xFF) : rq.data;
+    const bool ok = tuningCode ? (v >= d.min && v <= d.max && (rq.data >> 8) <= 2)
+                               : d.Accepts(static_cast<std::uint16_t>(rq.data));
+    if (!ok) {
         a.nak = 80;
         return a;
     }
@@ -263,6 +267,20 @@ StationAnswer SimStation::Handle(const StationRequest& rq, double nowMs) {
         if (rq.command == 'W' && tuneRotation_ != 0) StartTuning(nowMs);
     }
     return a;
+}
+
+bool CodeDef::Accepts(std::uint16_t raw) const {
+    const std::string dec = std::to_string(raw);
+    for (const std::string& sv : specials)
+        if (sv == dec) return true;
+    if (type >= 3 && type <= 5) {
+        // The limits are stored as words of the same kind: compare what they mean.
+        const double x = vantel::DecodeRaw(raw, type);
+        const double lo = vantel::DecodeRaw(min, type), hi = vantel::DecodeRaw(max, type);
+        return x >= std::min(lo, hi) && x <= std::max(lo, hi);
+    }
+    const int v = min < 0 ? static_cast<std::int16_t>(raw) : raw;
+    return v >= min && v <= max && (step < 2 || v % step == 0);
 }
 
 }  // namespace vantel::sim

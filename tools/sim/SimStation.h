@@ -17,6 +17,12 @@ struct CodeDef {
     int max = 65535;         // code signed on the line
     int step = 1;            // 2 or more: a written value must be a multiple
     std::uint16_t value = 0; // factory default (raw)
+    int type = 0;            // data type of the definition row: 3..5 are
+                             // mantissa/exponent words, compared decoded
+    std::vector<std::string> specials;  // raw values accepted outside the range
+
+    // Whether a written word is a value this code takes.
+    bool Accepts(std::uint16_t raw) const;
 };
 
 struct ModelId {

@@ -2,6 +2,7 @@
 
 #include "link/Frames.h"
 #include "model/KorvanCfgFile.h"
+#include "model/ParamEditorCore.h"
 #include "model/KorvanSerFile.h"
 #include "model/SysData1.h"
 
@@ -349,9 +350,17 @@ bool MakeModelStation(int address, const ModelId& model, const std::string& prog
         d.min = ToInt(items[5], n) ? static_cast<int>(n) : 0;
         d.max = ToInt(items[6], n) ? static_cast<int>(n) : 65535;
         d.step = ToInt(items[8], n) ? static_cast<int>(n) : 1;
+        if (items.size() > TKorvanCfgFile::riDataType && ToInt(items[TKorvanCfgFile::riDataType], n))
+            d.type = static_cast<int>(n);
+        if (items.size() > TKorvanCfgFile::riSpecialValues) {
+            const auto sv = vantel::SplitSpecialValues(items[TKorvanCfgFile::riSpecialValues]);
+            if (!sv.first.empty()) d.specials.push_back(sv.first);
+            if (!sv.second.empty()) d.specials.push_back(sv.second);
+        }
         long def = 0;
         if (!ToInt(items[7], def)) def = 0;  // a text default: start from 0 (or the range)
-        if (def < d.min || def > d.max) def = std::clamp<long>(0, d.min, d.max);
+        if (!d.Accepts(static_cast<std::uint16_t>(def & 0xFFFF)))
+            def = std::clamp<long>(0, std::min(d.min, d.max), std::max(d.min, d.max));
         d.value = static_cast<std::uint16_t>(def & 0xFFFF);
         codes.push_back(d);
     }
