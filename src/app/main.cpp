@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -59,6 +60,12 @@ int main(int argc, char** argv) {
         } else {
             ++i;
         }
+    }
+    // The program works from its own folder once the settings are read, so a
+    // file named relative to where it was started is made absolute first.
+    for (QString& a : args) {
+        const QFileInfo f(a);
+        if (f.isRelative() && f.isFile()) a = f.absoluteFilePath();
     }
     TSingleInstance single;
     single.UniqueName = QStringLiteral("Jtarx0525");
