@@ -2,6 +2,8 @@
 // motor-capacity range rewrite.
 #include <gtest/gtest.h>
 
+#include "TempFiles.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -12,21 +14,9 @@
 
 namespace fs = std::filesystem;
 
+using namespace testfiles;
+
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "vantel-cfg-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
-void WriteAll(const std::string& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 const char* const kSample =
     "[Management]\r\nTitle=Sample table\r\nFileVer=3\r\nInvType=$2131\r\nCapacity=370\r\n"

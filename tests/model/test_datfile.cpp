@@ -1,5 +1,7 @@
 // Parameter data files: layout, round trip, gaps, and saving safely.
 #include <gtest/gtest.h>
+
+#include "TempFiles.h"
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -12,28 +14,9 @@
 
 namespace fs = std::filesystem;
 
+using namespace testfiles;
+
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "vantel-dat-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
-std::string ReadAll(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const std::string& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 TKorvanDatFile Sample(const std::string& file) {
     TKorvanDatFile dat;

@@ -1,5 +1,7 @@
 // INI reader/writer: profile-file semantics and atomic saving.
 #include <gtest/gtest.h>
+
+#include "TempFiles.h"
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -12,30 +14,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "vantel-ini-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
-std::string ReadAll(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const std::string& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-}  // namespace
+using namespace testfiles;
 
 TEST(IniFile, ReadsLfAndCrLfAlikeAndIgnoresCase) {
     for (const char* eol : {"\n", "\r\n"}) {

@@ -1,6 +1,8 @@
 // Series definition files: defaults, the sample file, lists and terminals.
 #include <gtest/gtest.h>
 
+#include "TempFiles.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -8,17 +10,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+using namespace testfiles;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "vantel-ser-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
+namespace {
 
 TKorvanSerFile LoadText(const TempDir& dir, const std::string& text) {
     const std::string file = dir / "model.ser";

@@ -1,6 +1,8 @@
 // Settings file and system data module: every key with its default, the
 // write-back, the access codes, the series-file cache and model names.
 #include <gtest/gtest.h>
+
+#include "TempFiles.h"
 #include <sodium.h>
 
 #include <algorithm>
@@ -17,21 +19,9 @@
 
 namespace fs = std::filesystem;
 
+using namespace testfiles;
+
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "vantel-set-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
-void WriteAll(const std::string& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 std::string S(std::int32_t v) { return std::to_string(v); }
 std::string B(bool v) { return v ? "1" : "0"; }
