@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" --timeout 300
+CTEST_LOG=$(mktemp)
+trap 'rm -f "$CTEST_LOG"' EXIT
+ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" --timeout 300 | tee "$CTEST_LOG"
 
 # Fuzzing needs clang's libFuzzer; a separate build keeps the sanitizers out
 # of the program folder.
@@ -28,3 +30,8 @@ if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     rm -rf "$work"
   done
 fi
+
+# One closing line for the whole run (the fuzz output above hides ctest's).
+total=$(grep -oE 'tests failed out of [0-9]+' "$CTEST_LOG" | grep -oE '[0-9]+$' || echo 0)
+failed=$(grep -oE '[0-9]+ tests failed out of' "$CTEST_LOG" | grep -oE '^[0-9]+' || echo 0)
+echo "tests: $((total - failed)) passed, $failed failed"
