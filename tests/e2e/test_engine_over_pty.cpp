@@ -85,11 +85,11 @@ TEST(EngineOverPty, LateReplyDoesNotSpoilTheNextExchange) {
 TEST(EngineOverPty, EveryExchangeRightUnderMixedLineFaults) {
     SimOptions o = Options();
     o.seed = 3;
-    for (const char* spec : {"bcc:share=0.08", "silence:share=0.03", "extra=2:share=0.05", "other:share=0.03",
+    for (const char* faultText : {"bcc:share=0.08", "silence:share=0.03", "extra=2:share=0.05", "other:share=0.03",
                              "missing=1:share=0.03", "nak=72:share=0.03"}) {
         FaultSpec f;
         std::string error;
-        ASSERT_TRUE(ParseFault(spec, f, error)) << error;
+        ASSERT_TRUE(ParseFault(faultText, f, error)) << error;
         o.faults.push_back(f);
     }
     SimPty sim(o);

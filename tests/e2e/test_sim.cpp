@@ -313,12 +313,12 @@ TEST(SimLine, SilentWhileSwitchedAwayUntilTheMatchingSwitchBack) {
 }
 
 TEST(SimLine, FaultsHitWhatTheirSelectorsName) {
-    auto run = [](const std::string& spec, int frames, const char* code = "F03") {
+    auto run = [](const std::string& faultText, int frames, const char* code = "F03") {
         SimOptions o;
         o.stations = {1, 2};
         FaultSpec f;
         std::string error;
-        EXPECT_TRUE(ParseFault(spec, f, error)) << error;
+        EXPECT_TRUE(ParseFault(faultText, f, error)) << error;
         o.faults.push_back(f);
         auto sim = MakeSim(o);
         std::vector<std::string> replies;
