@@ -6,11 +6,10 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
+
+#include "GeneratedSet.h"
 
 #include "model/MessageService.h"
 #include "model/SysData1.h"
@@ -19,58 +18,18 @@
 #include "workspace/OpenFileHistories.h"
 
 namespace {
-namespace fs = std::filesystem;
-
-const std::string kGroups = "FECPHAoUBDGIJKLMNOQRSTVWXYZ";
-
-std::string Code(int i) {
-    std::string c(1, kGroups[static_cast<size_t>(i / 100) % kGroups.size()]);
-    c += static_cast<char>('0' + (i / 10) % 10);
-    c += static_cast<char>('0' + i % 10);
-    return c;
-}
 
 struct TSet {
-    fs::path dir;
-    std::string prm;
+    benchset::GeneratedFiles files;
+    const std::string& prm = files.prm;
     std::unique_ptr<TSysData1> sys;
     std::unique_ptr<TMainForm> main;
 
-    explicit TSet(int n) {
-        dir = fs::temp_directory_path() / ("vantel_bench_gui_" + std::to_string(::getpid()) + "_" + std::to_string(n));
-        fs::create_directories(dir);
-        std::ofstream ser(dir / "VX21S4.ser", std::ios::binary);
-        ser << "[Management]\r\nInvType=$2113\r\n[ShowChgData]\r\nShowChg11=Off,On\r\n";
-        ser.close();
-        std::ofstream cfg(dir / "VX21S4.cfg", std::ios::binary);
-        cfg << "[Management]\r\nTitle=Generated\r\nFileVer=1\r\nInvType=$2113\r\nCapacity=370\r\n"
-               "RomVer=0\r\nParamNo=" << n << "\r\n[ParamDefine]\r\n";
-        std::ofstream dat(dir / "set.prm", std::ios::binary);
-        dat << "[Management]\r\nTitle=Generated\r\nCfgFile=VX21S4.cfg\r\nCfgVer=1\r\n"
-               "InvType=$2113\r\nCapacity=370\r\nRomVer=0\r\nParamNo=" << n << "\r\n[Parameter]\r\n";
-        for (int i = 0; i < n; ++i) {
-            std::string row;
-            int value = 0;
-            switch (i % 4) {
-                case 0: row = ",Hz,250,5000,600,1,0,1,1,,0,500,1"; value = 600 + i % 3; break;
-                case 1: row = ",s,0,3432,1174,1,3,9,1,,1,500,1"; value = 1174; break;
-                case 2: row = ",-,0,1,0,1,0,11,1,,1,500,1"; value = i % 2; break;
-                default: row = ",V,80,500,400,1,0,0,1,0;999,0,500,1"; value = 999; break;
-            }
-            cfg << i << "=" << Code(i) << "," << Code(i) << ",\"Generated parameter " << i << "\",0" << row << "\r\n";
-            dat << "Param" << i << "=" << Code(i) << "," << value << "\r\n";
-        }
-        cfg << "[Word]\r\n";
-        for (int k = 0; k < 9; ++k) cfg << k << "=" << (k == 0 ? "F,E" : "") << "\r\n";
-        cfg << "[AllParam]\r\n";
-        for (size_t g = 0; g < kGroups.size(); ++g) cfg << g << "=" << kGroups[g] << "\r\n";
-        cfg.close();
-        dat.close();
-        prm = (dir / "set.prm").string();
-        sys = std::make_unique<TSysData1>(dir.string() + "/", false);
+    explicit TSet(int n) : files(n, "gui") {
+        sys = std::make_unique<TSysData1>(files.dir.string() + "/", false);
         sys->SaveOnDestroy = false;
         SysData1 = sys.get();
-        TOpenFileHistories::SetStoreFolder(QString::fromStdString((dir / "config").string()));
+        TOpenFileHistories::SetStoreFolder(QString::fromStdString((files.dir / "config").string()));
         main = std::make_unique<TMainForm>(sys.get(), nullptr, QStringList());
         main->resize(1000, 700);
         main->show();
@@ -80,8 +39,6 @@ struct TSet {
         for (TMDIChild* c : main->EditorWindows()) c->Core().Saved = true;
         main.reset();
         SysData1 = nullptr;
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 };
 
