@@ -12,18 +12,13 @@ std::string FindModelFile(const std::string& fileName, const std::string& ext, s
     std::string found = ResolveFileNameCase(candidate);
     if (!found.empty()) return found;
 
+    // First the name without its ROM version, then the base variant; each
+    // cut works on the name the previous step left.
     const std::string folder = ExtractFilePath(fileName);
     std::string name = ExtractFileName(fileName);
-    std::size_t cut = name.find('_');
-    if (cut != std::string::npos) {
-        name = name.substr(0, cut) + ext;
-        candidate = folder + name;
-        if (fallback) *fallback = candidate;
-        found = ResolveFileNameCase(candidate);
-        if (!found.empty()) return found;
-    }
-    cut = name.find("a.");
-    if (cut != std::string::npos) {
+    for (const char* marker : {"_", "a."}) {
+        const std::size_t cut = name.find(marker);
+        if (cut == std::string::npos) continue;
         name = name.substr(0, cut) + ext;
         candidate = folder + name;
         if (fallback) *fallback = candidate;
@@ -58,16 +53,14 @@ bool TKorvanCfgFile::LoadCfg(std::uint16_t capacity) {
     const char* mg = "Management";
     m.Title = ini.ReadString(mg, "Title", "Err");
     m.FileVer = ini.ReadInteger(mg, "FileVer", 0);
-    std::int32_t type = 0;
-    vantel::ParseInt32(ini.ReadString(mg, "InvType", "0"), true, type);
-    m.InvType = static_cast<std::uint16_t>(type);
+    m.InvType = static_cast<std::uint16_t>(ini.ReadHexInteger(mg, "InvType", 0));
     m.Capacity = static_cast<std::uint16_t>(ini.ReadInteger(mg, "Capacity", 0));
     m.RomVer = static_cast<std::uint16_t>(ini.ReadInteger(mg, "RomVer", 0));
     m.ParamNo = ini.ReadInteger(mg, "ParamNo", 0);
 
     // The motor-capacity codes of large inverters get the range of the
     // series file. The series file is fetched once, when the first such row
-    // turns up; every row, the first included, is subject to the rewrite.
+    // turns up; the first row is never rewritten.
     const TKorvanSerFile* ser = nullptr;
     bool serFetched = false;
     std::vector<std::string> rows;

@@ -22,9 +22,7 @@ bool TKorvanDatFile::LoadDat() {
     m.Title = ini.ReadString(mg, "Title", "Parameters");
     m.CfgFile = ini.ReadString(mg, "CfgFile", "CfgFile");
     m.CfgVer = ini.ReadInteger(mg, "CfgVer", 0);
-    std::int32_t type = 0;
-    vantel::ParseInt32(ini.ReadString(mg, "InvType", "0"), true, type);
-    m.InvType = static_cast<std::uint16_t>(type);
+    m.InvType = static_cast<std::uint16_t>(ini.ReadHexInteger(mg, "InvType", 0));
     m.Capacity = static_cast<std::uint16_t>(ini.ReadInteger(mg, "Capacity", 0));
     m.RomVer = static_cast<std::uint16_t>(ini.ReadInteger(mg, "RomVer", 0));
     m.ParamNo = ini.ReadInteger(mg, "ParamNo", 0);

@@ -93,11 +93,7 @@ bool TKorvanSerFile::LoadSer() {
 
     FileTitle = ini.ReadString("Management", "FileTitle", "");
     FileVer = ini.ReadInteger("Management", "FileVer", 0);
-    {
-        std::int32_t v = 0;
-        vantel::ParseInt32(ini.ReadString("Management", "InvType", "0"), true, v);
-        InvType = static_cast<std::uint16_t>(v);
-    }
+    InvType = static_cast<std::uint16_t>(ini.ReadHexInteger("Management", "InvType", 0));
     RomVer = static_cast<std::uint16_t>(ini.ReadInteger("Management", "RomVer", 0));
 
     const char* sw = "ShowSwitch";
