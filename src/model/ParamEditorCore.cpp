@@ -151,10 +151,15 @@ const std::array<const char*, 9> TParamEditorCore::kIndexNames = {
     "Frequency", "Voltage", "Time", "Sequence", "Control", "Motor parameter",
     "Pattern operation", "Keypad", "Option"};
 
-TParamEditorCore::TParamEditorCore(TSysData1* sys) : sys_(sys) {
-    grid_.push_back(TGridRow{});
-    for (int c = 0; c < colCount; ++c) grid_[0][c] = kGridHeader[c];
+namespace {
+TParamEditorCore::TGridRow HeaderRow() {
+    TParamEditorCore::TGridRow row;
+    for (int c = 0; c < TParamEditorCore::colCount; ++c) row[c] = TParamEditorCore::kGridHeader[c];
+    return row;
 }
+}  // namespace
+
+TParamEditorCore::TParamEditorCore(TSysData1* sys) : sys_(sys), grid_(1, HeaderRow()) {}
 
 TSysData1* TParamEditorCore::Sys() const { return sys_ ? sys_ : SysData1; }
 
@@ -380,16 +385,21 @@ bool TParamEditorCore::TEntryMatcher::Matches(std::string_view code) const {
                               [](auto&& a, auto&& b) { return std::string_view(a) < std::string_view(b); });
 }
 
+std::vector<std::string> TParamEditorCore::AllParamEntries() const {
+    // The non-empty group lines joined with "," and split as one list.
+    std::string joined;
+    for (const std::string& line : Cfg.AllParam) {
+        if (line.empty()) continue;
+        if (!joined.empty()) joined += ",";
+        joined += line;
+    }
+    return SplitCommaText(joined);
+}
+
 void TParamEditorCore::PrepareFilter() {
     filter_ = TEntryMatcher();
     if (range_ == rangeAll) {
-        std::string joined;
-        for (const std::string& line : Cfg.AllParam) {
-            if (line.empty()) continue;
-            if (!joined.empty()) joined += ",";
-            joined += line;
-        }
-        for (const std::string& e : SplitCommaText(joined)) filter_.Add(e);
+        for (const std::string& e : AllParamEntries()) filter_.Add(e);
     } else if (range_ == rangeIndex) {
         const std::string text = GroupText();
         int k = 9;
@@ -403,24 +413,18 @@ void TParamEditorCore::PrepareFilter() {
     filter_.codes.erase(std::unique(filter_.codes.begin(), filter_.codes.end()), filter_.codes.end());
 }
 
-namespace {
-bool ShowRowPrepared(bool sysMode, int range, const std::vector<std::string>& sortedCodes,
-                     const bool* firstChar, std::string_view code, int def, int data, int type) {
-    if (!sysMode && !code.empty() && (code[0] == 'u' || code[0] == 'n')) return false;
-    if (range == TParamEditorCore::rangeChanged) {
+bool TParamEditorCore::ShowPrepared(std::string_view code, int def, int data, int type) const {
+    if (!SysMode && !code.empty() && (code[0] == 'u' || code[0] == 'n')) return false;
+    if (range_ == rangeChanged) {
         const int d = type == 1 ? SignExtend16(data) : data;
         return d != def;
     }
-    if (!code.empty() && firstChar[static_cast<unsigned char>(code[0])]) return true;
-    return std::binary_search(sortedCodes.begin(), sortedCodes.end(), code,
-                              [](auto&& a, auto&& b) { return std::string_view(a) < std::string_view(b); });
+    return filter_.Matches(code);
 }
-}  // namespace
 
 bool TParamEditorCore::ShowRow(std::string_view code, int defaultValue, int data, int dataType) {
     PrepareFilter();
-    return ShowRowPrepared(SysMode, range_, filter_.codes, filter_.firstChar, code, defaultValue,
-                           data, dataType);
+    return ShowPrepared(code, defaultValue, data, dataType);
 }
 
 // ---------------------------------------------------------------- selectors
@@ -511,8 +515,7 @@ bool TParamEditorCore::ComposeRow(const std::vector<std::string>& items, TGridRo
     const int compare = ItemInt(items[TKorvanCfgFile::riDefaultKind]);
     const int data = LookupData(code);
     if (printBase ? !printBase->Matches(code)
-                  : !ShowRowPrepared(SysMode, range_, filter_.codes, filter_.firstChar, code, def,
-                                     data, type))
+                  : !ShowPrepared(code, def, data, type))
         return false;
     const bool changedView = !printBase && range_ == rangeChanged;
 
@@ -549,19 +552,22 @@ bool TParamEditorCore::ComposeRow(const std::vector<std::string>& items, TGridRo
     return true;
 }
 
+void TParamEditorCore::StartComposing() {
+    RebuildLookup();
+    // The series file's lists are split once per fill (a cache slot may be
+    // reloaded with another model between fills).
+    listSer_ = SerFile();
+    lists_.clear();
+}
+
 bool TParamEditorCore::FillParameterGrid() {
     if (range_ == rangeAll) {
         groupItems_ = BuildGroupItems();
         groupIndex_ = groupItems_.empty() ? -1 : 0;
     }
-    grid_.assign(1, TGridRow{});
-    for (int c = 0; c < colCount; ++c) grid_[0][c] = kGridHeader[c];
-    RebuildLookup();
+    grid_.assign(1, HeaderRow());
     PrepareFilter();
-    // The series file's lists are split once per fill (a cache slot may be
-    // reloaded with another model between fills).
-    listSer_ = SerFile();
-    lists_.clear();
+    StartComposing();
     grid_.reserve(Cfg.ParamDef.size() + 1);
     TGridRow row;
     for (const std::string& def : Cfg.ParamDef) {
@@ -578,22 +584,13 @@ bool TParamEditorCore::FillParameterGrid() {
 
 std::vector<TParamEditorCore::TGridRow> TParamEditorCore::ComposePrintRows(bool* ok) {
     if (ok) *ok = true;
-    std::vector<TGridRow> rows(1);
-    for (int c = 0; c < colCount; ++c) rows[0][c] = kGridHeader[c];
-    std::string joined;
-    for (const std::string& line : Cfg.AllParam) {
-        if (line.empty()) continue;
-        if (!joined.empty()) joined += ",";
-        joined += line;
-    }
-    std::vector<std::string> entries = SplitCommaText(joined);
+    std::vector<TGridRow> rows(1, HeaderRow());
+    std::vector<std::string> entries = AllParamEntries();
     if (!SysMode) entries.resize(entries.size() >= 2 ? entries.size() - 2 : 0);
     TEntryMatcher base;
     for (const std::string& e : entries) base.Add(e);
     std::sort(base.codes.begin(), base.codes.end());
-    RebuildLookup();
-    listSer_ = SerFile();
-    lists_.clear();
+    StartComposing();
     TGridRow row;
     for (const std::string& def : Cfg.ParamDef) {
         const std::vector<std::string> items = SplitCommaText(def);

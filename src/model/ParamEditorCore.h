@@ -197,14 +197,18 @@ private:
     };
 
     TSysData1* Sys() const;
+    std::vector<std::string> AllParamEntries() const;
     void PrepareFilter();
+    // Lookup and text lists fresh for composing rows.
+    void StartComposing();
     bool ComposeRow(const std::vector<std::string>& items, TGridRow& out,
                     const TEntryMatcher* printBase = nullptr);
     const std::vector<std::string>* TextList(int dispFormat);
     std::string FormatWithLists(std::int64_t raw, int dataType, bool rangeMode, int scale,
                                 int dispFormat);
     void FinishLoad();
-    bool LoadDefinition(const std::string& path, bool standard);
+    // ShowRow against the filter PrepareFilter built.
+    bool ShowPrepared(std::string_view code, int def, int data, int type) const;
 
     TSysData1* sys_;
     int range_ = rangeAll;

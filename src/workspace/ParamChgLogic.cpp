@@ -13,8 +13,6 @@ int ToInt(const std::string& s) {
     return (end && *end == '\0') ? static_cast<int>(v) : 0;
 }
 
-bool IsMantissaType(int t) { return t == 3 || t == 4 || t == 5; }
-
 long long Pow10(int e) {
     long long p = 1;
     while (e-- > 0) p *= 10;

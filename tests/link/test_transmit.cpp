@@ -118,7 +118,9 @@ TEST(Transmit, SilentStationRepeatsWithSwitchBack) {
         const std::size_t second = c.switchBack.empty() ? 1 : 2;
         EXPECT_EQ(t[second] - t[0], 200 + 300);  // time-out, then the pause
         EXPECT_EQ(t[second + 1] - t[second], 200);  // no pause before the third
-        if (!c.switchBack.empty()) EXPECT_EQ(t[1] - t[0], 200);
+        if (!c.switchBack.empty()) {
+            EXPECT_EQ(t[1] - t[0], 200);
+        }
         EXPECT_TRUE(rig.events[0].TimeOut);
         EXPECT_FALSE(rig.events[0].Err);
         EXPECT_EQ(rig.events[0].Data, 0);
