@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 #include "model/MessageService.h"
+#include "model/ParamEditorCore.h"
 
 namespace {
-int ToInt(const std::string& s) {
-    if (s.empty()) return 0;
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    return (end && *end == '\0') ? static_cast<int>(v) : 0;
-}
 
 long long Pow10(int e) {
     long long p = 1;
@@ -29,20 +25,17 @@ TChgDefinition TChgDefinition::FromRow(const std::vector<std::string>& items) {
     d.CommCode = at(1);
     d.Name = at(2);
     d.Unit = at(4) == "-" ? std::string() : at(4);
-    d.Minimum = ToInt(at(5));
-    d.Maximum = ToInt(at(6));
-    d.Default = ToInt(at(7));
-    d.Step = ToInt(at(8));
-    d.DataType = ToInt(at(9));
-    d.DispFormat = ToInt(at(10));
-    d.Scale = ToInt(at(11));
-    const std::string special = at(12);
-    const size_t semi = special.find(';');
-    d.SpecialA = special.substr(0, semi);
-    d.SpecialB = semi == std::string::npos ? std::string() : special.substr(semi + 1);
-    d.Attribute = ToInt(at(13));
-    d.WriteTimeOut = ToInt(at(14));
-    d.CompareFlag = ToInt(at(15));
+    d.Minimum = vantel::ItemInt(at(5));
+    d.Maximum = vantel::ItemInt(at(6));
+    d.Default = vantel::ItemInt(at(7));
+    d.Step = vantel::ItemInt(at(8));
+    d.DataType = vantel::ItemInt(at(9));
+    d.DispFormat = vantel::ItemInt(at(10));
+    d.Scale = vantel::ItemInt(at(11));
+    std::tie(d.SpecialA, d.SpecialB) = vantel::SplitSpecialValues(at(12));
+    d.Attribute = vantel::ItemInt(at(13));
+    d.WriteTimeOut = vantel::ItemInt(at(14));
+    d.CompareFlag = vantel::ItemInt(at(15));
     return d;
 }
 
