@@ -126,6 +126,15 @@ std::pair<std::string, std::string> SplitSpecialValues(std::string_view text) {
     return {std::string(text.substr(0, semi)), std::string(text.substr(semi + 1))};
 }
 
+std::string RangeText(const std::string& minText, const std::string& maxText, const std::string& unit,
+                      const std::string& a, const std::string& b) {
+    std::string range;
+    if (!a.empty()) range = a + ",";
+    range += minText + " - " + maxText + unit;
+    if (!b.empty()) range += "," + b;
+    return range;
+}
+
 int ItemInt(std::string_view text) {
     std::int32_t v = 0;
     return ParseInt32(text, false, v) ? v : 0;
@@ -530,15 +539,10 @@ bool TParamEditorCore::ComposeRow(const std::vector<std::string>& items, TGridRo
         if ((!a.empty() && dec == a) || (!b.empty() && dec == b)) return dec;
         return FormatWithLists(v, type, false, scale, format);
     };
-    std::string range;
-    if (!a.empty()) range = a + ",";
-    range += FormatWithLists(min, type, true, scale, format) + " - " +
-             FormatWithLists(max, type, true, scale, format) + unit;
-    if (!b.empty()) range += "," + b;
-
     out[colCode] = code;
     out[colName] = items[TKorvanCfgFile::riName];
-    out[colRange] = std::move(range);
+    out[colRange] = RangeText(FormatWithLists(min, type, true, scale, format),
+                              FormatWithLists(max, type, true, scale, format), unit, a, b);
     out[colDefault] = valueText(def) + unit;
     out[colData] = valueText(data) + unit;
     out[colChange] = items[TKorvanCfgFile::riChanged];

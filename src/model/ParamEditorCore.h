@@ -41,6 +41,11 @@ std::string FormatValue(std::int64_t raw, int dataType, bool rangeMode, int scal
 // the text after it (a text without ";" is the first alone).
 std::pair<std::string, std::string> SplitSpecialValues(std::string_view text);
 
+// The setting-range text of a code from its formatted limits: the special
+// values A and B (either may be empty) stand before and after the range.
+std::string RangeText(const std::string& minText, const std::string& maxText, const std::string& unit,
+                      const std::string& a, const std::string& b);
+
 // Decimal integer of a definition item or a data value; empty or anything
 // that is not a decimal number gives 0.
 int ItemInt(std::string_view text);
@@ -149,6 +154,12 @@ public:
     bool FillParameterGrid();
     // Row 0 is the header, data rows follow.
     const std::vector<TGridRow>& Grid() const { return grid_; }
+    // Sets one cell of a data row as the window shows it (an edit's value
+    // text, its marks), so that export and printing see what is shown.
+    void SetCell(int row, int column, std::string text) {
+        if (row > 0 && row < static_cast<int>(grid_.size()) && column >= 0 && column < colCount)
+            grid_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(text);
+    }
     // The rows of the printed parameter list (header first): composed as in
     // the grid with "All parameters", for the codes matched by the joined
     // group lines, whose last two entries (the manufacturer groups) are

@@ -12,10 +12,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
-#include "model/CommaText.h"
 #include "model/SysData1.h"
 #include "workspace/MainForm.h"
 #include "workspace/ParamChg1.h"
@@ -318,11 +316,9 @@ void TMDIChild::UpdateRow(const std::string& code) {
 void TMDIChild::PasteValue(const std::string& code, int value) {
     core_.SetData(code, value);
     core_.RebuildLookup();
-    UpdateRow(code);
-    const int row = paramGrid_->Row();
     // SetData marked the row changed; UpdateRow clears the mark of rows that
     // are not compared with their default, as the grid does.
-    (void)row;
+    UpdateRow(code);
 }
 
 void TMDIChild::ParamGridKeyDown(QKeyEvent* e) {
@@ -403,11 +399,10 @@ void TMDIChild::OpenChangeDialog(const QString& initialText) {
     dlg.SetStatusText(StatusPanel(2));
     // The range and default panels use the editor's own formatting.
     const std::string unit = def.Unit;
-    std::string range;
-    if (!def.SpecialA.empty()) range += def.SpecialA + ",";
-    range += core_.FormatValue(def.Minimum, def.DataType, true, def.Scale, def.DispFormat) + " - " +
-             core_.FormatValue(def.Maximum, def.DataType, true, def.Scale, def.DispFormat) + unit;
-    if (!def.SpecialB.empty()) range += "," + def.SpecialB;
+    const std::string range =
+        vantel::RangeText(core_.FormatValue(def.Minimum, def.DataType, true, def.Scale, def.DispFormat),
+                          core_.FormatValue(def.Maximum, def.DataType, true, def.Scale, def.DispFormat),
+                          unit, def.SpecialA, def.SpecialB);
     std::string deflt;
     if (def.CompareFlag == 1) {
         const std::string d = std::to_string(def.Default);
@@ -431,13 +426,13 @@ void TMDIChild::OpenChangeDialog(const QString& initialText) {
         const int prow = core_.FindGridRow(code);
         if (prow > 0) {
             core_.UpdateRow(code, prow);
-            SyncRow(prow);
-            paramGrid_->SetCell(TParamEditorCore::colData, prow, Q(valueText));
-            paramGrid_->SetCell(TParamEditorCore::colChange, prow, QStringLiteral("1"));
+            core_.SetCell(prow, TParamEditorCore::colData, valueText);
+            core_.SetCell(prow, TParamEditorCore::colChange, "1");
             if (def.CompareFlag != 1) {
-                paramGrid_->SetCell(TParamEditorCore::colEdit, prow, QString());
-                paramGrid_->SetCell(TParamEditorCore::colDefault, prow, QString());
+                core_.SetCell(prow, TParamEditorCore::colEdit, std::string());
+                core_.SetCell(prow, TParamEditorCore::colDefault, std::string());
             }
+            SyncRow(prow);
         }
         for (int r = 1; r < compGrid_->RowCount(); ++r) {
             if (S(compGrid_->Cell(0, r)) == code) {
@@ -468,8 +463,7 @@ bool TMDIChild::SaveParameterFile(const QString& fileName) {
             return false;
         }
     }
-    const QString ext = info.suffix().toLower();
-    if (ext != QStringLiteral("txt") && ext != QStringLiteral("csv")) {
+    if (!TParamEditorCore::IsTextExportName(S(fileName))) {
         std::string error;
         if (!core_.SaveDataFile(S(fileName), &error)) {
             main_->ShowMessageBox(this, S(fileName) + " could not be saved" + "\n\r" + error,
@@ -483,16 +477,9 @@ bool TMDIChild::SaveParameterFile(const QString& fileName) {
         SetStatusPanel(0, QString());
     } else {
         // The grid as shown (header and the filtered rows), comma text + CR LF.
-        QByteArray text;
-        for (int r = 0; r < paramGrid_->RowCount(); ++r) {
-            std::vector<std::string> cells;
-            for (int c = 0; c < TParamEditorCore::colChange; ++c) cells.push_back(S(paramGrid_->Cell(c, r)));
-            text += QByteArray::fromStdString(vantel::BuildCommaText(cells));
-            text += "\r\n";
-        }
-        QSaveFile out(fileName);
-        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
-            main_->ShowMessageBox(this, S(fileName) + " could not be saved" + "\n\r" + S(out.errorString()),
+        std::string error;
+        if (!core_.ExportTextFile(S(fileName), &error)) {
+            main_->ShowMessageBox(this, S(fileName) + " could not be saved" + "\n\r" + error,
                                   TMsgButtons::OK, "Error");
             main_->SetPanelText(3, QString());
             return false;
