@@ -518,12 +518,7 @@ bool TMDIChild::FormCloseQuery() {
                 // edits) rather than dropping them.
                 close = false;
             } else {
-                bool taken = false;
-                for (TMDIChild* c : main_->EditorWindows())
-                    if (c != this &&
-                        (c->windowTitle() + QStringLiteral(".prm")).compare(file, Qt::CaseInsensitive) == 0)
-                        taken = true;
-                if (taken) {
+                if (main_->IsOpenedByAnother(this, file)) {
                     main_->ShowMessageBox(this, "Can not save to opened file", TMsgButtons::OK, "Warning");
                     close = false;
                 } else {

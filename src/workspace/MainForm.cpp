@@ -39,7 +39,6 @@ TMainForm* MainForm = nullptr;
 namespace {
 const char* const kRegistryPath = "\\Software\\Tamo Electric\\";
 const char* const kHistoryKey = "Inverter";
-const char* const kDemoCaption = "[========== Demo Mode ==========]";
 const char* const kTitle = "Tamo Inverter Vantel ";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -82,12 +81,9 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
     // 5. no connected station: the monitor commands are off. (The monitor
     // windows themselves are not part of this program yet, so their
     // commands stay disabled either way.)
-    bool anyConnected = ini.ConnectInfo.All;
-    for (bool c : ini.ConnectInfo.Chk) anyConnected = anyConnected || c;
     for (const char* n : {"WinInv", "WinDrive", "WinAlarm"}) Action(QString::fromLatin1(n))->setEnabled(false);
     for (const char* n : {"ToolBtnInv", "ToolBtnDrive", "ToolBtnAlarm"})
         ToolButton(QString::fromLatin1(n))->setEnabled(false);
-    (void)anyConnected;
 
     // 6. file history
     history_->MaxHistory = 9;
@@ -491,16 +487,18 @@ void TMainForm::FileSaveAsItemClick() {
     MinimizeMonitorWindows(true);
     const QString file = ChooseFile(true, Q(sys_->KorvanIniFile1.FolderInfo.DataFolder));
     if (!file.isEmpty()) {
-        bool taken = false;
-        for (TMDIChild* c : EditorWindows())
-            if (c != active &&
-                (c->windowTitle() + QStringLiteral(".prm")).compare(file, Qt::CaseInsensitive) == 0)
-                taken = true;
-        if (taken) ShowMessageBox(this, "Can not save to opened file", TMsgButtons::OK, "Warning");
+        if (IsOpenedByAnother(active, file)) ShowMessageBox(this, "Can not save to opened file", TMsgButtons::OK, "Warning");
         else active->SaveParameterFile(file);
     }
     MinimizeMonitorWindows(false);
     activateWindow();
+}
+
+bool TMainForm::IsOpenedByAnother(const TMDIChild* self, const QString& file) const {
+    for (TMDIChild* c : EditorWindows())
+        if (c != self && (c->windowTitle() + QStringLiteral(".prm")).compare(file, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 void TMainForm::CopyItemClick() {
@@ -638,9 +636,7 @@ void TMainForm::FormShow() {
     shown_ = true;
     HelpContext = 10000;
     TKorvanIniFile& ini = sys_->KorvanIniFile1;
-    QString title = QString::fromLatin1(kTitle);
-    if (ini.DemoMode) title += QString::fromLatin1(kDemoCaption);
-    setWindowTitle(title.trimmed());
+    setWindowTitle(Q(vantel::DemoCaption(kTitle, ini.DemoMode)).trimmed());
     if (inverters_) {
         inverters_->OnDemoCaptions = [this](bool demo) {
             setWindowTitle(Q(vantel::DemoCaption(kTitle, demo)).trimmed());

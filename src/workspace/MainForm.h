@@ -58,6 +58,8 @@ public:
 
     TSysData1* Sys() const { return sys_; }
     QMdiArea* MdiArea() const { return mdi_; }
+    // Another editor window's caption + ".prm" names this file: saving there is refused.
+    bool IsOpenedByAnother(const TMDIChild* self, const QString& file) const;
     QList<TMDIChild*> EditorWindows() const;
     TMDIChild* ActiveEditor() const;
     TOpenFileHistories* History() const { return history_; }
