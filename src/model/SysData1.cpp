@@ -160,3 +160,17 @@ std::string TSysData1::FormatInvTypeName(std::uint16_t invType, std::uint16_t ca
         }
     return result;
 }
+
+std::vector<TSysData1::TStationEntry> TSysData1::ConnectedStations() {
+    std::vector<TStationEntry> out;
+    const TConnectInfo& ci = KorvanIniFile1.ConnectInfo;
+    for (int i = 0; i < TConnectInfo::kStations; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!ci.All && !ci.Chk[k]) continue;
+        char no[8];
+        std::snprintf(no, sizeof no, "%.2d", i + 1);
+        out.push_back({i, std::string(no) + ": " + FormatInvTypeName(ci.InvType[k], ci.Capacity[k], ci.RomVer[k]) +
+                              " " + ci.Comment[k]});
+    }
+    return out;
+}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/KorvanIniFile.h"
 #include "model/KorvanSerFile.h"
@@ -57,6 +58,13 @@ public:
     std::string BuildModelName(std::uint16_t invType, std::uint16_t capacity, std::uint16_t romVer);
     // Display name of a model built from the words of its series file.
     std::string FormatInvTypeName(std::uint16_t invType, std::uint16_t capacity, std::uint16_t romVer);
+    // The connected stations (all when ConnectInfo.All) as the station lists
+    // show them: "NN: display name comment", with the station index 0..30.
+    struct TStationEntry {
+        int index;
+        std::string text;
+    };
+    std::vector<TStationEntry> ConnectedStations();
     // Makes sure the folder exists (relative names are taken from the program
     // folder); "Failed to make folder" when it cannot be made. Returns name.
     std::string MakeFolder(const std::string& name);

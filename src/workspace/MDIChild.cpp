@@ -178,16 +178,7 @@ void TMDIChild::SetStatusPanel(int i, const QString& text) {
 void TMDIChild::FormShow() {
     // Station list of the comparison page: every connected station.
     cmbInvNo_->clear();
-    const TConnectInfo& ci = main_->Sys()->KorvanIniFile1.ConnectInfo;
-    for (int i = 0; i < TConnectInfo::kStations; ++i) {
-        if (!ci.All && !ci.Chk[static_cast<size_t>(i)]) continue;
-        const std::string name = main_->Sys()->FormatInvTypeName(
-            ci.InvType[static_cast<size_t>(i)], ci.Capacity[static_cast<size_t>(i)],
-            ci.RomVer[static_cast<size_t>(i)]);
-        char no[8];
-        std::snprintf(no, sizeof no, "%.2d", i + 1);
-        cmbInvNo_->addItem(Q(std::string(no) + ": " + name + " " + ci.Comment[static_cast<size_t>(i)]), i);
-    }
+    for (const TSysData1::TStationEntry& e : main_->Sys()->ConnectedStations()) cmbInvNo_->addItem(Q(e.text), e.index);
     cmbInvNo_->setCurrentIndex(cmbInvNo_->count() > 0 ? 0 : -1);
     main_->ActiveStationNo = core_.StationNo;
     main_->CompareTarget = S(radioInv_->isChecked() ? cmbInvNo_->currentText() : edFile_->text());
@@ -394,8 +385,7 @@ void TMDIChild::OpenChangeDialog(const QString& initialText) {
     }
 
     TParamChg1 dlg(main_, this, def, raw, typed, stored);
-    dlg.SetModel(core_.Dat.Management.InvType, core_.Dat.Management.Capacity,
-                 core_.Dat.Management.RomVer, core_.SerFile());
+    dlg.SetSeriesFile(core_.SerFile());
     dlg.SetStatusText(StatusPanel(2));
     // The range and default panels use the editor's own formatting.
     const std::string unit = def.Unit;

@@ -172,7 +172,7 @@ TParamChg1::~TParamChg1() {
     stationLink_.reset();
 }
 
-void TParamChg1::SetModel(std::uint16_t, std::uint16_t, std::uint16_t, const TKorvanSerFile* ser) {
+void TParamChg1::SetSeriesFile(const TKorvanSerFile* ser) {
     if (logic_.ListMode())
         logic_.SetList(ser ? vantel::SplitCommaText(ser->ShowChgText(logic_.Def().DispFormat))
                            : std::vector<std::string>());
@@ -216,15 +216,7 @@ void TParamChg1::FormShow() {
     // Stations: every connected one; the one named in the editor's status
     // panel 2 is chosen, else the first.
     cmbInvNo_->clear();
-    const TConnectInfo& ci = ini.ConnectInfo;
-    for (int i = 0; i < TConnectInfo::kStations; ++i) {
-        if (!ci.All && !ci.Chk[static_cast<size_t>(i)]) continue;
-        char no[8];
-        std::snprintf(no, sizeof no, "%.2d", i + 1);
-        const std::string name = main_->Sys()->FormatInvTypeName(
-            ci.InvType[static_cast<size_t>(i)], ci.Capacity[static_cast<size_t>(i)], ci.RomVer[static_cast<size_t>(i)]);
-        cmbInvNo_->addItem(Q(std::string(no) + ": " + name + " " + ci.Comment[static_cast<size_t>(i)]), i);
-    }
+    for (const TSysData1::TStationEntry& e : main_->Sys()->ConnectedStations()) cmbInvNo_->addItem(Q(e.text), e.index);
     int chosen = cmbInvNo_->count() > 0 ? 0 : -1;
     for (int i = 0; i < cmbInvNo_->count(); ++i)
         if (statusText_.size() >= 2 && cmbInvNo_->itemText(i).left(2) == statusText_.left(2)) {

@@ -25,8 +25,8 @@ public:
                TTypedStart typed, int storedRaw);
     ~TParamChg1() override;
 
-    void SetModel(std::uint16_t invType, std::uint16_t capacity, std::uint16_t romVer,
-                  const TKorvanSerFile* ser);
+    // The model's series file, for the text list of a list-mode code.
+    void SetSeriesFile(const TKorvanSerFile* ser);
     void SetPanels(const QString& range, const QString& deflt);
     void SetStatusText(const QString& text) { statusText_ = text; }
     QString StatusText() const { return statusText_; }

@@ -562,6 +562,28 @@ TEST(ModelNames, FormatInvTypeName) {
     EXPECT_EQ(m.sys->FormatInvTypeName(0x3131, 5500, 0), "-EUv55M");
 }
 
+TEST(ModelNames, ConnectedStationsAsTheListsShowThem) {
+    Models m;
+    m.Ser("XKG1D3V1.ser", "[Management]\nInvType=$2131\n[InvSeries]\nInvType2=TYPE-K\nGeneration1=G1\nVoltage1=/X\n");
+    TConnectInfo& ci = m.sys->KorvanIniFile1.ConnectInfo;
+    ci.Chk[0] = false;
+    ci.Chk[2] = true;
+    ci.InvType[2] = 0x2131;
+    ci.Capacity[2] = 370;
+    ci.Comment[2] = "Pump";
+    ci.Chk[11] = true;  // never seen: no model name
+    auto list = m.sys->ConnectedStations();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].index, 2);
+    EXPECT_EQ(list[0].text, "03: TYPE-KG13.7/X Pump");
+    EXPECT_EQ(list[1].index, 11);
+    EXPECT_EQ(list[1].text, "12:  ");
+    ci.All = true;  // every slot, selected or not
+    list = m.sys->ConnectedStations();
+    ASSERT_EQ(list.size(), 31u);
+    EXPECT_EQ(list[30].text.substr(0, 4), "31: ");
+}
+
 TEST(Settings, ProgramFolderIsTheFolderOfTheExecutable) {
     // The test programs are built into the program folder.
     EXPECT_EQ(fs::canonical(TSysData1::ExecutableFolder()), fs::canonical(VANTEL_PROGRAM_DIR));
