@@ -33,6 +33,9 @@ private:
     void SendFrame(const std::string& frame);
     void FailedAttempt(Failure kind, const std::string& reply);
     void Report(const std::string& reply, bool timeOut, bool error);
+    // On the UI thread: the results into the engine's properties, the event,
+    // and the request with this key off the queue.
+    void Publish(const vantel::ReplyResult& r, bool timeOut, bool error, int key);
     void EndQuietly();
     void SetBusy(bool busy) {
         std::lock_guard lk(e_.rxMutex_);
@@ -220,18 +223,15 @@ void TSendMessage::SendDemo() {
     if (stop_.stop_requested()) return;
     const RequestRecord req = inFlight_;
     Sync([&] {
-        e_.CmdKind = req.CmdKind;
-        e_.InvNo = req.Station - 1;
-        e_.FuncKind = req.FuncKind;
-        e_.FuncNo = req.FuncNo;
-        e_.Key = req.Key;
-        e_.ExtraData = " ";
-        if (read) e_.Data = TKorvanTransmit::DemoValue(req.FuncKind, req.FuncNo);
-        e_.errTimeOut_ = false;
-        e_.err_ = false;
-        if (e_.OnKorvanTransmitReceive) e_.OnKorvanTransmitReceive(e_, e_.InvNo, false, false);
-        e_.RemoveHead(req.Key);
-        count_ = e_.dataCount_;
+        vantel::ReplyResult r;
+        r.CmdKind = req.CmdKind;
+        r.InvNo = req.Station - 1;
+        r.FuncKind = req.FuncKind;
+        r.FuncNo = req.FuncNo;
+        r.Key = req.Key;
+        // Only reads are answered; other commands keep the last value.
+        r.Data = read ? TKorvanTransmit::DemoValue(req.FuncKind, req.FuncNo) : e_.Data;
+        Publish(r, false, false, req.Key);
     });
     EndQuietly();
 }
@@ -280,26 +280,36 @@ void TSendMessage::FailedAttempt(Failure kind, const std::string& reply) {
 void TSendMessage::Report(const std::string& reply, bool timeOut, bool error) {
     const RequestRecord req = inFlight_;
     Sync([&] {
+        // A text that is not a frame leaves the results as they were.
         vantel::ReplyResult r;
+        r.CmdKind = e_.CmdKind;
+        r.FuncKind = e_.FuncKind;
+        r.FuncNo = e_.FuncNo;
+        r.InvNo = e_.InvNo;
+        r.Key = e_.Key;
+        r.ExtraData = e_.ExtraData;
         r.Data = e_.Data;
-        if (ParseReply(reply, req, r)) {
-            e_.CmdKind = r.CmdKind;
-            e_.FuncKind = r.FuncKind;
-            e_.FuncNo = r.FuncNo;
-            e_.InvNo = r.InvNo;
-            e_.Key = r.Key;
-            e_.ExtraData = r.ExtraData;
-            e_.Data = r.Data;
-        }
-        e_.errTimeOut_ = timeOut;
-        e_.err_ = error;
-        if (e_.OnKorvanTransmitReceive) e_.OnKorvanTransmitReceive(e_, e_.InvNo, timeOut, error);
-        e_.errTimeOut_ = false;
-        e_.err_ = false;
-        e_.RemoveHead(req.Key);
-        count_ = e_.dataCount_;
+        ParseReply(reply, req, r);
+        Publish(r, timeOut, error, req.Key);
     });
     EndQuietly();
+}
+
+void TSendMessage::Publish(const vantel::ReplyResult& r, bool timeOut, bool error, int key) {
+    e_.CmdKind = r.CmdKind;
+    e_.FuncKind = r.FuncKind;
+    e_.FuncNo = r.FuncNo;
+    e_.InvNo = r.InvNo;
+    e_.Key = r.Key;
+    e_.ExtraData = r.ExtraData;
+    e_.Data = r.Data;
+    e_.errTimeOut_ = timeOut;
+    e_.err_ = error;
+    if (e_.OnKorvanTransmitReceive) e_.OnKorvanTransmitReceive(e_, e_.InvNo, timeOut, error);
+    e_.errTimeOut_ = false;
+    e_.err_ = false;
+    e_.RemoveHead(key);
+    count_ = e_.dataCount_;
 }
 
 void TSendMessage::EndQuietly() {
