@@ -224,13 +224,10 @@ int RunLink(const char* command, const std::vector<std::string>& args, bool writ
         comm.SetLineSettings(s);
         comm.SetPortDevices(ini.PortDevice);
         if (o.port) {
-            const std::string& p = *o.port;
-            long n = 0;
-            if (p.size() > 3 && (p[0] == 'C' || p[0] == 'c') && (p[1] == 'O' || p[1] == 'o') &&
-                (p[2] == 'M' || p[2] == 'm') && ParseInt(p.substr(3), n) && n >= 1 && n <= 255)
+            if (const int n = TKorvanIniFile::PortNumber(*o.port))
                 comm.SetPort(static_cast<std::uint8_t>(n));
             else
-                comm.SetDevice(p);
+                comm.SetDevice(*o.port);
         }
         if (o.baud) comm.SetBaudRate(*o.baud);
         if (o.bits) comm.SetbyteSize(static_cast<TCommByteSize>(*o.bits - 4));

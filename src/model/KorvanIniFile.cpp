@@ -80,13 +80,16 @@ TKorvanIniFile::TKorvanIniFile() {
     for (const WinSection& w : kWinSections) this->*w.member = w.defaults;
 }
 
-std::string TKorvanIniFile::PortDevicePath(const std::string& portNo) const {
-    if (portNo.size() < 4 || !(portNo[0] == 'C' || portNo[0] == 'c') ||
-        !(portNo[1] == 'O' || portNo[1] == 'o') || !(portNo[2] == 'M' || portNo[2] == 'm'))
-        return {};
+int TKorvanIniFile::PortNumber(const std::string& portNo) {
     std::int32_t n;
-    if (!vantel::ParseInt32(portNo.substr(3), false, n)) return {};
-    auto it = PortDevice.find(n);
+    if (portNo.size() < 4 || !vantel::EqualsNoCase(portNo.substr(0, 3), "Com") ||
+        !vantel::ParseInt32(portNo.substr(3), false, n) || n < 1 || n > 255)
+        return 0;
+    return n;
+}
+
+std::string TKorvanIniFile::PortDevicePath(const std::string& portNo) const {
+    auto it = PortDevice.find(PortNumber(portNo));
     return it == PortDevice.end() ? std::string() : it->second;
 }
 
@@ -225,9 +228,7 @@ void TKorvanIniFile::LoadFrom(const TIniFile& ini) {
 
     PortDevice.clear();
     for (const std::string& key : ini.ReadSection("PortDevice")) {
-        std::int32_t n;
-        if (key.size() > 3 && vantel::EqualsNoCase(key.substr(0, 3), "Com") &&
-            vantel::ParseInt32(key.substr(3), false, n) && n >= 1 && n <= 255) {
+        if (const int n = PortNumber(key)) {
             std::string path = ini.ReadString("PortDevice", key, "");
             if (!path.empty()) PortDevice[n] = path;
         }

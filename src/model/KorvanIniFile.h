@@ -150,6 +150,9 @@ public:
     std::map<int, std::string> PortDevice;
     // Device path configured for a port text such as "Com3"; "" when none.
     std::string PortDevicePath(const std::string& portNo) const;
+    // The number n of a port text "Com<n>" (any letter case), 1..255; 0 when
+    // the text is not one.
+    static int PortNumber(const std::string& portNo);
 
     // Reads FileName (a missing file gives every default). Afterwards
     // EnteredAccess() is Factory when Passwd equals SysCodeHash, Monitor when
