@@ -8,6 +8,7 @@
 #include "link/Frames.h"
 #include "link/Inverters1.h"
 #include "link/KorvanTransmit.h"
+#include "model/IniFile.h"
 #include "model/KorvanIniFile.h"
 #include "model/SysData1.h"
 
@@ -47,10 +48,10 @@ struct CodeRef {
 };
 
 bool ParseInt(const std::string& s, long& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    v = std::strtol(s.c_str(), &end, 10);
-    return end && *end == '\0';
+    std::int32_t n = 0;
+    if (!vantel::ParseInt32(s, false, n)) return false;
+    v = n;
+    return true;
 }
 
 // Group character and two digits: F03, #01, M09, S05. Monitor items 1..48
