@@ -15,36 +15,10 @@ namespace {
 
 const char* const kModelUsage = "model TYPE CAPACITY ROM   (TYPE decimal, $hex or 0xhex)";
 
-// A 16-bit number: decimal, or hexadecimal after "$" or "0x" when allowHex.
-bool ParseWord(const std::string& text, bool allowHex, std::uint16_t& out) {
-    std::string digits = text;
-    int base = 10;
-    if (allowHex && !digits.empty() && digits[0] == '$') {
-        digits = digits.substr(1);
-        base = 16;
-    } else if (allowHex && digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits = digits.substr(2);
-        base = 16;
-    }
-    if (digits.empty() || digits.size() > 8) return false;
-    std::uint32_t v = 0;
-    for (char c : digits) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
-        v = v * base + d;
-        if (v > 0xFFFF) return false;
-    }
-    out = static_cast<std::uint16_t>(v);
-    return true;
-}
-
 int RunModel(const std::vector<std::string>& args) {
     std::uint16_t type = 0, capacity = 0, rom = 0;
-    if (args.size() != 3 || !ParseWord(args[0], true, type) || !ParseWord(args[1], false, capacity) ||
-        !ParseWord(args[2], false, rom)) {
+    if (args.size() != 3 || !vantel::ParseWord16(args[0], true, type) || !vantel::ParseWord16(args[1], false, capacity) ||
+        !vantel::ParseWord16(args[2], false, rom)) {
         std::fprintf(stderr, "usage: vantel-cli %s\n", kModelUsage);
         return 1;
     }

@@ -82,6 +82,28 @@ bool ParseInt32(std::string_view text, bool allowHex, std::int32_t& out) {
     return true;
 }
 
+bool ParseWord16(std::string_view text, bool allowHex, std::uint16_t& out) {
+    std::string_view digits = text;
+    int base = 10;
+    if (allowHex && !digits.empty() && digits[0] == '$') {
+        digits = digits.substr(1);
+        base = 16;
+    } else if (allowHex && digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits = digits.substr(2);
+        base = 16;
+    }
+    if (digits.empty() || digits.size() > 8) return false;
+    std::uint32_t v = 0;
+    for (char c : digits) {
+        const int d = base == 16 ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+        if (d < 0) return false;
+        v = v * base + static_cast<unsigned>(d);
+        if (v > 0xFFFF) return false;
+    }
+    out = static_cast<std::uint16_t>(v);
+    return true;
+}
+
 bool FileExists(const std::string& path) {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

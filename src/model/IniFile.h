@@ -108,6 +108,9 @@ namespace vantel {
 // Decimal integer with optional sign; false if the text is not one or does not
 // fit 32 bits. With allowHex, "$" and 1..8 hexadecimal digits are accepted too.
 bool ParseInt32(std::string_view text, bool allowHex, std::int32_t& out);
+// A 16-bit word as typed by a user (a model code, capacity or ROM version):
+// decimal, or with allowHex hexadecimal after "$" or "0x"; no sign.
+bool ParseWord16(std::string_view text, bool allowHex, std::uint16_t& out);
 std::string ToLowerAscii(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 // Writes data to path atomically (temporary file beside it, fsync, rename).

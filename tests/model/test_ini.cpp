@@ -259,3 +259,22 @@ TEST(IniFile, FileNameCaseIsResolvedLikeOnWindows) {
     EXPECT_EQ(vantel::ResolveFileNameCase(dir / "Model.CFG"), dir / "Model.CFG");
     EXPECT_EQ(vantel::ResolveFileNameCase(dir / "other.cfg"), "");
 }
+
+TEST(Numbers, WordsAsUsersTypeThem) {
+    struct Case {
+        const char* text;
+        bool allowHex;
+        bool ok;
+        std::uint16_t value;
+    } cases[] = {
+        {"8467", false, true, 8467}, {"65535", false, true, 65535}, {"65536", false, false, 0},
+        {"$2113", true, true, 0x2113}, {"0x2113", true, true, 0x2113}, {"0XfFfF", true, true, 0xFFFF},
+        {"$2113", false, false, 0},    {"2113a", true, false, 0},      {"", true, false, 0},
+        {"$", true, false, 0},         {"0x", true, false, 0},         {"-1", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::uint16_t v = 7;
+        EXPECT_EQ(vantel::ParseWord16(c.text, c.allowHex, v), c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    }
+}

@@ -1,6 +1,7 @@
 #include "sim/Simulator.h"
 
 #include "link/Frames.h"
+#include "model/IniFile.h"
 #include "model/KorvanCfgFile.h"
 #include "model/ParamEditorCore.h"
 #include "model/KorvanSerFile.h"
@@ -91,21 +92,11 @@ std::string CodeOf(char group, int number) {
 
 bool ParseModelId(const std::string& text, ModelId& out) {
     auto parts = Split(text, ':');
-    if (parts.size() != 3) return false;
-    long t, c, r;
-    std::string type = parts[0];
-    bool ok;
-    if (!type.empty() && type[0] == '$')
-        ok = ToInt(type.substr(1), t, 16);
-    else if (type.size() > 2 && (type.compare(0, 2, "0x") == 0 || type.compare(0, 2, "0X") == 0))
-        ok = ToInt(type.substr(2), t, 16);
-    else
-        ok = ToInt(type, t);
-    if (!ok || !ToInt(parts[1], c) || !ToInt(parts[2], r)) return false;
-    if (t < 0 || t > 0xFFFF || c < 0 || c > 0xFFFF || r < 0 || r > 0xFFFF) return false;
-    out.invType = static_cast<std::uint16_t>(t);
-    out.capacity = static_cast<std::uint16_t>(c);
-    out.romVer = static_cast<std::uint16_t>(r);
+    ModelId m;
+    if (parts.size() != 3 || !vantel::ParseWord16(parts[0], true, m.invType) ||
+        !vantel::ParseWord16(parts[1], false, m.capacity) || !vantel::ParseWord16(parts[2], false, m.romVer))
+        return false;
+    out = m;
     return true;
 }
 
