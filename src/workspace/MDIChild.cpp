@@ -15,7 +15,8 @@
 #include <QVBoxLayout>
 
 #include "model/SysData1.h"
-#include "workspace/MainForm.h"
+#include "controls/VantelFont.h"
+#include "workspace/WorkspaceHost.h"
 #include "workspace/ParamChg1.h"
 
 namespace {
@@ -23,7 +24,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 }  // namespace
 
-TMDIChild::TMDIChild(TMainForm* main, QWidget* parent)
+TMDIChild::TMDIChild(TWorkspaceHost* main, QWidget* parent)
     : QWidget(parent), main_(main), core_(main->Sys()) {
     setObjectName(QStringLiteral("MDIChild"));
     setFont(VantelFont());

@@ -13,7 +13,7 @@
 #include "controls/StringGrid.h"
 #include "model/ParamEditorCore.h"
 
-class TMainForm;
+class TWorkspaceHost;
 class QRadioButton;
 class QLineEdit;
 class QPushButton;
@@ -22,7 +22,7 @@ class QMdiSubWindow;
 class TMDIChild : public QWidget {
     Q_OBJECT
 public:
-    explicit TMDIChild(TMainForm* main, QWidget* parent = nullptr);
+    explicit TMDIChild(TWorkspaceHost* main, QWidget* parent = nullptr);
     ~TMDIChild() override;
 
     TParamEditorCore& Core() { return core_; }
@@ -69,7 +69,7 @@ private:
     void StoreWidths();
     QMdiSubWindow* SubWindow() const;
 
-    TMainForm* main_;
+    TWorkspaceHost* main_;
     TParamEditorCore core_;
     QTabWidget* pages_;
     QComboBox* cmbRange_;

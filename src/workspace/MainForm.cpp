@@ -45,11 +45,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 }  // namespace
 
-QFont VantelFont(int pointSize) {
-    static const bool arial = QFontDatabase::families().contains(QStringLiteral("Arial"));
-    return QFont(arial ? QStringLiteral("Arial") : QStringLiteral("Liberation Sans"), pointSize);
-}
-
 TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& args, QWidget* parent)
     : QMainWindow(parent),
       sys_(sys),
@@ -201,10 +196,7 @@ void TMainForm::BuildMenus() {
     sep2->setVisible(false);
     opt->addSeparator();
     AddItem(opt, "OpNowInfo", "&Update to latest information", "Updata display to latest information",
-            {}, [this] {
-                for (TMonitorWindow* m : monitors_)
-                    if (m && m->Widget()->isVisible()) m->StartOperation();
-            });
+            {}, [this] { monitors_.StartShown(); });
 
     QMenu* win = bar->addMenu(QStringLiteral("&Window"));
     win->setObjectName(QStringLiteral("Window1"));
@@ -323,6 +315,12 @@ QString TMainForm::PanelText(int panel) const {
     return panel >= 0 && panel <= 3 ? panels_[static_cast<size_t>(panel)]->text() : QString();
 }
 
+void TMainForm::SetStatusPanelText(int panel, const std::string& text) {
+    SetPanelText(panel, QString::fromStdString(text));
+}
+
+std::string TMainForm::StatusPanelText(int panel) const { return PanelText(panel).toStdString(); }
+
 bool TMainForm::event(QEvent* e) {
     if (e->type() == QEvent::StatusTip) {
         panels_[3]->setText(static_cast<QStatusTipEvent*>(e)->tip());
@@ -331,34 +329,17 @@ bool TMainForm::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
-int TMainForm::ShowMessageBox(QWidget* owner, const std::string& text, TMsgButtons buttons,
+int TMainForm::ShowMessageBox(void* owner, const std::string& text, TMsgButtons buttons,
                               const std::string& caption) {
-    return ::ShowMessageBox(owner ? static_cast<void*>(owner) : static_cast<void*>(this), text,
-                            buttons, caption);
+    return ::ShowMessageBox(owner ? owner : static_cast<QWidget*>(this), text, buttons, caption);
 }
 
-void TMainForm::SetMonitorTimers(bool on) {
-    for (TMonitorWindow* m : monitors_)
-        if (m) m->SetTimerEnabled(on);
-    monitorTimersOn_ = on;
-}
+void TMainForm::SetMonitorTimers(bool on) { monitors_.SetTimers(on); }
 
-void TMainForm::MinimizeMonitorWindows(bool minimise) {
-    for (size_t i = 0; i < monitors_.size(); ++i) {
-        if (!monitors_[i]) continue;
-        QWidget* w = monitors_[i]->Widget();
-        if (minimise) {
-            savedStates_[i] = w->windowState();
-            w->setWindowState(w->windowState() | Qt::WindowMinimized);
-        } else {
-            w->setWindowState(savedStates_[i]);
-        }
-    }
-}
+void TMainForm::MinimizeMonitorWindows(bool minimise) { monitors_.Minimize(minimise); }
 
 void TMainForm::CancelRunningOperations() {
-    for (TMonitorWindow* m : monitors_)
-        if (m) m->StopOperation();
+    monitors_.CancelRunningOperations();
     // The read, write, comparison and tuning dialogs join here when they exist.
 }
 
@@ -559,6 +540,8 @@ void TMainForm::HelpContext1Click() {
     HelpViewer()->ShowTopic(topic);
 }
 
+void TMainForm::ShowHelpTopic(int topic) { HelpViewer()->ShowTopic(topic); }
+
 void TMainForm::SearchforHelpOn1Click() { HelpViewer()->ShowContents(); }
 
 void TMainForm::ApplyAccessCode(const std::string& entered) {
@@ -663,8 +646,7 @@ void TMainForm::showEvent(QShowEvent* e) {
 
 bool TMainForm::FormCloseQuery() {
     SetMonitorTimers(false);
-    for (TMonitorWindow* m : monitors_)
-        if (m) m->Widget()->close();
+    monitors_.CloseAll();
     history_->SaveHistory(QString::fromLatin1(kRegistryPath), QString::fromLatin1(kHistoryKey));
     for (QMdiSubWindow* s : mdi_->subWindowList()) {
         if (!s->close()) {
@@ -692,8 +674,7 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::PowerSus1Suspend() {
-    for (TMonitorWindow* m : monitors_)
-        if (m) m->StopOperation();
+    monitors_.CancelRunningOperations();
     if (inverters_) {
         inverters_->KorvanTransmit1().SetSuspend(true);
         inverters_->KorvanTransmit1().CancelRequests(-1);
@@ -711,6 +692,5 @@ void TMainForm::PowerSus1Resume() {
     QTimer::singleShot(5000, &wait, &QDialog::accept);
     wait.exec();
     if (inverters_) inverters_->KorvanTransmit1().SetSuspend(false);
-    for (TMonitorWindow* m : monitors_)
-        if (m && m->Widget()->isVisible()) m->StartOperation();
+    monitors_.StartShown();
 }

@@ -11,72 +11,64 @@
 #include <functional>
 #include <string>
 
+#include "controls/VantelFont.h"
+#include "jobs/Host.h"
 #include "model/MessageService.h"
+#include "workspace/WorkspaceHost.h"
 
 class TMDIChild;
 class TOpenFileHistories;
 class TPowerSus;
 class THelpViewer;
-class TChgLink;
 class TSysData1;
 class TInverters1;
 class QMenu;
 
-// A window that polls stations on a timer (inverter list, drive, alarm).
-class TMonitorWindow {
-public:
-    virtual ~TMonitorWindow() = default;
-    virtual QWidget* Widget() = 0;
-    virtual void SetTimerEnabled(bool on) = 0;
-    virtual void StopOperation() = 0;
-    virtual void StartOperation() = 0;
-};
-
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TWorkspaceHost {
     Q_OBJECT
 public:
     TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& args,
               QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // --- services for the other windows ---------------------------------
-    int ShowMessageBox(QWidget* owner, const std::string& text, TMsgButtons buttons,
-                       const std::string& caption);
-    void SetMonitorTimers(bool on);
-    void MinimizeMonitorWindows(bool minimise);
-    void CancelRunningOperations();
-    void SetEditMode(bool overwrite);
-    bool EditModeOverwrite() const { return editModeOverwrite_; }
+    // --- services for the other windows (TVantelHost, TWorkspaceHost) -----
+    int ShowMessageBox(void* owner, const std::string& text, TMsgButtons buttons,
+                       const std::string& caption) override;
+    void SetMonitorTimers(bool on) override;
+    void MinimizeMonitorWindows(bool minimise) override;
+    void CancelRunningOperations() override;
+    TMonitorRegistry& MonitorWindows() override { return monitors_; }
+    void SetEditMode(bool overwrite) override;
+    bool EditModeOverwrite() const override { return editModeOverwrite_; }
     TMDIChild* CreateEditorWindow(const QString& caption, int stationNo);
     void UpdateMenuItems();
-    void SetPanelText(int panel, const QString& text);  // repainted at once
-    QString PanelText(int panel) const;
+    void SetPanelText(int panel, const QString& text) override;  // repainted at once
+    QString PanelText(int panel) const override;
+    void SetStatusPanelText(int panel, const std::string& text) override;
+    std::string StatusPanelText(int panel) const override;
+    bool MonitorTimersOn() const override { return monitors_.TimersOn(); }
 
-    int ActiveStationNo = -1;
-    std::string ActiveModelName, CompareModelName, CompareTarget;
-    bool MonitorTimersOn() const { return monitorTimersOn_; }
-
-    TSysData1* Sys() const { return sys_; }
+    TSysData1* Sys() const override { return sys_; }
+    QWidget* HostWidget() override { return this; }
+    // The station set (null when the program runs without a link, as in
+    // some tests); ChgLink replaces it for the change dialog in tests.
+    TInverters1* Inverters() const override { return inverters_; }
     QMdiArea* MdiArea() const { return mdi_; }
-    // Another editor window's caption + ".prm" names this file: saving there is refused.
-    bool IsOpenedByAnother(const TMDIChild* self, const QString& file) const;
+    bool IsOpenedByAnother(const TMDIChild* self, const QString& file) const override;
     QList<TMDIChild*> EditorWindows() const;
     TMDIChild* ActiveEditor() const;
     TOpenFileHistories* History() const { return history_; }
     int ProtcolChange() const { return protcolChange_; }
-    bool ReadEnabled() const;
-    // The station set (null when the program runs without a link, as in
-    // some tests); ChgLink replaces it for the change dialog in tests.
-    TInverters1* Inverters() const { return inverters_; }
-    TChgLink* ChgLink = nullptr;
+    bool ReadEnabled() const override;
+    void ShowHelpTopic(int topic) override;
 
     // --- commands (menu items and tool buttons run these) -----------------
     void FileOpenItemClick();
     bool OpenFileHistoriesOpenFile(const QString& file);
     void FileSaveItemClick();
     void FileSaveAsItemClick();
-    void CopyItemClick();
-    void PasteItemClick();
+    void CopyItemClick() override;
+    void PasteItemClick() override;
     void ChgParamItemClick();
     void WindowCascadeItemClick();
     void WindowTileItemClick();
@@ -99,7 +91,7 @@ public:
 
     // File dialogs: tests replace the chooser. save selects the save dialog.
     std::function<QString(bool save, const QString& folder)> FileChooser;
-    QString ChooseFile(bool save, const QString& folder);
+    QString ChooseFile(bool save, const QString& folder) override;
     // Clipboard text (tests may read and set it through QGuiApplication).
     THelpViewer* HelpViewer();
     int HelpContext = 10000;
@@ -137,9 +129,7 @@ private:
     TOpenFileHistories* history_;
     TPowerSus* powerSus_;
     QPointer<THelpViewer> help_;
-    std::array<TMonitorWindow*, 3> monitors_{};
-    std::array<Qt::WindowStates, 3> savedStates_{};
-    bool monitorTimersOn_ = false;
+    TMonitorRegistry monitors_;
     bool editModeOverwrite_ = false;
     bool shown_ = false;
     bool destroyed_ = false;
@@ -151,6 +141,3 @@ private:
 
 // The main window of the running program (null before it exists).
 extern TMainForm* MainForm;
-
-// The font the windows use: Arial 8 pt where installed, else Liberation Sans.
-QFont VantelFont(int pointSize = 8);

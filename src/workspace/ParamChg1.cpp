@@ -16,7 +16,8 @@
 #include "model/KorvanSerFile.h"
 #include "model/SysData1.h"
 #include "workspace/DialogPos.h"
-#include "workspace/MainForm.h"
+#include "controls/VantelFont.h"
+#include "workspace/WorkspaceHost.h"
 #include "workspace/StationChgLink.h"
 
 namespace {
@@ -31,7 +32,7 @@ QLabel* Panel(QWidget* parent, const char* name) {
 }
 }  // namespace
 
-TParamChg1::TParamChg1(TMainForm* main, QWidget* parent, const TChgDefinition& def, int raw,
+TParamChg1::TParamChg1(TWorkspaceHost* main, QWidget* parent, const TChgDefinition& def, int raw,
                        TTypedStart typed, int storedRaw)
     : QDialog(parent), main_(main), logic_(def, raw, typed, storedRaw) {
     setObjectName(QStringLiteral("ParamChg1"));
@@ -258,7 +259,7 @@ void TParamChg1::FormShow() {
     }
     lblUnit_->setText(Q(def.Unit));
     adjustSize();
-    CenterOver(this, main_, true);
+    CenterOver(this, main_->HostWidget(), true);
 }
 
 void TParamChg1::showEvent(QShowEvent* e) {
@@ -279,11 +280,22 @@ void TParamChg1::hideEvent(QHideEvent* e) {
 
 void TParamChg1::BtnOKClick() {
     PullEntry();
-    if (logic_.Ok(this)) {
+    logic_.Ok();
+    AskQuestions();
+    if (logic_.Closing()) {
         accept();
     } else {
         ShowEntry();
     }
+}
+
+void TParamChg1::AskQuestions() {
+    SettleDecisions(
+        logic_,
+        [this](bool hold) {
+            if (logic_.Link) logic_.Link->SetSuspend(hold);
+        },
+        [this](const TDecision& q) { return main_->ShowMessageBox(this, q.Text, q.Buttons, q.Caption); });
 }
 
 void TParamChg1::BtnReadClick() {
@@ -293,10 +305,14 @@ void TParamChg1::BtnReadClick() {
 
 void TParamChg1::BtnWriteClick() {
     PullEntry();
-    logic_.WriteClick(this, ChosenStation(), cmbInvNo_->currentText().toStdString());
+    logic_.WriteClick(ChosenStation(), cmbInvNo_->currentText().toStdString());
+    AskQuestions();
 }
 
-void TParamChg1::InvResponse(int result) { logic_.OnResponse(this, result); }
+void TParamChg1::InvResponse(int result) {
+    logic_.OnResponse(0, result);
+    AskQuestions();
+}
 
 void TParamChg1::keyPressEvent(QKeyEvent* e) {
     const bool ctrl = e->modifiers() & Qt::ControlModifier;

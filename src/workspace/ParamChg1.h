@@ -15,13 +15,13 @@ class QPushButton;
 class QSlider;
 class TDecimalEdit;
 class TKorvanSerFile;
-class TMainForm;
+class TWorkspaceHost;
 class TStationChgLink;
 
 class TParamChg1 : public QDialog {
     Q_OBJECT
 public:
-    TParamChg1(TMainForm* main, QWidget* parent, const TChgDefinition& def, int raw,
+    TParamChg1(TWorkspaceHost* main, QWidget* parent, const TChgDefinition& def, int raw,
                TTypedStart typed, int storedRaw);
     ~TParamChg1() override;
 
@@ -61,9 +61,11 @@ protected:
 private:
     void ShowEntry();
     void PullEntry();
+    // Asks what the logic stopped at, holding the link where it says so.
+    void AskQuestions();
     int ChosenStation() const;
 
-    TMainForm* main_;
+    TWorkspaceHost* main_;
     TParamChgLogic logic_;
     std::unique_ptr<TStationChgLink> stationLink_;
     QString statusText_;

@@ -249,46 +249,52 @@ TParamChgLogic::TCheck TParamChgLogic::CheckRange() {
     return {ok, false, 0};
 }
 
-bool TParamChgLogic::Validate(void* owner, int* value) {
+void TParamChgLogic::Validate(std::function<void(int)> then, std::function<void()> afterQuestion) {
     if (ListMode()) {
         const auto it = std::find(list_.begin(), list_.end(), listText_);
         if (it != list_.end()) {
-            *value = static_cast<int>(it - list_.begin());
-            return true;
+            then(static_cast<int>(it - list_.begin()));
+            return;
         }
-        if (ShowMessageBox(owner, kRangeBox, TMsgButtons::OKCancel, "Warning") != mrOK)
-            return false;
-        *value = 99;
-        return true;
+        Ask({"Warning", kRangeBox, TMsgButtons::OKCancel, false},
+            [then](int answer) {
+                if (answer == mrOK) then(99);
+            },
+            std::move(afterQuestion));
+        return;
     }
     const TCheck check = CheckRange();
     if (check.Accepted) {
-        *value = check.Special ? static_cast<int>(check.SpecialValue)
-                               : ToRawValue(EditValue(), def_.DataType, pattern_);
-        return true;
+        then(check.Special ? static_cast<int>(check.SpecialValue)
+                           : ToRawValue(EditValue(), def_.DataType, pattern_));
+        return;
     }
-    if (ShowMessageBox(owner, kRangeBox, TMsgButtons::OKCancel, "Warning") != mrOK) return false;
-    SetEditDisplay(openEdit_);
-    *value = IsSpecial(openEdit_) ? static_cast<int>(openEdit_)
-                                  : ToRawValue(openEdit_, def_.DataType, openPattern_);
-    Changed();
-    return true;
+    Ask({"Warning", kRangeBox, TMsgButtons::OKCancel, false},
+        [this, then](int answer) {
+            if (answer == mrOK) then(OpenedValue());
+        },
+        std::move(afterQuestion));
 }
 
-bool TParamChgLogic::Ok(void* owner) {
-    int value = 0;
-    if (!Validate(owner, &value)) return false;
-    result_ = value;
-    return true;
+int TParamChgLogic::OpenedValue() {
+    SetEditDisplay(openEdit_);
+    Changed();
+    return IsSpecial(openEdit_) ? static_cast<int>(openEdit_)
+                                : ToRawValue(openEdit_, def_.DataType, openPattern_);
+}
+
+bool TParamChgLogic::Ok() {
+    closing_ = false;
+    Validate([this](int value) {
+        result_ = value;
+        closing_ = true;
+    });
+    return closing_;
 }
 
 void TParamChgLogic::SetButtons(bool on) {
     buttons_ = on;
     Changed();
-}
-
-void TParamChgLogic::Changed() {
-    if (OnChanged) OnChanged();
 }
 
 void TParamChgLogic::ReadClick(int invNo, const std::string& stationText) {
@@ -303,18 +309,21 @@ void TParamChgLogic::ReadClick(int invNo, const std::string& stationText) {
     SetButtons(true);
 }
 
-void TParamChgLogic::WriteClick(void* owner, int invNo, const std::string& stationText) {
+void TParamChgLogic::WriteClick(int invNo, const std::string& stationText) {
     SetButtons(false);
     stationText_ = stationText;
     invNo_ = invNo;
-    int value = 0;
-    if (Validate(owner, &value) && !busy_ && Link && invNo >= 0) {
-        busy_ = true;
-        lastOp_ = TOp::Write;
-        lastWriteValue_ = value;
-        Link->WriteFunctionCode(invNo, def_.CommCode, value, def_.WriteTimeOut);
-    }
-    SetButtons(true);
+    // The buttons come back once the write is sent or the question is closed.
+    Validate([this](int value) { Write(value); }, [this] { SetButtons(true); });
+    if (!NeedsDecision()) SetButtons(true);
+}
+
+void TParamChgLogic::Write(int value) {
+    if (busy_ || !Link || invNo_ < 0) return;
+    busy_ = true;
+    lastOp_ = TOp::Write;
+    lastWriteValue_ = value;
+    Link->WriteFunctionCode(invNo_, def_.CommCode, value, def_.WriteTimeOut);
 }
 
 std::string TParamChgLogic::ErrorText(int code) {
@@ -333,27 +342,26 @@ std::string TParamChgLogic::ErrorText(int code) {
     }
 }
 
-void TParamChgLogic::OnResponse(void* owner, int result) {
+void TParamChgLogic::OnResponse(std::uint32_t, std::int32_t result) {
     busy_ = false;
     if (result == 0) {
         SetButtons(false);
-        if (Link) Link->SetSuspend(true);
-        ShowMessageBox(owner, "Communication timeout error", TMsgButtons::OK, "Error");
-        if (Link) Link->RequestPortClose();
-        if (Link) Link->SetSuspend(false);
         Repeat = false;  // an error ends a repeat loop
-        SetButtons(true);
+        Ask({"Error", "Communication timeout error", TMsgButtons::OK, true},
+            [this](int) {
+                if (Link) Link->RequestPortClose();
+            },
+            [this] { SetButtons(true); });
         return;
     }
     if (result >= 71) {
         SetButtons(false);
-        if (Link) Link->SetSuspend(true);
-        ShowMessageBox(owner, "Communication error\n\r" + ErrorText(result), TMsgButtons::OK,
-                       "Error");
-        if (Link) Link->SetSuspend(false);
-        if (Link) Link->CancelRunningOperations();
         Repeat = false;
-        SetButtons(true);
+        Ask({"Error", "Communication error\n\r" + ErrorText(result), TMsgButtons::OK, true}, {},
+            [this] {
+                if (Link) Link->CancelRunningOperations();
+                SetButtons(true);
+            });
         return;
     }
     if (result == 1) {

@@ -1,14 +1,16 @@
 #pragma once
-// Window-free logic of the change parameter dialog: the conversions between
-// raw words and edit values, the entry's display modes, the range and step
-// check, OK and its refusal box, and the individual read and write through a
-// station with their replies. The Qt dialog (TParamChg1) mirrors this state.
+// Window-free logic of the change parameter dialog, as a job: the conversions
+// between raw words and edit values, the entry's display modes, the range and
+// step check, OK and its refusal question, and the individual read and write
+// through a station with their replies. The Qt dialog (TParamChg1) mirrors
+// this state and asks the questions the job stops at.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "controls/DecimalEdit.h"
+#include "jobs/Job.h"
 
 // What the dialog needs of the link; the GUI adapts the stations to it, tests
 // script it.
@@ -40,7 +42,7 @@ struct TChgDefinition {
 
 enum class TTypedStart { None, Minus, Digit, Hex };
 
-class TParamChgLogic {
+class TParamChgLogic : public TJob {
 public:
     // --- conversions -----------------------------------------------------
     // patternIndex receives the CmbPattern index (0..7, -1 none) for type 3.
@@ -93,8 +95,12 @@ public:
     // --- checks and OK ---------------------------------------------------
     struct TCheck { bool Accepted; bool Special; long long SpecialValue; };
     TCheck CheckRange();  // clamps the entry first
-    // OK: true when the dialog closes; Result() holds the raw value then.
-    bool Ok(void* owner);
+    // OK: true when the dialog closes at once; Result() holds the raw value
+    // then. A value out of range stops the job at the question "Setting data
+    // is out of range." (OK closes with the value from when the dialog
+    // opened, Cancel stays); Closing() tells the outcome after the answer.
+    bool Ok();
+    bool Closing() const { return closing_; }
     int Result() const { return result_; }
 
     // --- station operations (system mode) -------------------------------
@@ -103,11 +109,14 @@ public:
     bool Repeat = false;
     bool Busy() const { return busy_; }
     bool ButtonsEnabled() const { return buttons_; }
-    std::function<void()> OnChanged;  // entry, list or buttons changed by a reply
 
     void ReadClick(int invNo, const std::string& stationText);
-    void WriteClick(void* owner, int invNo, const std::string& stationText);
-    void OnResponse(void* owner, int result);
+    // Validates as OK does (the refusal question's OK writes the value from
+    // when the dialog opened, its Cancel writes nothing), then writes.
+    void WriteClick(int invNo, const std::string& stationText);
+    // A reply for the dialog: lParam is the result code. A time-out or a
+    // refusal stops the job at its message (the link held while it is open).
+    void OnResponse(std::uint32_t wParam, std::int32_t lParam) override;
     const std::string& StationText() const { return stationText_; }
 
     static std::string ErrorText(int code);
@@ -115,9 +124,12 @@ public:
 private:
     bool IsSpecial(long long shown) const;
     long long ShownUnits(long long v) const;
-    bool Validate(void* owner, int* value);  // OK's rules; false when cancelled
+    // OK's rules: then(value) at once when the entry is accepted, else after
+    // the refusal question's OK; afterQuestion once that question is closed.
+    void Validate(std::function<void(int value)> then, std::function<void()> afterQuestion = {});
+    int OpenedValue();  // the value from when the dialog opened, shown again
+    void Write(int value);
     void SetButtons(bool on);
-    void Changed();
 
     TChgDefinition def_;
     int raw_;
@@ -133,6 +145,7 @@ private:
     int listIndex_ = -1;
     std::string listText_;
     int result_ = 0;
+    bool closing_ = false;
     bool busy_ = false;
     bool buttons_ = true;
     enum class TOp { None, Read, Write } lastOp_ = TOp::None;

@@ -10,6 +10,7 @@
 #include "link/Inverters1.h"
 #include "model/KorvanCfgFile.h"
 #include "model/ParamEditorCore.h"
+#include "ChgJobDriver.h"
 #include "workspace/ParamChgLogic.h"
 #include "workspace/QtDispatcher.h"
 #include "workspace/StationChgLink.h"
@@ -75,7 +76,7 @@ private slots:
         inverters.KorvanTransmit1().ProtcolChange = 0;
 
         TParamChgLogic logic(defs[0], defs[0].Default, TTypedStart::None, defs[0].Default);
-        TStationChgLink link(inverters, [&](int r) { logic.OnResponse(nullptr, r); }, [] {});
+        TStationChgLink link(inverters, [&](int r) { Reply(logic, r); }, [] {});
         logic.Link = &link;
         logic.AnsInterval = 150;
 
@@ -89,7 +90,7 @@ private slots:
         // Write a new value and read it back.
         const int value = defs[0].Default + 1;
         logic.SetEntryInt(value);
-        logic.WriteClick(nullptr, 0, "01: sim");
+        Write(logic, 0, "01: sim");
         QTRY_VERIFY_WITH_TIMEOUT(!logic.Busy(), 5000);
         QVERIFY(f.boxes.Shown.empty());
         logic.SetEntryInt(defs[0].Minimum);
@@ -99,9 +100,9 @@ private slots:
 
         // A write the station refuses with NAK 80.
         TParamChgLogic refused(defs[1], defs[1].Default, TTypedStart::None, defs[1].Default);
-        TStationChgLink link2(inverters, [&](int r) { refused.OnResponse(nullptr, r); }, [] {});
+        TStationChgLink link2(inverters, [&](int r) { Reply(refused, r); }, [] {});
         refused.Link = &link2;
-        refused.WriteClick(nullptr, 0, "01: sim");
+        Write(refused, 0, "01: sim");
         QTRY_VERIFY_WITH_TIMEOUT(!refused.Busy(), 5000);
         QCOMPARE(f.boxes.Shown.size(), size_t(1));
         QCOMPARE(f.boxes.Shown[0].Text, std::string("Communication error\n\rData error of communication"));

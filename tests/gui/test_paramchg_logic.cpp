@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "GuiTestSupport.h"
+#include "ChgJobDriver.h"
 #include "workspace/ParamChgLogic.h"
 
 namespace {
@@ -131,7 +132,7 @@ private slots:
         QVERIFY(!logic.CheckRange().Accepted);
         logic.SetEntryInt(10);
         QVERIFY(logic.CheckRange().Accepted);
-        QVERIFY(logic.Ok(nullptr));
+        QVERIFY(Ok(logic));
         QCOMPARE(logic.Result(), 10);
         QVERIFY(f.boxes.Shown.empty());
     }
@@ -143,7 +144,7 @@ private slots:
         logic.SetEntryInt(0);
         const auto check = logic.CheckRange();
         QVERIFY(check.Accepted && check.Special);
-        QVERIFY(logic.Ok(nullptr));
+        QVERIFY(Ok(logic));
         QCOMPARE(logic.Result(), 0);
     }
 
@@ -159,13 +160,13 @@ private slots:
         TParamChgLogic logic(Def(0, 1, 250, 5000), 700, TTypedStart::None, 700);
         logic.SetEntryInt(9000);
         f.boxes.Answers = {mrCancel};
-        QVERIFY(!logic.Ok(nullptr));  // Cancel: the dialog stays
+        QVERIFY(!Ok(logic));  // Cancel: the dialog stays
         QCOMPARE(f.boxes.Shown.size(), size_t(1));
         QCOMPARE(f.boxes.Shown[0].Text, std::string("Setting data is out of range.\n\rDo you want to continue?"));
         QCOMPARE(f.boxes.Shown[0].Caption, std::string("Warning"));
         QVERIFY(f.boxes.Shown[0].Buttons == TMsgButtons::OKCancel);
         f.boxes.Answers = {mrOK};
-        QVERIFY(logic.Ok(nullptr));  // OK: the old value, and the entry shows it again
+        QVERIFY(Ok(logic));  // OK: the old value, and the entry shows it again
         QCOMPARE(logic.Result(), 700);
         QCOMPARE(QString::fromStdString(logic.EntryText()), QStringLiteral("70.0"));
     }
@@ -178,18 +179,18 @@ private slots:
         long long v = 0;
         QVERIFY(TDecimalEdit::ParseIn(QStringLiteral("80"), digit.Mode(), &v));
         digit.SetEntryInt(v);
-        QVERIFY(digit.Ok(nullptr));
+        QVERIFY(Ok(digit));
         QCOMPARE(digit.Result(), 800);
         // A refused typed start keeps the stored value, never the typed key.
         TParamChgLogic minus(Def(0, 1, 250, 5000), -1, TTypedStart::Minus, 700);
         QCOMPARE(QString::fromStdString(minus.EntryText()), QStringLiteral("-"));
         f.boxes.Answers = {mrOK};
-        QVERIFY(minus.Ok(nullptr));
+        QVERIFY(Ok(minus));
         QCOMPARE(minus.Result(), 700);
         // A hexadecimal letter on a hex code.
         TParamChgLogic hex(Def(0, 5, 0, 255), 0xB, TTypedStart::Hex, 83);
         QCOMPARE(QString::fromStdString(hex.EntryText()), QStringLiteral("B"));
-        QVERIFY(hex.Ok(nullptr));
+        QVERIFY(Ok(hex));
         QCOMPARE(hex.Result(), 11);
     }
 
@@ -199,12 +200,12 @@ private slots:
         logic.SetList({"Off", "On", "Auto"});
         QCOMPARE(logic.ListIndex(), 0);  // raw beyond the list: first entry
         logic.SetListText("Auto");
-        QVERIFY(logic.Ok(nullptr));
+        QVERIFY(Ok(logic));
         QCOMPARE(logic.Result(), 2);
         logic.SetListText("Sometimes");
         f.boxes.Answers = {mrCancel, mrOK};
-        QVERIFY(!logic.Ok(nullptr));
-        QVERIFY(logic.Ok(nullptr));
+        QVERIFY(!Ok(logic));
+        QVERIFY(Ok(logic));
         QCOMPARE(logic.Result(), 99);
     }
 
@@ -220,14 +221,14 @@ private slots:
         logic.ReadClick(2, "03: x");  // busy: nothing more is sent
         QCOMPARE(link.calls.size(), size_t(1));
         link.stored = 1234;
-        logic.OnResponse(nullptr, 1);
+        Reply(logic, 1);
         QVERIFY(!logic.Busy());
         QCOMPARE(QString::fromStdString(logic.EntryText()), QStringLiteral("123.4"));
 
         logic.SetEntryInt(800);
-        logic.WriteClick(nullptr, 2, "03: x");
+        Write(logic, 2, "03: x");
         QCOMPARE(link.calls.back(), std::string("W2F03=800/500"));
-        logic.OnResponse(nullptr, 2);
+        Reply(logic, 2);
         QVERIFY(f.boxes.Shown.empty());
 
         struct Case { int code; const char* text; };
@@ -242,7 +243,7 @@ private slots:
             link.calls.clear();
             f.boxes.Shown.clear();
             logic.ReadClick(2, "03: x");
-            logic.OnResponse(nullptr, c.code);
+            Reply(logic, c.code);
             QCOMPARE(f.boxes.Shown.size(), size_t(1));
             QCOMPARE(f.boxes.Shown[0].Text, std::string(c.text));
             QCOMPARE(f.boxes.Shown[0].Caption, std::string("Error"));
@@ -261,10 +262,10 @@ private slots:
         logic.Link = &link;
         logic.Repeat = true;
         logic.ReadClick(0, "01: x");
-        logic.OnResponse(nullptr, 1);
-        logic.OnResponse(nullptr, 1);
+        Reply(logic, 1);
+        Reply(logic, 1);
         QCOMPARE(link.calls.size(), size_t(3));  // the read went out again twice
-        logic.OnResponse(nullptr, 0);             // an error ends the loop
+        Reply(logic, 0);             // an error ends the loop
         QVERIFY(!logic.Repeat);
         QCOMPARE(link.calls.back(), std::string("resume"));
     }

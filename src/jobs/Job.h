@@ -1,0 +1,87 @@
+#pragma once
+// A window's logic without the window. Every window that talks to stations
+// is a small state machine: it is started, takes timer ticks and the
+// WM_INV_RESPONSE results of its requests, may be cancelled, and reports its
+// phase, progress and the texts to show. Where the window has to ask the user
+// something in the middle of a run, the job stops in NeedsDecision with the
+// question; the view asks and hands the answer back, and the job goes on.
+//
+// The views, vantel-cli and the tests drive the same jobs; nothing here
+// shows a message box or needs a window system.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "model/MessageService.h"
+
+// A question for the user: a message box of the program's fixed kinds.
+struct TDecision {
+    std::string Caption;
+    std::string Text;
+    TMsgButtons Buttons = TMsgButtons::OK;
+    // The link is held (SetSuspend) while the question is open, so no request
+    // goes out behind the box.
+    bool HoldLink = false;
+};
+
+class TJob {
+public:
+    enum class TPhase { Idle, Running, NeedsDecision, Done, Failed, Cancelled };
+
+    virtual ~TJob() = default;
+
+    virtual void Start() {}
+    virtual void Tick(std::int64_t nowMs) {}
+    // A WM_INV_RESPONSE for the job's handle.
+    virtual void OnResponse(std::uint32_t wParam, std::int32_t lParam) {}
+    virtual void Cancel();
+
+    TPhase Phase() const { return phase_; }
+    bool NeedsDecision() const { return phase_ == TPhase::NeedsDecision; }
+    bool Finished() const {
+        return phase_ == TPhase::Done || phase_ == TPhase::Failed || phase_ == TPhase::Cancelled;
+    }
+    // The open question (valid while NeedsDecision).
+    const TDecision& Question() const { return question_; }
+    // The user's answer (mrOK, mrCancel, ...). Runs what the job does while
+    // the link is still held; the question is then closed.
+    void Answer(int result);
+    // The view has released the link after the answer: what the job does
+    // once requests may flow again (cancelling other windows' operations,
+    // for example).
+    void Released();
+
+    int Position() const { return position_; }
+    int Total() const { return total_; }
+    const std::string& StatusText() const { return statusText_; }
+
+    // Raised whenever phase, progress, texts or what the view mirrors change.
+    std::function<void()> OnChanged;
+
+protected:
+    void SetPhase(TPhase phase);
+    // Stops in NeedsDecision. whileHeld runs from Answer (and may ask again or
+    // set the phase; without that the job is Running again), afterRelease from
+    // Released.
+    void Ask(TDecision question, std::function<void(int answer)> whileHeld = {},
+             std::function<void()> afterRelease = {});
+    void SetProgress(int position, int total);
+    void SetStatusText(std::string text);
+    void Changed();
+
+private:
+    TPhase phase_ = TPhase::Idle;
+    TDecision question_;
+    std::function<void(int)> whileHeld_;
+    std::function<void()> afterRelease_;
+    std::function<void()> released_;  // of the question answered last
+    int position_ = 0;
+    int total_ = 0;
+    std::string statusText_;
+};
+
+// How a view or vantel-cli settles the job's open questions, one after
+// another: hold the link when the question says so, ask, answer, release.
+// Returns the last answer (mrNone when nothing was open).
+int SettleDecisions(TJob& job, const std::function<void(bool hold)>& setSuspend,
+                    const std::function<int(const TDecision&)>& ask);
