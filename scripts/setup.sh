@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libsodium-dev
+  libcli11-dev nlohmann-json3-dev python3
   fonts-liberation
   xvfb xauth x11-apps
   dbus

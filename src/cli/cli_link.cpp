@@ -1,7 +1,10 @@
 // vantel-cli get / set: read or write single codes of one station over the
 // line (or the engine's demo mode), one request at a time through the
 // request engine.
+#include "CliOptions.h"
 #include "Command.h"
+#include "Progress.h"
+#include "RecordWriter.h"
 
 #include "link/CommVantel.h"
 #include "link/Dispatcher.h"
@@ -12,33 +15,34 @@
 #include "model/KorvanIniFile.h"
 #include "model/SysData1.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;
-constexpr int kExitRefused = 2;
-constexpr int kExitTimeOut = 3;
+using namespace vantel::cli;
 
 const char* const kLinkUsage =
     "LINK: --demo | --port DEVICE|ComN [--baud N] [--bits 7|8] [--parity none|odd|even]\n"
     "      [--stop 1|2] [--timeout MS] [--retry N] [--protocol-at-exit keep|rtu|keypad]";
 
 struct LinkOptions {
-    std::optional<bool> demo;
+    bool demo = false;
     std::optional<std::string> port;
-    std::optional<int> baud, bits, stop, timeout, retry, protocol;
-    std::optional<int> parity;
-    int station = 0;
+    std::optional<int> baud, bits, stop, timeout, retry;
+    std::optional<int> parity, protocol;  // index of the word
+    std::optional<int> station;
     std::vector<std::string> items;  // codes, or CODE=VALUE
+    RecordFormat format = RecordFormat::Text;
 };
 
 struct CodeRef {
@@ -77,115 +81,13 @@ bool ParseCode(const std::string& text, CodeRef& out, std::string& error) {
     return true;
 }
 
-bool ParseArgs(const std::vector<std::string>& args, LinkOptions& o, std::string& error) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string a = args[i];
-        if (a.rfind("--", 0) != 0) {
-            o.items.push_back(a);
-            continue;
-        }
-        std::string value;
-        bool inlineValue = false;
-        const std::size_t eq = a.find('=');
-        if (eq != std::string::npos) {
-            value = a.substr(eq + 1);
-            a = a.substr(0, eq);
-            inlineValue = true;
-        }
-        if (a == "--demo") {
-            if (inlineValue) {
-                error = "--demo takes no value";
-                return false;
-            }
-            o.demo = true;
-            continue;
-        }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) {
-                error = "option " + a + " needs a value";
-                return false;
-            }
-            value = args[++i];
-        }
-        long n = 0;
-        auto number = [&](long lo, long hi, std::optional<int>& into) {
-            if (!ParseInt(value, n) || n < lo || n > hi) {
-                error = "bad value \"" + value + "\" for " + a + " (" + std::to_string(lo) + ".." +
-                        std::to_string(hi) + ")";
-                return false;
-            }
-            into = static_cast<int>(n);
-            return true;
-        };
-        if (a == "--port") {
-            if (value.empty()) {
-                error = "--port needs a device";
-                return false;
-            }
-            o.port = value;
-        } else if (a == "--station") {
-            std::optional<int> s;
-            if (!number(1, 31, s)) return false;
-            o.station = *s;
-        } else if (a == "--baud") {
-            if (!number(50, 4000000, o.baud)) return false;
-        } else if (a == "--bits") {
-            if (!number(5, 8, o.bits)) return false;
-        } else if (a == "--stop") {
-            if (!number(1, 2, o.stop)) return false;
-        } else if (a == "--timeout") {
-            if (!number(1, 600000, o.timeout)) return false;
-        } else if (a == "--retry") {
-            if (!number(0, 100, o.retry)) return false;
-        } else if (a == "--parity") {
-            if (value == "none") o.parity = cpbNone;
-            else if (value == "odd") o.parity = cpbOdd;
-            else if (value == "even") o.parity = cpbEven;
-            else {
-                error = "bad parity \"" + value + "\" (none, odd or even)";
-                return false;
-            }
-        } else if (a == "--protocol-at-exit") {
-            if (value == "keep") o.protocol = 0;
-            else if (value == "rtu") o.protocol = 1;
-            else if (value == "keypad") o.protocol = 2;
-            else {
-                error = "bad protocol \"" + value + "\" (keep, rtu or keypad)";
-                return false;
-            }
-        } else {
-            error = "unknown option " + a;
-            return false;
-        }
-    }
-    if (o.demo && o.port) {
-        error = "--demo and --port exclude each other";
-        return false;
-    }
-    if (o.station == 0) {
-        error = "--station N is required";
-        return false;
-    }
-    if (o.items.empty()) {
-        error = "no code given";
-        return false;
-    }
-    return true;
-}
-
-int Usage(const char* command, const std::string& error) {
-    std::fprintf(stderr, "vantel-cli %s: %s\n", command, error.c_str());
-    if (std::string(command) == "get")
-        std::fprintf(stderr, "usage: vantel-cli get LINK --station N CODE...\n%s\n", kLinkUsage);
-    else
-        std::fprintf(stderr, "usage: vantel-cli set LINK --station N CODE=VALUE...\n%s\n", kLinkUsage);
-    return kExitUsage;
-}
-
-int RunLink(const char* command, const std::vector<std::string>& args, bool write) {
-    LinkOptions o;
+int RunLink(const LinkOptions& o, bool write) {
+    if (o.demo && o.port) throw CliUsageError("--demo and --port exclude each other");
+    if (o.port && o.port->empty()) throw CliUsageError("--port needs a device");
+    if (!o.station) throw CliUsageError("--station N is required");
+    if (o.items.empty()) throw CliUsageError("no code given");
+    const int station = *o.station;
     std::string error;
-    if (!ParseArgs(args, o, error)) return Usage(command, error);
 
     struct Job {
         CodeRef code;
@@ -198,17 +100,17 @@ int RunLink(const char* command, const std::vector<std::string>& args, bool writ
         if (write) {
             const std::size_t eq = item.find('=');
             long v = 0;
-            if (eq == std::string::npos)
-                return Usage(command, "\"" + item + "\" is not CODE=VALUE");
+            if (eq == std::string::npos) throw CliUsageError("\"" + item + "\" is not CODE=VALUE");
             codeText = item.substr(0, eq);
             if (!ParseInt(item.substr(eq + 1), v) || v < -32768 || v > 65535)
-                return Usage(command, "bad value in \"" + item + "\" (-32768..65535)");
+                throw CliUsageError("bad value in \"" + item + "\" (-32768..65535)");
             job.value = static_cast<int>(v);
         } else if (item.find('=') != std::string::npos) {
-            return Usage(command, "\"" + item + "\": get takes codes without values");
+            throw CliUsageError("\"" + item + "\": get takes codes without values");
         }
-        if (!ParseCode(codeText, job.code, error)) return Usage(command, error);
-        if (write && job.code.group == 'M') return Usage(command, "monitor items cannot be written (" + codeText + ")");
+        if (!ParseCode(codeText, job.code, error)) throw CliUsageError(error);
+        if (write && job.code.group == 'M')
+            throw CliUsageError("monitor items cannot be written (" + codeText + ")");
         jobs.push_back(job);
     }
 
@@ -217,7 +119,7 @@ int RunLink(const char* command, const std::vector<std::string>& args, bool writ
     ini.FileName = TSysData1::ExecutableFolder() + TSysData1::kIniFileName;
     ini.LoadIni();
     const TTransmitInfo& info = ini.TransmitInfo;
-    const bool demo = o.demo.value_or(!o.port && ini.DemoMode);
+    const bool demo = o.demo || (!o.port && ini.DemoMode);
 
     TCommVantel comm;
     {
@@ -233,7 +135,8 @@ int RunLink(const char* command, const std::vector<std::string>& args, bool writ
         if (o.baud) comm.SetBaudRate(*o.baud);
         if (o.bits) comm.SetbyteSize(static_cast<TCommByteSize>(*o.bits - 4));
         if (o.stop) comm.SetStopBits(*o.stop == 2 ? csb2 : csb1);
-        if (o.parity) comm.SetParityBits(static_cast<TCommParityBits>(*o.parity));
+        static const TCommParityBits kParity[] = {cpbNone, cpbOdd, cpbEven};
+        if (o.parity) comm.SetParityBits(kParity[*o.parity]);
     }
     const int timeout = o.timeout.value_or(info.AnsInterval > 0 ? info.AnsInterval : 1000);
     const int retry = o.retry.value_or(std::max(0, info.Retry));
@@ -246,7 +149,8 @@ int RunLink(const char* command, const std::vector<std::string>& args, bool writ
         engine.Comm = demo ? nullptr : &comm;
         engine.TimeOut = timeout;
         engine.Retry = retry;
-        engine.ProtcolChange = o.protocol.value_or(0);  // a command-line tool leaves the line as it found it
+        // keep, rtu, keypad; a command-line tool leaves the line as it found it.
+        engine.ProtcolChange = o.protocol.value_or(0);
         if (!demo) comm.OnCommReceive = [&engine](TCommPortBase&, std::uint16_t n) { engine.CommReceive(n); };
         // On every way out: the engine stops first (it may still switch the
         // stations' protocol through the port), then the port closes, which
@@ -272,6 +176,11 @@ int RunLink(const char* command, const std::vector<std::string>& args, bool writ
             }
         }
 
+        // Answers as they come; after this point every way out closes the
+        // record output properly.
+        RecordWriter out(stdout, o.format, {{"code"}, {"value", true}}, TextLayout::Assignments);
+        ProgressLine progress;
+
         bool done = false, timedOut = false, refused = false, portFailed = false;
         int data = 0;
         engine.OnKorvanTransmitReceive = [&](TKorvanTransmit& e, int, bool errTimeOut, bool err) {
@@ -281,6 +190,7 @@ int RunLink(const char* command, const std::vector<std::string>& args, bool writ
             data = e.Data;
         };
         engine.OnWarning = [&](const std::string& text) {
+            progress.Clear();
             std::fprintf(stderr, "%s\n", text.c_str());
             portFailed = true;
         };
@@ -288,16 +198,21 @@ int RunLink(const char* command, const std::vector<std::string>& args, bool writ
         // Worst case of one exchange: every attempt times out, plus the
         // pause before the first repetition; anything beyond is a fault.
         const auto bound = std::chrono::milliseconds(static_cast<long long>(timeout + 50) * (retry + 1) + 300 + 2000);
-        for (const Job& job : jobs) {
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            const Job& job = jobs[i];
+            progress.Show("station " + std::to_string(station) + (write ? ": writing " : ": reading ") +
+                          job.code.text + " (" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + ")");
             done = timedOut = refused = false;
             data = 0;
             const std::string cmd = write ? "W" : "R";
             if (!engine.AddRequest(cmd, write ? job.value : 0, timeout, job.code.number,
-                                   std::string(1, job.code.group), "", o.station - 1)) {
+                                   std::string(1, job.code.group), "", station - 1)) {
+                progress.Clear();
                 std::fprintf(stderr, "%s: the request queue is full\n", job.code.text.c_str());
                 return kExitUsage;
             }
             const bool finished = dispatcher.ProcessUntil([&] { return done || portFailed; }, bound);
+            progress.Clear();
             if (portFailed) {
                 engine.CancelRequests(-1);
                 return kExitUsage;
@@ -319,17 +234,45 @@ int RunLink(const char* command, const std::vector<std::string>& args, bool writ
             }
             const unsigned shown = write ? static_cast<unsigned>(job.value) & 0xFFFFu
                                          : static_cast<unsigned>(data) & 0xFFFFu;
-            std::printf("%s=%u\n", job.code.text.c_str(), shown);
-            std::fflush(stdout);
+            out.Row({job.code.text, std::to_string(shown)});
         }
     }
     return status;
 }
 
-int RunGet(const std::vector<std::string>& args) { return RunLink("get", args, false); }
-int RunSet(const std::vector<std::string>& args) { return RunLink("set", args, true); }
+CliAction SetupLink(CLI::App& cmd, bool write) {
+    auto o = std::make_shared<LinkOptions>();
+    cmd.add_flag("--demo", o->demo, "answers from the built-in demo data instead of the line");
+    cmd.add_option("--port", o->port, "serial device, or ComN of the settings")->type_name("DEVICE|ComN");
+    cmd.add_option("--station", o->station, "station address (required)")->transform(IntIn(1, 31))->type_name("N");
+    cmd.add_option("--baud", o->baud, "line speed in bit/s")->transform(IntIn(50, 4000000))->type_name("N");
+    cmd.add_option("--bits", o->bits, "data bits")->transform(IntIn(5, 8))->type_name("N");
+    cmd.add_option("--parity", o->parity, "parity")
+        ->transform(OneOf("parity", {"none", "odd", "even"}))
+        ->type_name("none|odd|even");
+    cmd.add_option("--stop", o->stop, "stop bits")->transform(IntIn(1, 2))->type_name("N");
+    cmd.add_option("--timeout", o->timeout, "reply time of one attempt in ms")->transform(IntIn(1, 600000))->type_name("MS");
+    cmd.add_option("--retry", o->retry, "repetitions after a failed attempt")->transform(IntIn(0, 100))->type_name("N");
+    cmd.add_option("--protocol-at-exit", o->protocol, "protocol left on the stations at exit (default keep)")
+        ->transform(OneOf("protocol", {"keep", "rtu", "keypad"}))
+        ->type_name("keep|rtu|keypad");
+    if (write)
+        cmd.add_option("ITEMS", o->items, "codes and the values to write (-32768..65535)")->type_name("CODE=VALUE");
+    else
+        cmd.add_option("CODES", o->items, "codes to read: F03, #01, M09, S05 ...")->type_name("CODE");
+    AddRecordFormatOptions(cmd, o->format);
+    cmd.footer(std::string("Without --demo or --port, the settings file beside the program gives the link.\n"
+                           "Records: code, value (the value written, for set)."));
+    return [o, write] { return RunLink(*o, write); };
+}
 
-CliRegistrar getCommand({"get", "get LINK --station N CODE...   read codes (F03, #01, M09, S05) of a station", RunGet});
-CliRegistrar setCommand({"set", "set LINK --station N CODE=VALUE...   write function codes or S items of a station", RunSet});
+CliAction SetupGet(CLI::App& cmd) { return SetupLink(cmd, false); }
+CliAction SetupSet(CLI::App& cmd) { return SetupLink(cmd, true); }
+
+const std::string kGetUsage = std::string("get LINK --station N CODE... [--csv|--json]\n") + kLinkUsage;
+const std::string kSetUsage = std::string("set LINK --station N CODE=VALUE... [--csv|--json]\n") + kLinkUsage;
+
+const CliRegistrar kRegisterGet({"get", "read codes (F03, #01, M09, S05) of a station", kGetUsage.c_str(), SetupGet});
+const CliRegistrar kRegisterSet({"set", "write function codes or S items of a station", kSetUsage.c_str(), SetupSet});
 
 }  // namespace

@@ -1,11 +1,15 @@
 // vantel-cli model TYPE CAPACITY ROM: which files and which display name the
 // program uses for a model identification.
+#include <CLI/CLI.hpp>
+
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "CliOptions.h"
 #include "Command.h"
+#include "RecordWriter.h"
 #include "model/IniFile.h"
 #include "model/KorvanCfgFile.h"
 #include "model/MessageService.h"
@@ -13,15 +17,14 @@
 
 namespace {
 
-const char* const kModelUsage = "model TYPE CAPACITY ROM   (TYPE decimal, $hex or 0xhex)";
+using namespace vantel::cli;
 
-int RunModel(const std::vector<std::string>& args) {
+struct ModelOptions {
     std::uint16_t type = 0, capacity = 0, rom = 0;
-    if (args.size() != 3 || !vantel::ParseWord16(args[0], true, type) || !vantel::ParseWord16(args[1], false, capacity) ||
-        !vantel::ParseWord16(args[2], false, rom)) {
-        std::fprintf(stderr, "usage: vantel-cli %s\n", kModelUsage);
-        return 1;
-    }
+    RecordFormat format = RecordFormat::Text;
+};
+
+int RunModel(const ModelOptions& o) {
     // The module of the program folder, without touching the current
     // directory or, on exit, the user's settings file.
     TScriptedMessageService quiet;  // start-up notes of the module are not ours
@@ -30,23 +33,37 @@ int RunModel(const std::vector<std::string>& args) {
     sys.SaveOnDestroy = false;
     TSysData1* const previous = SysData1;
     SysData1 = &sys;
+    struct Restore {
+        TSysData1* p;
+        ~Restore() { SysData1 = p; }
+    } restore{previous};
 
     // The series file first, as the program has it once a station of the
     // model was seen: its "a" variant switch takes part in the name.
-    TKorvanSerFile* ser = sys.GetSerFile(type, capacity, rom);
+    TKorvanSerFile* ser = sys.GetSerFile(o.type, o.capacity, o.rom);
     const std::string serName =
         ser && vantel::FileExists(ser->FileName) ? vantel::ExtractFileName(ser->FileName) : "-";
-    const std::string name = sys.BuildModelName(type, capacity, rom);
+    const std::string name = sys.BuildModelName(o.type, o.capacity, o.rom);
     const std::string cfgPath = vantel::FindModelFile(sys.ProgramFolder() + name + ".cfg", ".cfg");
     const std::string cfgName = cfgPath.empty() ? "-" : vantel::ExtractFileName(cfgPath);
-    const std::string display = sys.FormatInvTypeName(type, capacity, rom);
+    const std::string display = sys.FormatInvTypeName(o.type, o.capacity, o.rom);
 
-    std::printf("name=%s\nser=%s\ncfg=%s\ndisplay=%s\n", name.c_str(), serName.c_str(),
-                cfgName.c_str(), display.c_str());
-    SysData1 = previous;
-    return 0;
+    RecordWriter out(stdout, o.format, {{"name"}, {"ser"}, {"cfg"}, {"display"}}, TextLayout::FieldLines);
+    out.Row({name, serName, cfgName, display});
+    return out.Finish() ? kExitOk : kExitUsage;
 }
 
-const CliRegistrar kRegisterModel({"model", kModelUsage, RunModel});
+CliAction SetupModel(CLI::App& cmd) {
+    auto o = std::make_shared<ModelOptions>();
+    cmd.add_option("TYPE", o->type, "model code (decimal, $hex or 0xhex)")->required()->transform(Word16(true));
+    cmd.add_option("CAPACITY", o->capacity, "capacity code (decimal)")->required()->transform(Word16(false));
+    cmd.add_option("ROM", o->rom, "ROM version (decimal)")->required()->transform(Word16(false));
+    AddRecordFormatOptions(cmd, o->format);
+    return [o] { return RunModel(*o); };
+}
+
+const CliRegistrar kRegisterModel({"model", "model files and display name of a model identification",
+                                   "model TYPE CAPACITY ROM [--csv|--json]   (TYPE decimal, $hex or 0xhex)",
+                                   SetupModel});
 
 }  // namespace

@@ -1,11 +1,16 @@
 // vantel-cli show FILE.prm: the parameter grid the editor shows for a data
-// file, as tab-separated text or in the editor's text-export form.
+// file: tab-separated text, the editor's text-export form (--csv) or JSON.
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "CliOptions.h"
 #include "Command.h"
+#include "RecordWriter.h"
 #include "model/IniFile.h"
 #include "model/MessageService.h"
 #include "model/ParamEditorCore.h"
@@ -13,59 +18,29 @@
 
 namespace {
 
-const char* const kShowUsage =
-    "show FILE.prm [--range all|index|changed] [--group N] [--system] [--csv]"
-    "   (N counts the group or index selector's entries from 0)";
+using namespace vantel::cli;
 
-int Usage() {
-    std::fprintf(stderr, "usage: vantel-cli %s\n", kShowUsage);
-    return 1;
-}
+struct ShowOptions {
+    std::string file;
+    int range = 0;  // index of the --range word
+    std::optional<int> group;
+    bool system = false;
+    RecordFormat format = RecordFormat::Text;
+};
 
 int Fail(const std::string& text) {
     std::fprintf(stderr, "vantel-cli show: %s\n", text.c_str());
     return 2;
 }
 
-bool ParseCount(const std::string& text, int& out) {
-    if (text.empty() || text.size() > 6) return false;
-    out = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        out = out * 10 + (c - '0');
-    }
-    return true;
-}
-
-int RunShow(const std::vector<std::string>& args) {
-    std::string file;
-    int range = TParamEditorCore::rangeAll;
-    int group = -1;
-    bool system = false, csv = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--range") {
-            if (++i >= args.size()) return Usage();
-            if (args[i] == "all") range = TParamEditorCore::rangeAll;
-            else if (args[i] == "index") range = TParamEditorCore::rangeIndex;
-            else if (args[i] == "changed") range = TParamEditorCore::rangeChanged;
-            else return Usage();
-        } else if (a == "--group") {
-            if (++i >= args.size() || !ParseCount(args[i], group)) return Usage();
-        } else if (a == "--system") {
-            system = true;
-        } else if (a == "--csv") {
-            csv = true;
-        } else if (!a.empty() && a[0] == '-' && a != "-") {
-            return Usage();
-        } else if (file.empty()) {
-            file = a;
-        } else {
-            return Usage();
-        }
-    }
-    if (file.empty()) return Usage();
-    if (group >= 0 && range == TParamEditorCore::rangeChanged) return Usage();  // no selector there
+int RunShow(const ShowOptions& o) {
+    static const int kRanges[] = {TParamEditorCore::rangeAll, TParamEditorCore::rangeIndex,
+                                  TParamEditorCore::rangeChanged};
+    const std::string& file = o.file;
+    const int range = kRanges[o.range];
+    const int group = o.group.value_or(-1);
+    if (group >= 0 && range == TParamEditorCore::rangeChanged)
+        throw CliUsageError("--group: the changed range has no selector");
 
     if (!vantel::FileExists(file)) return Fail(file + ": does not exist");
     {
@@ -103,7 +78,7 @@ int RunShow(const std::vector<std::string>& args) {
     const std::string cfgName = named.Management.CfgFile;
 
     TParamEditorCore core(&sys);
-    core.SysMode = system;
+    core.SysMode = o.system;
     switch (core.OpenParameterFile(file)) {
     case TParamEditorCore::TOpenResult::Ok:
         break;
@@ -117,22 +92,42 @@ int RunShow(const std::vector<std::string>& args) {
     }
     if (boxes.Shown.empty()) core.SetRange(range);
     if (boxes.Shown.empty() && group >= 0) {
-        if (group >= static_cast<int>(core.GroupItems().size())) {
-            std::fprintf(stderr, "vantel-cli show: --group %d: the selector has %zu entries\n",
-                         group, core.GroupItems().size());
-            return Usage();
-        }
+        if (group >= static_cast<int>(core.GroupItems().size()))
+            throw CliUsageError("--group " + std::to_string(group) + ": the selector has " +
+                                std::to_string(core.GroupItems().size()) + " entries");
         core.SetGroupIndex(group);
     }
     if (!boxes.Shown.empty())
         return Fail(file + ": " + boxes.Shown.front().Text + " (" +
                     vantel::ExtractFileName(core.Cfg.FileName) + ")");
 
-    const std::string text = csv ? core.ExportText() : core.GridAsTabText();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 2;
+    // The grid's first row holds the column titles: the field names.
+    const std::vector<TParamEditorCore::TGridRow>& grid = core.Grid();
+    std::vector<RecordField> fields;
+    for (int c = 0; c < TParamEditorCore::colChange; ++c) fields.push_back({grid.front()[c]});
+    RecordWriter out(stdout, o.format, fields);
+    for (std::size_t r = 1; r < grid.size(); ++r)
+        out.Row(std::vector<std::string>(grid[r].begin(), grid[r].begin() + TParamEditorCore::colChange));
+    return out.Finish() ? 0 : 2;
 }
 
-const CliRegistrar kRegisterShow({"show", kShowUsage, RunShow});
+CliAction SetupShow(CLI::App& cmd) {
+    auto o = std::make_shared<ShowOptions>();
+    cmd.add_option("FILE", o->file, "parameter data file (.prm)")->required();
+    cmd.add_option("--range", o->range, "rows shown, as the editor's range selector (default all)")
+        ->transform(OneOf("range", {"all", "index", "changed"}))
+        ->type_name("all|index|changed");
+    cmd.add_option("--group", o->group, "entry N of the group or index selector, counted from 0")
+        ->transform(IntIn(0, 999999))
+        ->type_name("N");
+    cmd.add_flag("--system", o->system, "system mode: manufacturer codes too");
+    AddRecordFormatOptions(cmd, o->format);
+    return [o] { return RunShow(*o); };
+}
+
+const CliRegistrar kRegisterShow({"show", "the editor's parameter grid of a data file",
+                                  "show FILE.prm [--range all|index|changed] [--group N] [--system] [--csv|--json]"
+                                  "   (N counts the group or index selector's entries from 0)",
+                                  SetupShow});
 
 }  // namespace

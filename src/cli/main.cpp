@@ -1,7 +1,11 @@
 #include "Command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 std::vector<CliCommand>& Registry() {
@@ -10,9 +14,31 @@ std::vector<CliCommand>& Registry() {
 }
 
 void PrintUsage(FILE* out) {
-    std::fprintf(out, "usage: vantel-cli COMMAND [ARGS...]\n");
-    for (const CliCommand& c : Registry()) std::fprintf(out, "  %s\n", c.usage);
+    std::fprintf(out, "usage: vantel-cli COMMAND [ARGS...]   (vantel-cli COMMAND --help for its options)\n");
+    for (const CliCommand& c : Registry()) std::fprintf(out, "  %-6s %s\n", c.name, c.summary);
 }
+
+// The parser's message, in the words the commands have always used where
+// they differ.
+std::string UsageMessage(const CLI::ParseError& e) {
+    const std::string text = e.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+        // "NAME: 1 required TYPE missing": an option given last, without its value.
+        const std::size_t colon = text.find(": ");
+        if (colon != std::string::npos && text.size() > 8 && text.compare(text.size() - 8, 8, " missing") == 0)
+            return "option " + text.substr(0, colon) + " needs a value";
+    }
+    return text;
+}
+
+int UsageError(const CliCommand& command, const std::string& message) {
+    std::fprintf(stderr, "vantel-cli %s: %s\nusage: vantel-cli %s\n", command.name, message.c_str(), command.usage);
+    return kExitUsage;
+}
+
+const char* const kFooter =
+    "Exit status: 0 done, 1 usage or local error, 2 refused (a station refused a code,\n"
+    "or the file could not be shown), 3 time-out.";
 }  // namespace
 
 const std::vector<CliCommand>& CliCommands() { return Registry(); }
@@ -20,19 +46,52 @@ const std::vector<CliCommand>& CliCommands() { return Registry(); }
 CliRegistrar::CliRegistrar(const CliCommand& command) { Registry().push_back(command); }
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        PrintUsage(stderr);
-        return 1;
-    }
-    const std::string word = argv[1];
-    if (word == "help" || word == "--help" || word == "-h") {
-        PrintUsage(stdout);
-        return 0;
-    }
+    CLI::App app("vantel-cli: parameter files, model files and single codes of the stations on the line.",
+                 "vantel-cli");
+    app.set_version_flag("--version", std::string("vantel-cli ") + VANTEL_VERSION, "print the version and exit");
+    app.require_subcommand(1);
+    app.footer(kFooter);
+
+    std::map<const CLI::App*, std::pair<const CliCommand*, CliAction>> actions;
     for (const CliCommand& c : Registry()) {
-        if (word == c.name) return c.run(std::vector<std::string>(argv + 2, argv + argc));
+        CLI::App* sub = app.add_subcommand(c.name, c.summary);
+        actions[sub] = {&c, c.setup(*sub)};
+        const std::string own = sub->get_footer();
+        sub->footer(own.empty() ? kFooter : own + "\n\n" + kFooter);
     }
-    std::fprintf(stderr, "vantel-cli: unknown command \"%s\"\n", word.c_str());
-    PrintUsage(stderr);
-    return 1;
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
+    // "help" and "help COMMAND" as well as the --help options.
+    if (args[0] == "help") {
+        args.erase(args.begin());
+        args.push_back("--help");
+    }
+
+    try {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());  // the parser takes them last first
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version: on standard output
+        const std::vector<CLI::App*> given = app.get_subcommands();
+        if (!given.empty()) return UsageError(*actions.at(given.front()).first, UsageMessage(e));
+        // Before any command word: the first word is the one not understood.
+        std::fprintf(stderr, "vantel-cli: unknown %s \"%s\"\n", args[0].rfind('-', 0) == 0 ? "option" : "command",
+                     args[0].c_str());
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
+
+    const auto& [command, action] = actions.at(app.get_subcommands().front());
+    try {
+        return action();
+    } catch (const CliUsageError& e) {
+        return UsageError(*command, e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantel-cli %s: %s\n", command->name, e.what());
+        return kExitUsage;
+    }
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Shell-level cases of vantel-cli "model" and "show" on the shipped model and
-# data files. Usage: cli_cases.sh CASE PATH/TO/vantel-cli DATA_FOLDER
+# Shell-level cases of vantel-cli on the shipped model and data files ("get"
+# only in demo mode; the line is tested against the simulator elsewhere). Usage: cli_cases.sh CASE PATH/TO/vantel-cli DATA_FOLDER
 #
 # Each case runs a private copy of the program folder (the executable and the
 # shipped files), so that cases may add files beside the program and can see
@@ -50,6 +50,22 @@ expect_error() {
 }
 expect_line() {
     grep -qxF -- "$1" "$tmp/out" || fail "missing line: $1"
+}
+# The JSON on stdout, read back: it must parse (status 2 if not), and a
+# Python expression over it ("d") must hold.
+expect_json() {
+    python3 -c '
+import json, sys
+try:
+    d = json.load(open(sys.argv[1]))
+except ValueError:
+    sys.exit(2)
+sys.exit(0 if eval(sys.argv[2]) else 1)' "$tmp/out" "$1"
+    case $? in
+    0) ;;
+    2) fail "stdout is not valid JSON" ;;
+    *) fail "JSON check failed: $1" ;;
+    esac
 }
 
 # Codes of a data file's Param lines; codes of a configuration's rows in order.
@@ -298,6 +314,113 @@ read_only_commands_keep_settings)
     run model 1 2 3
     expect_ok
     cmp -s Vantel.INI "$tmp/ini.before" || fail "the settings file was rewritten"
+    ;;
+help_of_each_command)
+    # Each command's own help, on stdout with status 0, with its options; the
+    # "help COMMAND" form gives the same text.
+    for c in "model:TYPE CAPACITY ROM --json" "show:FILE --range --group --system --csv --json" \
+             "get:CODES --demo --port --station --baud --bits --parity --stop --timeout --retry --protocol-at-exit --json" \
+             "set:ITEMS --station --protocol-at-exit --csv"; do
+        cmd=${c%%:*}
+        run "$cmd" --help
+        expect_ok
+        head -n 2 "$tmp/out" | grep -q "^Usage: vantel-cli $cmd " || fail "$cmd --help: no usage line"
+        for word in ${c#*:}; do
+            grep -qw -- "$word" "$tmp/out" || fail "$cmd --help lacks $word"
+        done
+        grep -q "^Exit status: 0 done, 1 usage" "$tmp/out" || fail "$cmd --help: no exit statuses"
+        cp "$tmp/out" "$tmp/help"
+        run help "$cmd"
+        expect_ok
+        cmp -s "$tmp/out" "$tmp/help" || fail "help $cmd differs from $cmd --help"
+    done
+    run --help
+    expect_ok
+    for cmd in model show get set; do grep -q "^  $cmd  " "$tmp/out" || fail "--help lacks $cmd"; done
+    run
+    [ "$status" -eq 1 ] || fail "no command: status $status"
+    grep -q '^usage: vantel-cli COMMAND' "$tmp/err" || fail "no command: no usage"
+    ;;
+version)
+    want=$(sed -n 's/^project(Vantel VERSION \([0-9.]*\).*/\1/p' "$data/../CMakeLists.txt")
+    [ -n "$want" ] || fail "no project version in CMakeLists.txt"
+    run --version
+    expect_ok
+    [ "$(cat "$tmp/out")" = "vantel-cli $want" ] || fail "version line"
+    ;;
+wrong_option_values)
+    # Arguments | text on stderr. Every one: status 1, nothing on stdout, the
+    # message and the command's usage.
+    while IFS='|' read -r args says; do
+        # shellcheck disable=SC2086
+        run $args
+        expect_usage "$args"
+        grep -qF -- "$says" "$tmp/err" || fail "$args: stderr lacks \"$says\""
+    done <<'CASES'
+get --demo --station 0 M09|--station: bad value "0" (1..31)
+get --demo --station 1 --baud 10 M09|--baud: bad value "10" (50..4000000)
+get --demo --station 1 --bits 9 M09|--bits: bad value "9" (5..8)
+get --demo --station 1 --stop 3 M09|--stop: bad value "3" (1..2)
+get --demo --station 1 --timeout 0x10 M09|--timeout: bad value "0x10" (1..600000)
+get --demo --station 1 --retry -1 M09|--retry
+set --demo --station 1 --parity mark F03=1|bad parity "mark" (none, odd or even)
+set --demo --station 1 --protocol-at-exit off F03=1|bad protocol "off" (keep, rtu or keypad)
+get --demo --station 1 --retry|option --retry needs a value
+get --demo --station 1 --csv --json M09|--csv excludes --json
+show Data/Sample.prm --range every|bad range "every" (all, index or changed)
+show Data/Sample.prm --group 1x|--group: bad value "1x"
+model 0x10000 1 2|TYPE: bad value "0x10000"
+CASES
+    run frobnicate
+    [ "$status" -eq 1 ] || fail "unknown command: status $status"
+    grep -qF 'unknown command "frobnicate"' "$tmp/err" || fail "unknown command message"
+    ;;
+json_records)
+    fixture
+    run show fix.prm --json
+    expect_ok
+    expect_json 'len(d) == 7 and all(list(r) == ["Edit", "Code", "Name", "Setting range", "Default", "Data"] for r in d)'
+    expect_json 'd[3] == {"Edit": "", "Code": "F11", "Name": "Overload level, motor 1", "Setting range": "0,0.01 - 655.35A", "Default": "Motor rated current", "Data": "16.50A"}'
+    run show Data/Sample.prm --range changed --json
+    expect_ok
+    expect_json 'len(d) > 0 and all(r["Edit"] in ("*", " ") for r in d)'
+    printf '[Management]\r\nCfgFile=VX21S4.cfg\r\n' >"$tmp/empty.prm"
+    run show "$tmp/empty.prm" --json
+    expect_ok
+    expect_json 'd == []'
+    run model '$2113' 3000 50000 --json
+    expect_ok
+    expect_json 'd == [{"name": "VX21S4a_50000", "ser": "VX21S4a.ser", "cfg": "VX21S4a.cfg", "display": "VX21S-30-4"}]'
+    run get --demo --station 1 M09 M23 --json
+    expect_ok
+    expect_json 'd == [{"code": "M09", "value": 2500}, {"code": "M23", "value": 8467}]'
+    run set --demo --station 1 S05=-1 --json
+    expect_ok
+    expect_json 'd == [{"code": "S05", "value": 65535}]'
+    ;;
+csv_quoting)
+    # A name with quotes and a comma, from a configuration of our own.
+    {
+        printf '[Management]\r\nTitle=Quotes\r\nInvType=$2113\r\n[ParamDefine]\r\n'
+        printf '0=F00,F00,"Ratio ""A"", in %%",0,%%,0,100,5,1,0,0,1,,1,500,1\r\n'
+        printf '[AllParam]\r\n0=F\r\n'
+    } >ZQ21S4.cfg
+    printf '[Management]\r\nCfgFile=ZQ21S4.cfg\r\n[Parameter]\r\nParam0=F00,7\r\n' >"$tmp/q.prm"
+    run show "$tmp/q.prm"
+    expect_ok
+    printf '%s\n' "$header" $'*\tF00\tRatio "A", in %\t0 - 100%\t5%\t7%' | diff - "$tmp/out" || fail "plain form"
+    run show "$tmp/q.prm" --csv
+    expect_ok
+    printf '%s\r\n' 'Edit,Code,Name,"Setting range",Default,Data' '*,F00,"Ratio ""A"", in %","0 - 100%",5%,7%' |
+        diff - "$tmp/out" || fail "csv form"
+    python3 -c 'import csv, sys; rows = list(csv.reader(open(sys.argv[1], newline=""))); sys.exit(0 if rows[1][2] == "Ratio \"A\", in %" and len(rows[1]) == 6 else 1)' \
+        "$tmp/out" || fail "a CSV reader does not get the name back"
+    run show "$tmp/q.prm" --json
+    expect_ok
+    expect_json 'd[0]["Name"] == "Ratio \"A\", in %"'
+    run get --demo --station 1 M09 M23 --csv
+    expect_ok
+    printf '%s\r\n' code,value M09,2500 M23,8467 | diff - "$tmp/out" || fail "csv of get"
     ;;
 *)
     echo "unknown case $name" >&2

@@ -4,6 +4,7 @@
 #include "link/CommVantel.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <csignal>
@@ -330,6 +331,30 @@ TEST(CliLink, ShareOfGarbledRepliesIsRepeatedAway) {
     const RunResult r = Cli("get", sim, codes, {"--timeout", "100", "--retry", "6"});
     EXPECT_EQ(r.status, 0) << Describe(r);
     EXPECT_EQ(r.out, expect);
+}
+
+TEST(CliLink, RecordFormatsHoldTheAnswersOnlyAndStayWholeOnErrors) {
+    // M24 refused, M25 silent: each form lists M23 alone, the errors go to
+    // stderr as in plain form, and the JSON document is still complete.
+    Sim sim({"--fault", "nak=79:code=M24", "--fault", "silence:code=M25"});
+    const std::string err = "M24: 79:Writing prohibited error\nM25: Communication timeout error\n";
+    RunResult r = Cli("get", sim, {"M23", "M24", "M25", "--json"});
+    EXPECT_EQ(r.status, 3) << Describe(r);
+    EXPECT_EQ(r.err, err);
+    const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.out;
+    EXPECT_EQ(doc, nlohmann::json::parse(R"([{"code":"M23","value":8467}])"));
+
+    r = Cli("get", sim, {"M24", "M25", "--csv"});
+    EXPECT_EQ(r.status, 3) << Describe(r);
+    EXPECT_EQ(r.out, "code,value\r\n");
+    r = Cli("get", sim, {"M24", "--json"});
+    EXPECT_EQ(r.status, 2) << Describe(r);
+    EXPECT_EQ(r.out, "[]\n");
+
+    r = Cli("set", sim, {"F03=600", "--json"});
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(nlohmann::json::parse(r.out), nlohmann::json::parse(R"([{"code":"F03","value":600}])"));
 }
 
 TEST(CliLink, ManufacturerCodesGoOnTheLineAsGiven) {
