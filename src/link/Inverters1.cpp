@@ -23,7 +23,9 @@ std::string DropTail(const std::string& s, std::size_t n) {
 TCommLineSettings LineSettingsFromTexts(const TTransmitInfo& info) {
     TCommLineSettings s;
     int v = 0;
-    if (info.PortNo.size() >= 4 && ReadInt(info.PortNo.substr(3, 1), v)) s.Port = v;
+    // The same reading as the settings' port-device list and vantel-cli, so
+    // "Com12" is port 12 everywhere.
+    if (const int port = TKorvanIniFile::PortNumber(info.PortNo)) s.Port = port;
     if (ReadInt(DropTail(info.Baudrate, 3), v) && v > 0) s.BaudRate = v;
     if (!info.ByteSize.empty() && info.ByteSize[0] >= '4' && info.ByteSize[0] <= '8')
         s.ByteSize = info.ByteSize[0] - '4';
