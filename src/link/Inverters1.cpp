@@ -101,6 +101,10 @@ TKorvanInverter* TInverters1::GetStation(int invNo) {
 }
 
 void TInverters1::ApplyCommSettings(bool demoMode, const TTransmitInfo& info) {
+    // The engine's sender thread reads Demo, TimeOut and Retry only in its
+    // steps on this (the UI) thread, so it sees all of them old or all new.
+    // The port keeps its line settings under its own lock and opens with one
+    // whole set; RequestPortClose makes the next request reopen it with this one.
     transmit_->Demo = demoMode;
     if (OnDemoCaptions) OnDemoCaptions(demoMode);
     transmit_->TimeOut = info.AnsInterval;
