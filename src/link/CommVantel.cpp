@@ -72,14 +72,21 @@ TCommVantel::~TCommVantel() {
     }
 }
 
-std::string TCommVantel::DevicePath() const {
-    if (!device_.empty()) return device_;
-    auto it = portDevices_.find(port_);
-    if (it != portDevices_.end() && !it->second.empty()) return it->second;
-    if (port_ == 0) return std::string();
-    const std::string usb = "/dev/ttyUSB" + std::to_string(port_ - 1);
+std::string TCommVantel::DevicePathOf(const Settings& s) {
+    if (!s.device.empty()) return s.device;
+    auto it = s.portDevices.find(s.port);
+    if (it != s.portDevices.end() && !it->second.empty()) return it->second;
+    if (s.port == 0) return std::string();
+    const std::string usb = "/dev/ttyUSB" + std::to_string(s.port - 1);
     if (PathExists(usb)) return usb;
-    return "/dev/ttyS" + std::to_string(port_ - 1);
+    return "/dev/ttyS" + std::to_string(s.port - 1);
+}
+
+std::string TCommVantel::DevicePath() const { return DevicePathOf(Snapshot()); }
+
+TCommVantel::RtsControl TCommVantel::RtsMode() const {
+    std::lock_guard<std::mutex> lock(lineMutex_);
+    return rtsControl_;
 }
 
 std::string TCommVantel::LastOpenFailure() const {
@@ -137,7 +144,10 @@ void TCommVantel::Open() {
     }
     fd_.store(fd);
     try {
-        ApplyLineSettings();
+        // One copy of the settings, taken under the line lock, for the line
+        // and the RS-485 mode alike: a settings set written meanwhile by the
+        // UI thread is in force whole (here or by its own setter), never half.
+        ApplyLineSettings(true);
     } catch (const ECommError& e) {
         fd_.store(-1);
         ::ioctl(fd, TIOCNXCL);
@@ -150,7 +160,6 @@ void TCommVantel::Open() {
         throw ECommOpenError(e.what());
     }
     ::tcflush(fd, TCIOFLUSH);
-    ApplyRs485Mode();
 
     wakeFd_ = wake;
     stop_.store(false);
@@ -201,12 +210,14 @@ void TCommVantel::Close() {
     }
 }
 
-void TCommVantel::MakeLineSettings(termios& t) const {
-    if (byteSize_ == cbs4)
+void TCommVantel::MakeLineSettings(termios& t) const { MakeLineSettingsOf(Snapshot(), t); }
+
+void TCommVantel::MakeLineSettingsOf(const Settings& s, termios& t) {
+    if (s.byteSize == cbs4)
         throw ECommError("4 data bits are not supported by the serial ports of this system");
-    if (stopBits_ == csb15)
+    if (s.stopBits == csb15)
         throw ECommError("1.5 stop bits are not supported by the serial ports of this system");
-    const int baud = EffectiveBaudRate();
+    const int baud = s.EffectiveBaudRate();
     speed_t speed;
     if (!SpeedConstant(baud, speed))
         throw ECommError(Format("The speed %d bit/s is not supported by the serial ports of this system", baud));
@@ -216,17 +227,17 @@ void TCommVantel::MakeLineSettings(termios& t) const {
     // RTS "flow control" here means direction switching, never CTS handshake.
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     static const tcflag_t sizes[] = {CS5, CS5, CS6, CS7, CS8};
-    t.c_cflag |= sizes[byteSize_];
-    switch (parity_) {
+    t.c_cflag |= sizes[s.byteSize];
+    switch (s.parity) {
         case cpbNone: break;
         case cpbOdd: t.c_cflag |= PARENB | PARODD; break;
         case cpbEven: t.c_cflag |= PARENB; break;
         case cpbMark: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
         case cpbSpace: t.c_cflag |= PARENB | CMSPAR; break;
     }
-    if (parity_ != cpbNone) t.c_iflag |= INPCK;  // a bad byte fails the frame's check
-    if (stopBits_ == csb2) t.c_cflag |= CSTOPB;
-    if (flow_.count(cfcXonXoff)) t.c_iflag |= IXON | IXOFF;
+    if (s.parity != cpbNone) t.c_iflag |= INPCK;  // a bad byte fails the frame's check
+    if (s.stopBits == csb2) t.c_cflag |= CSTOPB;
+    if (s.flow.count(cfcXonXoff)) t.c_iflag |= IXON | IXOFF;
     t.c_cc[VSTART] = 0x11;
     t.c_cc[VSTOP] = 0x13;
     t.c_cc[VMIN] = 0;
@@ -235,24 +246,29 @@ void TCommVantel::MakeLineSettings(termios& t) const {
     ::cfsetospeed(&t, speed);
 }
 
-void TCommVantel::ApplyLineSettings() {
+void TCommVantel::ApplyLineSettings(bool withRs485Mode) {
     std::lock_guard<std::mutex> lock(lineMutex_);
     const int fd = fd_.load();
     if (fd < 0) return;
+    const Settings cfg = Snapshot();
 
     termios t;
     if (::tcgetattr(fd, &t) != 0)
         throw ECommReadWriteError(Format("I/O error ErrorCode = %d", errno));
-    MakeLineSettings(t);
+    MakeLineSettingsOf(cfg, t);
     if (::tcsetattr(fd, TCSANOW, &t) != 0)
         throw ECommReadWriteError(Format("I/O error ErrorCode = %d", errno));
+    if (withRs485Mode) ApplyRs485ModeLocked(fd, cfg);
 }
 
 void TCommVantel::ApplyRs485Mode() {
     std::lock_guard<std::mutex> lock(lineMutex_);
     const int fd = fd_.load();
-    if (fd < 0) return;
-    if (!flow_.count(cfcRtsCts)) {
+    if (fd >= 0) ApplyRs485ModeLocked(fd, Snapshot());
+}
+
+void TCommVantel::ApplyRs485ModeLocked(int fd, const Settings& cfg) {
+    if (!cfg.RS485()) {
         if (rtsControl_ == RtsControl::Kernel && rs485Saved_) {
             serial_rs485 off;
             std::memcpy(&off, rs485Original_, sizeof off);
@@ -273,7 +289,7 @@ void TCommVantel::ApplyRs485Mode() {
         }
         conf.flags |= SER_RS485_ENABLED;
         conf.flags &= ~static_cast<__u32>(SER_RS485_RTS_ON_SEND | SER_RS485_RTS_AFTER_SEND);
-        conf.flags |= rtsSendHi_ ? SER_RS485_RTS_ON_SEND : SER_RS485_RTS_AFTER_SEND;
+        conf.flags |= cfg.rtsSendHi ? SER_RS485_RTS_ON_SEND : SER_RS485_RTS_AFTER_SEND;
         if (::ioctl(fd, TIOCSRS485, &conf) == 0) {
             rtsControl_ = RtsControl::Kernel;
             return;
@@ -281,7 +297,7 @@ void TCommVantel::ApplyRs485Mode() {
     }
     rtsControl_ = RtsControl::Program;
     int bit = TIOCM_RTS;
-    ::ioctl(fd, rtsSendHi_ ? TIOCMBIC : TIOCMBIS, &bit);  // receiving level
+    ::ioctl(fd, cfg.rtsSendHi ? TIOCMBIC : TIOCMBIS, &bit);  // receiving level
 }
 
 void TCommVantel::RestoreRs485Mode() {
@@ -331,7 +347,14 @@ void TCommVantel::Purge() {
 void TCommVantel::Write(const void* buffer, std::size_t length) {
     const int fd = fd_.load();
     if (fd < 0) throw ECommError("Communication not started yet");
-    if (length > outQueueSize_) throw ECommError("Too long sending data length");
+    std::size_t outQueueSize;
+    bool rtsSendHi;
+    {
+        std::lock_guard<std::mutex> lock(settingsMutex_);
+        outQueueSize = settings_.outQueueSize;
+        rtsSendHi = settings_.rtsSendHi;
+    }
+    if (length > outQueueSize) throw ECommError("Too long sending data length");
     std::lock_guard<std::mutex> writing(writeMutex_);
     const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeOutMs);
     auto msLeft = [&] {
@@ -346,7 +369,7 @@ void TCommVantel::Write(const void* buffer, std::size_t length) {
     writeSeq_.fetch_add(1);
     if (parked_.load()) Wake();  // the watch looks at the port again
 
-    while (outQueueSize_ - std::min<std::size_t>(OutQueueCount(), outQueueSize_) < length && msLeft() > 0)
+    while (outQueueSize - std::min<std::size_t>(OutQueueCount(), outQueueSize) < length && msLeft() > 0)
         SleepMs(1);
 
     RtsControl mode;
@@ -367,7 +390,7 @@ void TCommVantel::Write(const void* buffer, std::size_t length) {
     };
     if (mode == RtsControl::Program) {
         waitTransmitterEmpty();
-        SetRts(rtsSendHi_);
+        SetRts(rtsSendHi);
     }
 
     const auto* p = static_cast<const unsigned char*>(buffer);
@@ -381,7 +404,7 @@ void TCommVantel::Write(const void* buffer, std::size_t length) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) {
             const int err = errno;
-            if (mode == RtsControl::Program) SetRts(!rtsSendHi_);
+            if (mode == RtsControl::Program) SetRts(!rtsSendHi);
             throw ECommReadWriteError(Format("I/O error ErrorCode = %d", err));
         }
         const int left = msLeft();
@@ -392,7 +415,7 @@ void TCommVantel::Write(const void* buffer, std::size_t length) {
 
     if (mode == RtsControl::Program) {
         waitTransmitterEmpty();
-        SetRts(!rtsSendHi_);
+        SetRts(!rtsSendHi);
     }
 }
 
@@ -495,51 +518,52 @@ void TCommVantel::WatchLoop() {
 void TCommVantel::ReapplyLine() {
     if (!IsOpen()) return;
     try {
-        ApplyLineSettings();
+        ApplyLineSettings(false);
     } catch (const ECommError&) {
     }
 }
 
 void TCommVantel::SetLineSettings(const TCommLineSettings& s) {
-    port_ = static_cast<std::uint8_t>(std::clamp(s.Port, 0, 255));
-    baudRate_ = s.BaudRate;
-    byteSize_ = static_cast<TCommByteSize>(std::clamp(s.ByteSize, 0, 4));
-    stopBits_ = static_cast<TCommStopBits>(std::clamp(s.StopBits, 0, 2));
-    parity_ = static_cast<TCommParityBits>(std::clamp(s.Parity, 0, 4));
+    std::lock_guard<std::mutex> lock(settingsMutex_);
+    settings_.port = static_cast<std::uint8_t>(std::clamp(s.Port, 0, 255));
+    settings_.baudRate = s.BaudRate;
+    settings_.byteSize = static_cast<TCommByteSize>(std::clamp(s.ByteSize, 0, 4));
+    settings_.stopBits = static_cast<TCommStopBits>(std::clamp(s.StopBits, 0, 2));
+    settings_.parity = static_cast<TCommParityBits>(std::clamp(s.Parity, 0, 4));
     if (s.RS485)
-        flow_.insert(cfcRtsCts);
+        settings_.flow.insert(cfcRtsCts);
     else
-        flow_.erase(cfcRtsCts);
-    rtsSendHi_ = s.RtsSendHi;
+        settings_.flow.erase(cfcRtsCts);
+    settings_.rtsSendHi = s.RtsSendHi;
 }
 
 void TCommVantel::SetBaudRate(int value) {
-    baudRate_ = value;
+    Set(&Settings::baudRate, value);
     ReapplyLine();
 }
 
 void TCommVantel::SetBaudRateUserDefined(std::uint16_t value) {
-    baudUser_ = value;
+    Set(&Settings::baudUser, value);
     ReapplyLine();
 }
 
 void TCommVantel::SetParityBits(TCommParityBits value) {
-    parity_ = value;
+    Set(&Settings::parity, value);
     ReapplyLine();
 }
 
 void TCommVantel::SetbyteSize(TCommByteSize value) {
-    byteSize_ = value;
+    Set(&Settings::byteSize, value);
     ReapplyLine();
 }
 
 void TCommVantel::SetStopBits(TCommStopBits value) {
-    stopBits_ = value;
+    Set(&Settings::stopBits, value);
     ReapplyLine();
 }
 
 void TCommVantel::SetFlowControls(const TCommFlowControls& value) {
-    flow_ = value;
+    Set(&Settings::flow, value);
     if (IsOpen()) {
         ReapplyLine();
         ApplyRs485Mode();
@@ -547,15 +571,21 @@ void TCommVantel::SetFlowControls(const TCommFlowControls& value) {
 }
 
 void TCommVantel::SetRS485(bool value) {
-    TCommFlowControls f = flow_;
-    if (value)
-        f.insert(cfcRtsCts);
-    else
-        f.erase(cfcRtsCts);
-    SetFlowControls(f);
+    {
+        // Read-modify-write in one step: only cfcRtsCts changes.
+        std::lock_guard<std::mutex> lock(settingsMutex_);
+        if (value)
+            settings_.flow.insert(cfcRtsCts);
+        else
+            settings_.flow.erase(cfcRtsCts);
+    }
+    if (IsOpen()) {
+        ReapplyLine();
+        ApplyRs485Mode();
+    }
 }
 
 void TCommVantel::SetRtsSendHi(bool value) {
-    rtsSendHi_ = value;
+    Set(&Settings::rtsSendHi, value);
     if (IsOpen()) ApplyRs485Mode();
 }

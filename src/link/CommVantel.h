@@ -62,12 +62,12 @@ public:
     // Port number n (1-based) and how it maps to a device:
     // Device if set; else PortDevices[n]; else /dev/ttyUSB(n-1) when it
     // exists; else /dev/ttyS(n-1).
-    std::uint8_t Port() const { return port_; }
-    void SetPort(std::uint8_t port) { port_ = port; }
-    const std::string& Device() const { return device_; }
-    void SetDevice(const std::string& path) { device_ = path; }
-    const std::map<int, std::string>& PortDevices() const { return portDevices_; }
-    void SetPortDevices(const std::map<int, std::string>& map) { portDevices_ = map; }
+    std::uint8_t Port() const { return Get(&Settings::port); }
+    void SetPort(std::uint8_t port) { Set(&Settings::port, port); }
+    std::string Device() const { return Get(&Settings::device); }
+    void SetDevice(const std::string& path) { Set(&Settings::device, path); }
+    std::map<int, std::string> PortDevices() const { return Get(&Settings::portDevices); }
+    void SetPortDevices(const std::map<int, std::string>& map) { Set(&Settings::portDevices, map); }
     std::string DevicePath() const;
     // The device path that was opened (empty while closed).
     std::string OpenedPath() const;
@@ -76,42 +76,42 @@ public:
     // the fixed "Open error ErrorCode = -1".
     std::string LastOpenFailure() const;
 
-    int BaudRate() const { return baudRate_; }
+    int BaudRate() const { return Get(&Settings::baudRate); }
     void SetBaudRate(int value);
-    std::uint16_t BaudRateUserDefined() const { return baudUser_; }
+    std::uint16_t BaudRateUserDefined() const { return Get(&Settings::baudUser); }
     void SetBaudRateUserDefined(std::uint16_t value);
     // The speed in force: BaudRate, or BaudRateUserDefined when BaudRate is -1.
-    int EffectiveBaudRate() const { return baudRate_ == -1 ? baudUser_ : baudRate_; }
+    int EffectiveBaudRate() const { return Snapshot().EffectiveBaudRate(); }
 
-    TCommParityBits ParityBits() const { return parity_; }
+    TCommParityBits ParityBits() const { return Get(&Settings::parity); }
     void SetParityBits(TCommParityBits value);
-    TCommByteSize byteSize() const { return byteSize_; }
+    TCommByteSize byteSize() const { return Get(&Settings::byteSize); }
     void SetbyteSize(TCommByteSize value);
-    TCommStopBits StopBits() const { return stopBits_; }
+    TCommStopBits StopBits() const { return Get(&Settings::stopBits); }
     void SetStopBits(TCommStopBits value);
-    TCommFlowControls FlowControls() const { return flow_; }
+    TCommFlowControls FlowControls() const { return Get(&Settings::flow); }
     void SetFlowControls(const TCommFlowControls& value);
-    bool RS485() const override { return flow_.count(cfcRtsCts) != 0; }
+    bool RS485() const override { return Snapshot().RS485(); }
     void SetRS485(bool value);
-    bool RtsSendHi() const { return rtsSendHi_; }
+    bool RtsSendHi() const { return Get(&Settings::rtsSendHi); }
     void SetRtsSendHi(bool value);
 
-    std::uint16_t InQueueSize() const { return inQueueSize_; }
-    void SetInQueueSize(std::uint16_t v) { inQueueSize_ = v; }
-    std::uint16_t OutQueueSize() const { return outQueueSize_; }
-    void SetOutQueueSize(std::uint16_t v) { outQueueSize_ = v; }
-    int ReceiveNotifySize() const { return receiveNotifySize_; }
-    void SetReceiveNotifySize(int v) { receiveNotifySize_ = v; }
-    int SendNotifySize() const { return sendNotifySize_; }
-    void SetSendNotifySize(int v) { sendNotifySize_ = v; }
-    std::uint32_t EventMask() const { return eventMask_; }
-    void SetEventMask(std::uint32_t v) { eventMask_ = v; }
-    int RcvTimeOut() const { return rcvTimeOut_; }
-    void SetRcvTimeOut(int v) { rcvTimeOut_ = v; }
+    std::uint16_t InQueueSize() const { return Get(&Settings::inQueueSize); }
+    void SetInQueueSize(std::uint16_t v) { Set(&Settings::inQueueSize, v); }
+    std::uint16_t OutQueueSize() const { return Get(&Settings::outQueueSize); }
+    void SetOutQueueSize(std::uint16_t v) { Set(&Settings::outQueueSize, v); }
+    int ReceiveNotifySize() const { return Get(&Settings::receiveNotifySize); }
+    void SetReceiveNotifySize(int v) { Set(&Settings::receiveNotifySize, v); }
+    int SendNotifySize() const { return Get(&Settings::sendNotifySize); }
+    void SetSendNotifySize(int v) { Set(&Settings::sendNotifySize, v); }
+    std::uint32_t EventMask() const { return Get(&Settings::eventMask); }
+    void SetEventMask(std::uint32_t v) { Set(&Settings::eventMask, v); }
+    int RcvTimeOut() const { return Get(&Settings::rcvTimeOut); }
+    void SetRcvTimeOut(int v) { Set(&Settings::rcvTimeOut, v); }
     // Operating-system family; 2 means the driver switches RTS for us. On
     // Linux this is 2 when the kernel's RS-485 mode is in use.
-    int WinVersion() const { return rtsControl_ == RtsControl::Program ? 1 : 2; }
-    RtsControl RtsMode() const { return rtsControl_; }
+    int WinVersion() const { return RtsMode() == RtsControl::Program ? 1 : 2; }
+    RtsControl RtsMode() const;
 
     // The termios record these properties stand for, built on top of `t`
     // (the device's current one). Throws ECommError for what Linux cannot do.
@@ -131,31 +131,64 @@ public:
     std::function<void(TCommVantel& sender, std::uint16_t size)> OnCommTransmit;
 
 private:
-    void ApplyLineSettings();  // throws ECommError for what Linux cannot do
+    // Everything the properties above hold. The UI thread writes it (the
+    // settings dialog) while the engine's sender thread opens and writes
+    // the port, so it is only read and written under settingsMutex_, and
+    // Open, the line settings and each Write work on one copy of it: a
+    // port never runs on half of an old and half of a new settings set.
+    struct Settings {
+        std::uint8_t port = 1;
+        std::string device;
+        std::map<int, std::string> portDevices;
+        int baudRate = 9600;
+        std::uint16_t baudUser = 9600;
+        TCommParityBits parity = cpbNone;
+        TCommByteSize byteSize = cbs8;
+        TCommStopBits stopBits = csb1;
+        TCommFlowControls flow{cfcRtsCts};
+        bool rtsSendHi = true;
+        std::uint16_t inQueueSize = 4096;
+        std::uint16_t outQueueSize = 4096;
+        int receiveNotifySize = 3072;
+        int sendNotifySize = 1024;
+        std::uint32_t eventMask = 0;
+        int rcvTimeOut = 1000;
+
+        int EffectiveBaudRate() const { return baudRate == -1 ? baudUser : baudRate; }
+        bool RS485() const { return flow.count(cfcRtsCts) != 0; }
+    };
+    Settings Snapshot() const {
+        std::lock_guard<std::mutex> lock(settingsMutex_);
+        return settings_;
+    }
+    template <class T>
+    T Get(T Settings::*field) const {
+        std::lock_guard<std::mutex> lock(settingsMutex_);
+        return settings_.*field;
+    }
+    template <class T, class V>
+    void Set(T Settings::*field, const V& value) {
+        std::lock_guard<std::mutex> lock(settingsMutex_);
+        settings_.*field = value;
+    }
+    static std::string DevicePathOf(const Settings& s);
+    static void MakeLineSettingsOf(const Settings& s, struct termios& t);
+
+    // Both take the settings in force under the line lock. The first throws
+    // ECommError for what Linux cannot do.
+    void ApplyLineSettings(bool withRs485Mode);
     void ReapplyLine();
     void ApplyRs485Mode();
+    void ApplyRs485ModeLocked(int fd, const Settings& cfg);  // lineMutex_ held
     void RestoreRs485Mode();
     void SetRts(bool on);
     void WatchLoop();
     void StopWatch();
     void Wake();
 
-    std::uint8_t port_ = 1;
-    std::string device_;
-    std::map<int, std::string> portDevices_;
-    int baudRate_ = 9600;
-    std::uint16_t baudUser_ = 9600;
-    TCommParityBits parity_ = cpbNone;
-    TCommByteSize byteSize_ = cbs8;
-    TCommStopBits stopBits_ = csb1;
-    TCommFlowControls flow_{cfcRtsCts};
-    bool rtsSendHi_ = true;
-    std::uint16_t inQueueSize_ = 4096;
-    std::uint16_t outQueueSize_ = 4096;
-    int receiveNotifySize_ = 3072;
-    int sendNotifySize_ = 1024;
-    std::uint32_t eventMask_ = 0;
-    int rcvTimeOut_ = 1000;
+    // Lock order: lineMutex_, then settingsMutex_; never the other way.
+    mutable std::mutex settingsMutex_;
+    Settings settings_;
 
     std::atomic<int> fd_{-1};
     int wakeFd_ = -1;

@@ -1,5 +1,7 @@
 #include "link/Frames.h"
 
+#include "link/LineResults.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -66,22 +68,7 @@ const std::string kBackFromKeypadMessage =
     std::string("\xA5\x00\x00\x00\x00\x00\x00\x00\x00\x00\xA5", 11);
 const std::string kTimeOutPlaceholder = "         0000   ";
 
-std::string RefusalText(int code) {
-    switch (code) {
-    case 71: return "71:Checksum error";
-    case 72: return "72:Parity error";
-    case 73: return "73:Other error(exept check sum and parity)";
-    case 74: return "74:Format error";
-    case 75: return "75:Command line error";
-    case 76: return "76:Link priority error";
-    case 77: return "77:Right error to write function";
-    case 78: return "78:Function code error";
-    case 79: return "79:Writing prohibited error";
-    case 80: return "80:Data error";
-    case 81: return "81:Writing error";
-    default: return {};
-    }
-}
+std::string RefusalText(int code) { return LineResultText(code, TTextFamily::Frame); }
 
 bool IsEcho(std::string_view chunk, std::string_view lastSent) {
     if (chunk.size() != lastSent.size()) return false;

@@ -23,7 +23,9 @@ std::string DropTail(const std::string& s, std::size_t n) {
 TCommLineSettings LineSettingsFromTexts(const TTransmitInfo& info) {
     TCommLineSettings s;
     int v = 0;
-    if (info.PortNo.size() >= 4 && ReadInt(info.PortNo.substr(3, 1), v)) s.Port = v;
+    // The same reading as the settings' port-device list and vantel-cli, so
+    // "Com12" is port 12 everywhere.
+    if (const int port = TKorvanIniFile::PortNumber(info.PortNo)) s.Port = port;
     if (ReadInt(DropTail(info.Baudrate, 3), v) && v > 0) s.BaudRate = v;
     if (!info.ByteSize.empty() && info.ByteSize[0] >= '4' && info.ByteSize[0] <= '8')
         s.ByteSize = info.ByteSize[0] - '4';
@@ -99,6 +101,10 @@ TKorvanInverter* TInverters1::GetStation(int invNo) {
 }
 
 void TInverters1::ApplyCommSettings(bool demoMode, const TTransmitInfo& info) {
+    // The engine's sender thread reads Demo, TimeOut and Retry only in its
+    // steps on this (the UI) thread, so it sees all of them old or all new.
+    // The port keeps its line settings under its own lock and opens with one
+    // whole set; RequestPortClose makes the next request reopen it with this one.
     transmit_->Demo = demoMode;
     if (OnDemoCaptions) OnDemoCaptions(demoMode);
     transmit_->TimeOut = info.AnsInterval;

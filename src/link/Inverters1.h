@@ -15,7 +15,8 @@
 
 namespace vantel {
 // The settings texts ("Com1", "9600bps", "8bit", "2bit", "None") as port
-// settings. Texts that cannot be read keep the port's defaults.
+// settings. The port number is read by TKorvanIniFile::PortNumber ("Com12"
+// is 12, "COM3" is 3). Texts that cannot be read keep the port's defaults.
 TCommLineSettings LineSettingsFromTexts(const TTransmitInfo& info);
 // caption with any earlier "[..." tail removed and, in demo mode,
 // "[========== Demo Mode ==========]" appended.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "link/LineResults.h"
 #include "model/MessageService.h"
 #include "model/ParamEditorCore.h"
 
@@ -327,19 +328,7 @@ void TParamChgLogic::Write(int value) {
 }
 
 std::string TParamChgLogic::ErrorText(int code) {
-    switch (code) {
-        case 71: return "Checksum error of communication";
-        case 72: return "Parity error of communication";
-        case 74: return "Format error of communication";
-        case 75: return "Command line error of communication";
-        case 76: return "Link priority error of communication";
-        case 77: return "Right error to write function";
-        case 78: return "Function code error of communication";
-        case 79: return "Writing prohibited error of communication";
-        case 80: return "Data error of communication";
-        case 81: return "Writing error of communication";
-        default: return "Receiving error of communication";
-    }
+    return vantel::LineResultText(code, vantel::TTextFamily::ChangeDialog);
 }
 
 void TParamChgLogic::OnResponse(std::uint32_t, std::int32_t result) {

@@ -2,6 +2,7 @@
 // this process, over a pseudo-terminal.
 #include "link/CommVantel.h"
 #include "link/Dispatcher.h"
+#include "link/Inverters1.h"
 #include "link/KorvanTransmit.h"
 #include "sim/SimPty.h"
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace vantel::sim;
@@ -112,4 +114,86 @@ TEST(EngineOverPty, EveryExchangeRightUnderMixedLineFaults) {
         EXPECT_EQ(r.funcNo, a.number);
         EXPECT_EQ(r.data & 0xFFFF, a.value) << i;
     }
+}
+
+// The settings dialog may be accepted while a window polls: the sender thread
+// reopens the port with whatever settings it finds, so it must always find a
+// whole set, never a mix of the old and the new one.
+TEST(EngineOverPty, SettingsAppliedWhileRequestsRunReachTheSenderWhole) {
+    SimPty sim(Options());
+    ASSERT_TRUE(sim.Ok()) << sim.Error();
+    TLoopDispatcher dispatcher;
+    TInverters1 inverters(dispatcher);
+    auto comm = std::make_unique<TCommVantel>();
+    comm->SetDevice(sim.Path());  // the port number of the settings does not move us off the pty
+    inverters.SetComm(std::move(comm));
+
+    TTransmitInfo a;
+    a.PortNo = "Com1";
+    a.Baudrate = "9600bps";
+    a.ByteSize = "8bit";
+    a.StopBit = "1bit";
+    a.Parity = "None";
+    a.RS485 = true;
+    a.RtsSendHi = true;
+    a.AnsInterval = 400;
+    a.Retry = 1;
+    TTransmitInfo b = a;
+    b.PortNo = "Com12";
+    b.Baudrate = "19200bps";
+    b.ByteSize = "8bit";
+    b.StopBit = "2bit";
+    // Parity stays off: a pseudo-terminal on this kind of machine now and
+    // then refuses a parity setting (EINVAL), which is not what this tests.
+    b.Parity = "None";
+    b.RS485 = false;
+    b.RtsSendHi = false;
+    b.AnsInterval = 700;
+    b.Retry = 3;
+
+    std::vector<std::string> warnings;
+    inverters.OnMessage = [&](const std::string& text) { warnings.push_back(text); };
+    int responses = 0;
+    std::int32_t lastResult = -1;
+    std::uint32_t lastWParam = 0;
+    const TWindowHandle window = inverters.Windows().Register(
+        [&](unsigned msg, std::uint32_t wParam, std::int32_t lParam) {
+            if (msg != WM_INV_RESPONSE) return;
+            ++responses;
+            lastResult = lParam;
+            lastWParam = wParam;
+        });
+    TKorvanInverter& station = *inverters.GetStation(0);
+    const struct {
+        int item, value;
+    } asks[] = {{23, 8467}, {24, 3000}, {25, 50000}};
+    int applied = 0;
+    for (int i = 0; i < 120; ++i) {
+        const auto& ask = asks[i % 3];
+        const int before = responses;
+        station.ReadMonitor(window, ask.item, inverters.KorvanTransmit1().TimeOut);
+        const auto giveUp = std::chrono::steady_clock::now() + 20s;
+        while (responses == before && std::chrono::steady_clock::now() < giveUp) {
+            inverters.ApplyCommSettings(false, ++applied % 2 ? b : a);
+            dispatcher.ProcessPending();
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(warnings.empty()) << warnings.front() << " at request " << i << ": "
+                                      << static_cast<TCommVantel*>(inverters.Comm1())->LastOpenFailure();
+        ASSERT_EQ(responses, before + 1) << "request " << i << " never ended";
+        ASSERT_EQ(lastResult, 1) << "request " << i;
+        EXPECT_EQ(lastWParam, InvResponseWParam('M', ask.item)) << i;
+        EXPECT_EQ(station.MonitorState(ask.item), 1) << i;
+        EXPECT_EQ(station.GetMonitorValue(ask.item) & 0xFFFF, ask.value) << i;
+    }
+    EXPECT_GT(applied, 120);
+    // The last set is the one in force.
+    inverters.ApplyCommSettings(false, a);
+    EXPECT_EQ(inverters.KorvanTransmit1().TimeOut, 400);
+    EXPECT_EQ(inverters.KorvanTransmit1().Retry, 1);
+    auto* port = static_cast<TCommVantel*>(inverters.Comm1());
+    EXPECT_EQ(port->BaudRate(), 9600);
+    EXPECT_EQ(port->byteSize(), cbs8);
+    EXPECT_TRUE(port->RS485());
+    inverters.Windows().Unregister(window);
 }

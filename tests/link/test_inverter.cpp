@@ -314,6 +314,27 @@ TEST(StationSet, ApplyCommSettings) {
     EXPECT_EQ(DemoCaption("Vantel[========== Demo Mode ==========]", false), "Vantel");
 }
 
+// The settings, vantel-cli and the port-device list read a port text the
+// same way: the whole number, any case of "Com"; garbage keeps port 1.
+TEST(StationSet, PortNumberOfTheSettingsIsTheWholeNumber) {
+    const struct {
+        const char* text;
+        int number;  // 0: not a port text
+    } cases[] = {{"Com1", 1},  {"Com12", 12}, {"COM3", 3},  {"com255", 255}, {"Com0", 0},
+                 {"Com256", 0}, {"Com", 0},    {"Com1x", 0}, {"Port2", 0},    {"", 0}};
+    for (const auto& c : cases) {
+        TTransmitInfo info;
+        info.PortNo = c.text;
+        EXPECT_EQ(TKorvanIniFile::PortNumber(c.text), c.number) << c.text;
+        EXPECT_EQ(LineSettingsFromTexts(info).Port, c.number ? c.number : 1) << c.text;
+    }
+    Rig rig;
+    TTransmitInfo info;
+    info.PortNo = "Com12";
+    rig.set.ApplyCommSettings(false, info);
+    EXPECT_EQ(rig.port->Settings().Port, 12);
+}
+
 TEST(StationSet, NewLineSettingsReopenPort) {
     Rig rig;
     rig.St(0).ReadFunctionCode(rig.window, "F01", 1000);
