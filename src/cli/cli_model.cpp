@@ -33,7 +33,7 @@ int RunModel(const std::vector<std::string>& args) {
 
     // The series file first, as the program has it once a station of the
     // model was seen: its "a" variant switch takes part in the name.
-    TKorvanSerFile* ser = sys.GetSerFile(type, capacity, rom);
+    const auto ser = sys.GetSerFile(type, capacity, rom);
     const std::string serName =
         ser && vantel::FileExists(ser->FileName) ? vantel::ExtractFileName(ser->FileName) : "-";
     const std::string name = sys.BuildModelName(type, capacity, rom);

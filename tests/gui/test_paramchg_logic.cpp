@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "GuiTestSupport.h"
+#include "controls/DecimalEdit.h"
 #include "workspace/ParamChgLogic.h"
 
 namespace {
