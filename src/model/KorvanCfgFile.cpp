@@ -87,7 +87,7 @@ void TKorvanCfgFile::Assign(const TKorvanCfgFile& source) {
 
 std::vector<std::string> TKorvanCfgFile::RowItems(std::size_t row) const {
     if (row >= ParamDef.size()) return {};
-    return Row(row).Items;
+    return Row(row).Items();
 }
 
 const TParamRow& TKorvanCfgFile::Row(std::size_t i) const {
@@ -95,8 +95,7 @@ const TParamRow& TKorvanCfgFile::Row(std::size_t i) const {
     // on every access: a comparison is far cheaper than a split.
     if (rows_.size() != ParamDef.size()) rows_.resize(ParamDef.size());
     TParamRow& row = rows_[i];
-    if (row.Source != ParamDef[i] || (row.Items.empty() && !ParamDef[i].empty()))
-        row = TParamRow::Parse(ParamDef[i]);
+    if (!row.Parsed || row.Source != ParamDef[i]) row.Assign(ParamDef[i]);
     return row;
 }
 
@@ -111,9 +110,9 @@ void TKorvanCfgFile::AppendRowItem(const std::string& value) {
     for (std::size_t i = 0; i < ParamDef.size(); ++i) {
         // Only rows parsed and current are kept parsed; the others parse
         // when asked for.
-        const bool current = i < rows_.size() && rows_[i].Source == ParamDef[i] && !rows_[i].Items.empty();
+        const bool current = i < rows_.size() && rows_[i].Parsed && rows_[i].Source == ParamDef[i];
         ParamDef[i] += suffix;
-        if (current) rows_[i] = TParamRow::Parse(ParamDef[i]);
+        if (current) rows_[i].Assign(ParamDef[i]);
     }
 }
 

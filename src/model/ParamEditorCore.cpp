@@ -477,7 +477,7 @@ int TParamEditorCore::FindGridRow(std::string_view code) const {
 int TParamEditorCore::FindDefinitionRow(std::string_view code) const {
     for (std::size_t i = 0; i < Cfg.ParamDef.size(); ++i) {
         const TParamRow& row = Cfg.Row(i);
-        if (!row.Items.empty() && row.Code == code) return static_cast<int>(i);
+        if (row.ItemCount() > 0 && row.Code == code) return static_cast<int>(i);
     }
     return -1;
 }

@@ -17,40 +17,57 @@ int ItemInt(std::string_view text) {
 
 TParamRow TParamRow::Parse(std::string_view text) {
     TParamRow row;
-    row.Source = std::string(text);
-    row.Items = vantel::SplitCommaText(row.Source);
-    row.Derive();
+    row.Assign(text);
     return row;
 }
 
-void TParamRow::SetItem(std::size_t index, const std::string& value) {
-    if (Items.size() <= index) Items.resize(index + 1);
-    Items[index] = value;
-    Source = vantel::BuildCommaText(Items);
-    Derive();
+void TParamRow::Assign(std::string_view text) {
+    Source.assign(text);
+    std::vector<std::string> items = vantel::SplitCommaText(Source);
+    Derive(items);
 }
 
-void TParamRow::Derive() {
+std::vector<std::string> TParamRow::Items() const { return vantel::SplitCommaText(Source); }
+
+const std::string& TParamRow::ShownUnit() const {
+    static const std::string kNone;
+    return Unit == "-" ? kNone : Unit;
+}
+
+void TParamRow::SetItem(std::size_t index, const std::string& value) {
+    std::vector<std::string> items = Items();
+    if (items.size() <= index) items.resize(index + 1);
+    items[index] = value;
+    Source = vantel::BuildCommaText(items);
+    Derive(items);
+}
+
+void TParamRow::Derive(std::vector<std::string>& items) {
     using vantel::ItemInt;
     static const std::string kEmpty;
-    auto at = [&](std::size_t i) -> const std::string& { return i < Items.size() ? Items[i] : kEmpty; };
-    Code = at(0);
-    LinkCode = at(1);
-    Name = at(2);
+    auto at = [&](std::size_t i) -> const std::string& { return i < items.size() ? items[i] : kEmpty; };
+    auto take = [&](std::size_t i, std::string& to) {
+        if (i < items.size()) to = std::move(items[i]);
+        else to.clear();
+    };
+    Parsed = true;
+    itemCount_ = items.size();
     Aux = ItemInt(at(3));
-    Unit = at(4);
     Min = ItemInt(at(5));
     Max = ItemInt(at(6));
-    DefaultText = at(7);
-    Default = ItemInt(DefaultText);
+    Default = ItemInt(at(7));
     Step = ItemInt(at(8));
     DataType = ItemInt(at(9));
     DispFormat = ItemInt(at(10));
     Scale = ItemInt(at(11));
-    SpecialText = at(12);
-    std::tie(SpecialA, SpecialB) = vantel::SplitSpecialValues(SpecialText);
+    std::tie(SpecialA, SpecialB) = vantel::SplitSpecialValues(at(12));
     RunAttr = ItemInt(at(13));
     WriteTimeOut = ItemInt(at(14));
     DefaultKind = ItemInt(at(15));
-    Changed = at(16);
+    take(0, Code);
+    take(1, LinkCode);
+    take(2, Name);
+    take(4, Unit);
+    take(7, DefaultText);
+    take(16, Changed);
 }
