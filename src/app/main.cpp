@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     // with its engine and port, 3. the main window.
     auto sys = std::make_unique<TSysData1>();
     SysData1 = sys.get();
+    ShowUserMessage(nullptr, sys->StartupMessage);  // "Failed to make folder"
     TQtDispatcher dispatcher(&app);
     auto inverters = std::make_unique<TInverters1>(dispatcher);
     {

@@ -12,7 +12,6 @@
 #include "RecordWriter.h"
 #include "model/IniFile.h"
 #include "model/KorvanCfgFile.h"
-#include "model/MessageService.h"
 #include "model/SysData1.h"
 
 namespace {
@@ -27,8 +26,6 @@ struct ModelOptions {
 int RunModel(const ModelOptions& o) {
     // The module of the program folder, without touching the current
     // directory or, on exit, the user's settings file.
-    TScriptedMessageService quiet;  // start-up notes of the module are not ours
-    TMessageServiceScope scope(quiet);
     TSysData1 sys(TSysData1::ExecutableFolder(), false);
     sys.SaveOnDestroy = false;
     TSysData1* const previous = SysData1;
@@ -40,7 +37,7 @@ int RunModel(const ModelOptions& o) {
 
     // The series file first, as the program has it once a station of the
     // model was seen: its "a" variant switch takes part in the name.
-    TKorvanSerFile* ser = sys.GetSerFile(o.type, o.capacity, o.rom);
+    const auto ser = sys.GetSerFile(o.type, o.capacity, o.rom);
     const std::string serName =
         ser && vantel::FileExists(ser->FileName) ? vantel::ExtractFileName(ser->FileName) : "-";
     const std::string name = sys.BuildModelName(o.type, o.capacity, o.rom);

@@ -12,7 +12,6 @@
 #include "Command.h"
 #include "RecordWriter.h"
 #include "model/IniFile.h"
-#include "model/MessageService.h"
 #include "model/ParamEditorCore.h"
 #include "model/SysData1.h"
 
@@ -53,12 +52,9 @@ int RunShow(const ShowOptions& o) {
             return Fail(file + ": not a parameter data file (no [Management] section)");
     }
 
-    // Boxes the editor would show become the one error line. Installed before
-    // the module is made, whose start-up notes (a data folder it could not
-    // make) do not concern a read-only command.
-    TScriptedMessageService boxes;
-    TMessageServiceScope scope(boxes);
-
+    // What the editor would show in a box becomes the one error line. The
+    // module's start-up note (a data folder it could not make) does not
+    // concern a read-only command and is left unshown.
     // The module of the program folder; the current directory stays (FILE is
     // relative to it) and the user's settings file is not rewritten on exit.
     TSysData1 sys(TSysData1::ExecutableFolder(), false);
@@ -70,8 +66,6 @@ int RunShow(const ShowOptions& o) {
         ~Restore() { SysData1 = p; }
     } restore{previous};
 
-    boxes.Shown.clear();
-
     TKorvanDatFile named;  // for the messages: the configuration the file names
     named.FileName = file;
     named.LoadDat();
@@ -79,7 +73,8 @@ int RunShow(const ShowOptions& o) {
 
     TParamEditorCore core(&sys);
     core.SysMode = o.system;
-    switch (core.OpenParameterFile(file)) {
+    TUserMessage message;
+    switch (core.OpenParameterFile(file, &message)) {
     case TParamEditorCore::TOpenResult::Ok:
         break;
     case TParamEditorCore::TOpenResult::DataMissing:
@@ -90,15 +85,15 @@ int RunShow(const ShowOptions& o) {
         return Fail(file + ": Parameter configuration file does not exist (\"" + cfgName + "\" in " +
                     sys.ProgramFolder() + ")");
     }
-    if (boxes.Shown.empty()) core.SetRange(range);
-    if (boxes.Shown.empty() && group >= 0) {
+    if (message.Empty()) core.SetRange(range, &message);
+    if (message.Empty() && group >= 0) {
         if (group >= static_cast<int>(core.GroupItems().size()))
             throw CliUsageError("--group " + std::to_string(group) + ": the selector has " +
                                 std::to_string(core.GroupItems().size()) + " entries");
-        core.SetGroupIndex(group);
+        core.SetGroupIndex(group, &message);
     }
-    if (!boxes.Shown.empty())
-        return Fail(file + ": " + boxes.Shown.front().Text + " (" +
+    if (!message.Empty())
+        return Fail(file + ": " + message.Text + " (" +
                     vantel::ExtractFileName(core.Cfg.FileName) + ")");
 
     // The grid's first row holds the column titles: the field names.

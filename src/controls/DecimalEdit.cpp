@@ -1,7 +1,6 @@
 #include "controls/DecimalEdit.h"
 
 #include <QKeyEvent>
-#include <cmath>
 
 void TOverwriteLineEdit::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
@@ -19,71 +18,12 @@ void TOverwriteLineEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-namespace {
-int Decimals(TDisplayMode m) {
-    switch (m) {
-        case TDisplayMode::P10000: return 4;
-        case TDisplayMode::P1000: return 3;
-        case TDisplayMode::P100: return 2;
-        case TDisplayMode::P10: return 1;
-        default: return 0;
-    }
-}
-bool IsHex(TDisplayMode m) {
-    return m == TDisplayMode::F2 || m == TDisplayMode::F3 || m == TDisplayMode::F4;
-}
-}  // namespace
-
 QString TDecimalEdit::FormatIn(long long value, TDisplayMode mode) {
-    if (IsHex(mode)) {
-        const int width = mode == TDisplayMode::F2 ? 2 : mode == TDisplayMode::F3 ? 3 : 4;
-        return QString::number(static_cast<qulonglong>(value < 0 ? 0 : value), 16)
-            .toUpper()
-            .rightJustified(width, QLatin1Char('0'));
-    }
-    if (mode == TDisplayMode::PP10) return QString::number(value * 10);
-    const int d = Decimals(mode);
-    if (d == 0) return QString::number(value);
-    long long div = 1;
-    for (int i = 0; i < d; ++i) div *= 10;
-    const bool neg = value < 0;
-    const unsigned long long a = static_cast<unsigned long long>(neg ? -value : value);
-    QString s = QString::number(a / static_cast<unsigned long long>(div)) + QLatin1Char('.') +
-                QString::number(a % static_cast<unsigned long long>(div))
-                    .rightJustified(d, QLatin1Char('0'));
-    return neg ? QLatin1Char('-') + s : s;
+    return QString::fromStdString(vantel::FormatInMode(value, mode));
 }
 
 bool TDecimalEdit::ParseIn(const QString& text, TDisplayMode mode, long long* value) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return false;
-    bool ok = false;
-    if (IsHex(mode)) {
-        const qulonglong v = t.toULongLong(&ok, 16);
-        if (!ok || v > 0xFFFFFFFFull) return false;
-        *value = static_cast<long long>(v);
-        return true;
-    }
-    // Only digits, one optional sign and one optional point are numbers here.
-    int points = 0;
-    for (int i = 0; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c == QLatin1Char('-') || c == QLatin1Char('+')) {
-            if (i != 0) return false;
-        } else if (c == QLatin1Char('.')) {
-            if (++points > 1) return false;
-        } else if (!c.isDigit()) {
-            return false;
-        }
-    }
-    const double x = t.toDouble(&ok);
-    if (!ok || !std::isfinite(x) || std::fabs(x) > 1e15) return false;
-    double scaled = x;
-    if (mode == TDisplayMode::PP10) scaled = x / 10.0;
-    else
-        for (int i = 0; i < Decimals(mode); ++i) scaled *= 10.0;
-    *value = std::llround(scaled);
-    return true;
+    return vantel::ParseInMode(text.toStdString(), mode, value);
 }
 
 TDecimalEdit::TDecimalEdit(QWidget* parent)

@@ -6,7 +6,9 @@
 #include <QAbstractSpinBox>
 #include <QLineEdit>
 
-enum class TDisplayMode { P10000, P1000, P100, P10, PP1, PP10, F2, F3, F4 };
+#include "model/ValueCodec.h"
+
+using vantel::TDisplayMode;
 
 class TOverwriteLineEdit : public QLineEdit {
     Q_OBJECT
@@ -31,7 +33,7 @@ public:
     explicit TDecimalEdit(QWidget* parent = nullptr);
 
     // Text of an integer in a mode, and the integer a text stands for (false
-    // when the text is not a number of that mode).
+    // when the text is not a number of that mode): the value codec's rules.
     static QString FormatIn(long long value, TDisplayMode mode);
     static bool ParseIn(const QString& text, TDisplayMode mode, long long* value);
 

@@ -2,33 +2,9 @@
 
 #include "model/CommaText.h"
 #include "model/IniFile.h"
-#include "model/SysData1.h"
+#include "model/KorvanSerFile.h"
+#include "model/ModelFiles.h"
 
-namespace vantel {
-
-std::string FindModelFile(const std::string& fileName, const std::string& ext, std::string* fallback) {
-    std::string candidate = fileName;
-    if (fallback) *fallback = candidate;
-    std::string found = ResolveFileNameCase(candidate);
-    if (!found.empty()) return found;
-
-    // First the name without its ROM version, then the base variant; each
-    // cut works on the name the previous step left.
-    const std::string folder = ExtractFilePath(fileName);
-    std::string name = ExtractFileName(fileName);
-    for (const char* marker : {"_", "a."}) {
-        const std::size_t cut = name.find(marker);
-        if (cut == std::string::npos) continue;
-        name = name.substr(0, cut) + ext;
-        candidate = folder + name;
-        if (fallback) *fallback = candidate;
-        found = ResolveFileNameCase(candidate);
-        if (!found.empty()) return found;
-    }
-    return {};
-}
-
-}  // namespace vantel
 
 namespace {
 
@@ -43,7 +19,7 @@ void ReadList(const TIniFile& ini, const char* section, std::vector<std::string>
 
 }  // namespace
 
-bool TKorvanCfgFile::LoadCfg(std::uint16_t capacity) {
+bool TKorvanCfgFile::LoadCfg(std::uint16_t capacity, const TSerFileLookup& series) {
     const std::string found = vantel::FindModelFile(FileName, ".cfg");
     if (found.empty()) return false;
     TIniFile ini;
@@ -61,7 +37,7 @@ bool TKorvanCfgFile::LoadCfg(std::uint16_t capacity) {
     // The motor-capacity codes of large inverters get the range of the
     // series file. The series file is fetched once, when the first such row
     // turns up; the first row is never rewritten.
-    const TKorvanSerFile* ser = nullptr;
+    std::shared_ptr<const TKorvanSerFile> ser;
     bool serFetched = false;
     std::vector<std::string> rows;
     for (std::size_t i = 0;; ++i) {
@@ -73,7 +49,7 @@ bool TKorvanCfgFile::LoadCfg(std::uint16_t capacity) {
             if (items.size() > riDispFormat && (items[riLinkCode] == "P02" || items[riLinkCode] == "A11")) {
                 if (!serFetched) {
                     serFetched = true;
-                    if (SysData1) ser = SysData1->GetSerFile(m.InvType, m.Capacity, m.RomVer);
+                    if (series) ser = series(m.InvType, m.Capacity, m.RomVer);
                 }
                 if (ser && ser->CapRange <= capacity) {
                     items[riMin] = std::to_string(ser->CapMin);
@@ -89,6 +65,7 @@ bool TKorvanCfgFile::LoadCfg(std::uint16_t capacity) {
     FileName = found;
     ManageInfo = std::move(m);
     ParamDef = std::move(rows);
+    rows_.clear();  // parsed when first asked for
     ReadList(ini, "Application", Application);
     ReadList(ini, "Word", Word);
     ReadList(ini, "UnWrite", UnWrite);
@@ -110,7 +87,33 @@ void TKorvanCfgFile::Assign(const TKorvanCfgFile& source) {
 
 std::vector<std::string> TKorvanCfgFile::RowItems(std::size_t row) const {
     if (row >= ParamDef.size()) return {};
-    return vantel::SplitCommaText(ParamDef[row]);
+    return Row(row).Items();
+}
+
+const TParamRow& TKorvanCfgFile::Row(std::size_t i) const {
+    // ParamDef is open to its holders, so a row is checked against its text
+    // on every access: a comparison is far cheaper than a split.
+    if (rows_.size() != ParamDef.size()) rows_.resize(ParamDef.size());
+    TParamRow& row = rows_[i];
+    if (!row.Parsed || row.Source != ParamDef[i]) row.Assign(ParamDef[i]);
+    return row;
+}
+
+void TKorvanCfgFile::SetRowItem(std::size_t i, std::size_t index, const std::string& value) {
+    Row(i);
+    rows_[i].SetItem(index, value);
+    ParamDef[i] = rows_[i].Source;
+}
+
+void TKorvanCfgFile::AppendRowItem(const std::string& value) {
+    const std::string suffix = "," + value;
+    for (std::size_t i = 0; i < ParamDef.size(); ++i) {
+        // Only rows parsed and current are kept parsed; the others parse
+        // when asked for.
+        const bool current = i < rows_.size() && rows_[i].Parsed && rows_[i].Source == ParamDef[i];
+        ParamDef[i] += suffix;
+        if (current) rows_[i].Assign(ParamDef[i]);
+    }
 }
 
 std::string TKorvanCfgFile::RowCode(std::size_t row) const {

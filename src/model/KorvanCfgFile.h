@@ -4,8 +4,19 @@
 // group and write-exclusion lists. The row strings are the truth: windows
 // append item 16 ("Changed") and rewrite rows in place.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "model/ParamRow.h"
+
+class TKorvanSerFile;
+
+// The series file of a model (invType, capacity, romVer), as the system data
+// module hands it out; empty when there is none.
+using TSerFileLookup =
+    std::function<std::shared_ptr<const TKorvanSerFile>(std::uint16_t, std::uint16_t, std::uint16_t)>;
 
 struct TManageInfo {
     std::string Title;
@@ -37,8 +48,12 @@ public:
     // Reads FileName after the name fallbacks (without ROM version, then the
     // base variant; FileName is replaced by the one found). False, and nothing
     // changed, when no file is found. capacity decides the motor-capacity
-    // range rewrite of rows linked as "P02" or "A11" (the series file comes
-    // from the SysData1 module; without one the rows are kept as stored).
+    // range rewrite of rows linked as "P02" or "A11"; series gives the series
+    // file of the model the file names (without one the rows are kept as
+    // stored).
+    bool LoadCfg(std::uint16_t capacity, const TSerFileLookup& series);
+    // The same with the series files of the process-wide SysData1 module
+    // (defined beside that module).
     bool LoadCfg(std::uint16_t capacity);
     // Copies FileName, Title, FileVer, InvType, Capacity, RomVer, ParamNo and
     // the six lists.
@@ -48,14 +63,18 @@ public:
     std::vector<std::string> RowItems(std::size_t row) const;  // comma-text items
     std::string RowCode(std::size_t row) const;                  // first three characters
     int IndexOfCode(const std::string& code) const;              // -1 when absent
+
+    // The typed form of row i (i < ParamDef.size()). Parsed once and again
+    // only when the row text has changed since, however it was changed.
+    const TParamRow& Row(std::size_t i) const;
+    // Rewrites item `index` of row i (the row grows to hold it) and keeps the
+    // typed row in step.
+    void SetRowItem(std::size_t i, std::size_t index, const std::string& value);
+    // Appends one item to every row (the windows' change mark).
+    void AppendRowItem(const std::string& value);
+
+private:
+    mutable std::vector<TParamRow> rows_;
 };
 
-namespace vantel {
-// The fallback chain used for model files: the name itself, the name cut at
-// its first "_" plus ext, then the name cut at its first "a." plus ext. Only
-// the file-name part is searched, so folders with "_" or "a." do not matter.
-// Gives the first candidate that exists (case-blind, see ResolveFileNameCase)
-// or "" when none does; fallback is the last candidate name either way.
-std::string FindModelFile(const std::string& fileName, const std::string& ext,
-                          std::string* fallback = nullptr);
-}  // namespace vantel
+#include "model/ModelFiles.h"  // FindModelFile, for the callers that used it from here

@@ -45,3 +45,8 @@ int ShowMessageBox(void* owner, const std::string& text, TMsgButtons buttons,
                    const std::string& caption) {
     return MessageService().ShowMessageBox(owner, text, buttons, caption);
 }
+
+int ShowUserMessage(void* owner, const TUserMessage& message) {
+    if (message.Empty()) return mrNone;
+    return ShowMessageBox(owner, message.Text, TMsgButtons::OK, message.Caption);
+}

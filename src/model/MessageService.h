@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/UserMessage.h"
+
 enum class TMsgButtons { OK, OKCancel, YesNo, YesNoCancel, AbortRetryIgnore };
 
 // Answers, with the values the windows compare against.
@@ -57,6 +59,10 @@ TMessageService* SetMessageService(TMessageService* service);
 // Shows a box through the installed service.
 int ShowMessageBox(void* owner, const std::string& text, TMsgButtons buttons,
                    const std::string& caption);
+
+// Shows a message the model reported as an OK box (nothing when it is
+// empty); answers mrNone then.
+int ShowUserMessage(void* owner, const TUserMessage& message);
 
 // Installs a service for the lifetime of a scope (tests).
 class TMessageServiceScope {

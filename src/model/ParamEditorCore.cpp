@@ -8,139 +8,7 @@
 #include "model/CommaText.h"
 #include "model/IniFile.h"
 #include "model/KorvanSerFile.h"
-#include "model/MessageService.h"
 #include "model/SysData1.h"
-
-namespace vantel {
-
-double DecodeRaw(std::int64_t raw, int dataType) {
-    const unsigned w = static_cast<unsigned>(static_cast<std::uint64_t>(raw) & 0xFFFFu);
-    static const double kMul[4] = {0.01, 0.1, 1.0, 10.0};
-    switch (dataType) {
-    case 1:
-        return static_cast<double>(SignExtend16(static_cast<int>(w)));
-    case 3:
-    case 4: {
-        // Three-digit mantissa with a decimal exponent; a value below the
-        // smallest one the exponent can show is raised to it.
-        const unsigned m = std::min(w & 0x3FFu, 999u);
-        const unsigned e = (w >> 10) & 3u;
-        static const double kFloor[4] = {0.0, 10.0, 100.0, 1000.0};
-        double x = m * kMul[e];
-        if (e > 0 && x < kFloor[e]) x = kFloor[e];
-        if (dataType == 4 && (w & 0x8000u)) x = -x;
-        return x;
-    }
-    case 5: {
-        const unsigned m = std::min(w & 0x3FFFu, 9999u);
-        const unsigned e = (w >> 14) & 3u;
-        static const double kFloor[4] = {0.0, 100.0, 1000.0, 10000.0};
-        double x = m * kMul[e];
-        if (e > 0 && x < kFloor[e]) x = kFloor[e];
-        return x;
-    }
-    default:  // 0, 2 and anything unknown: the word as it is
-        return static_cast<double>(w);
-    }
-}
-
-std::string FormatFixed(double x, int decimals) {
-    // Nudge exact halves (and their binary near-misses) away from zero, so
-    // that 0.5 shows as 1 and 1.005 as 1.01, as people read them.
-    static const double kPow[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
-    const double p = kPow[std::clamp(decimals, 0, 4)];
-    double r = std::round(x * p * (1.0 + 1e-12)) / p;
-    if (r == 0.0) r = 0.0;  // no "-0"
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
-    return buf;
-}
-
-namespace {
-
-// Decimals by the exponent bits of the raw word: 2, 1, 0, 0.
-int ExponentDecimals(unsigned bits) {
-    static const int kDec[4] = {2, 1, 0, 0};
-    return kDec[bits & 3u];
-}
-
-template <class ListFn>
-std::string FormatValueImpl(std::int64_t raw, int dataType, bool rangeMode, int scale,
-                            int dispFormat, ListFn&& list) {
-    if (dispFormat >= 11 && dispFormat <= 1010) {
-        if (rangeMode && dispFormat >= 13) return std::to_string(raw);
-        const std::vector<std::string>* items = list(dispFormat);
-        if (items && raw >= 0 && raw < static_cast<std::int64_t>(items->size()))
-            return (*items)[static_cast<std::size_t>(raw)];
-        return "Err";
-    }
-    const unsigned w = static_cast<unsigned>(static_cast<std::uint64_t>(raw) & 0xFFFFu);
-    const double x = DecodeRaw(raw, dataType) * scale;
-    switch (dispFormat) {
-    case 0: return FormatFixed(x, 0);
-    case 1: return FormatFixed(x / 10.0, 1);
-    case 2: return FormatFixed(x / 100.0, 2);
-    case 3: return FormatFixed(x / 1000.0, 3);
-    case 4: return FormatFixed(x / 10000.0, 4);
-    case 5:
-    case 6: {
-        // Hexadecimal of the rounded number; a negative one as its 32-bit
-        // two's complement, as an integer format would print it.
-        const long long v = std::llround(x);
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(static_cast<std::uint32_t>(v)));
-        return buf;
-    }
-    case 8: {
-        static const char* const kPrefix[16] = {"F1:", "F2:", "F3:", "F4:", "", "", "", "",
-                                                "R1:", "R2:", "R3:", "R4:", "", "", "", ""};
-        return std::string(kPrefix[(w >> 12) & 15u]) + FormatFixed(x, ExponentDecimals(w >> 10));
-    }
-    case 9: return FormatFixed(x, ExponentDecimals(w >> 10));
-    case 10: return FormatFixed(x, ExponentDecimals(w >> 14));
-    default:  // 7, above 1010, negative
-        return std::string();
-    }
-}
-
-std::vector<std::string> SplitList(const TKorvanSerFile* ser, int n) {
-    if (!ser) return {};
-    return SplitCommaText(ser->ShowChgText(n));
-}
-
-}  // namespace
-
-std::string FormatValue(std::int64_t raw, int dataType, bool rangeMode, int scale, int dispFormat,
-                        const TKorvanSerFile* ser) {
-    std::vector<std::string> items;
-    return FormatValueImpl(raw, dataType, rangeMode, scale, dispFormat,
-                           [&](int n) -> const std::vector<std::string>* {
-                               items = SplitList(ser, n);
-                               return &items;
-                           });
-}
-
-std::pair<std::string, std::string> SplitSpecialValues(std::string_view text) {
-    const auto semi = text.find(';');
-    if (semi == std::string_view::npos) return {std::string(text), std::string()};
-    return {std::string(text.substr(0, semi)), std::string(text.substr(semi + 1))};
-}
-
-std::string RangeText(const std::string& minText, const std::string& maxText, const std::string& unit,
-                      const std::string& a, const std::string& b) {
-    std::string range;
-    if (!a.empty()) range = a + ",";
-    range += minText + " - " + maxText + unit;
-    if (!b.empty()) range += "," + b;
-    return range;
-}
-
-int ItemInt(std::string_view text) {
-    std::int32_t v = 0;
-    return ParseInt32(text, false, v) ? v : 0;
-}
-
-}  // namespace vantel
 
 using namespace vantel;
 
@@ -172,11 +40,16 @@ TParamEditorCore::TParamEditorCore(TSysData1* sys) : sys_(sys), grid_(1, HeaderR
 
 TSysData1* TParamEditorCore::Sys() const { return sys_ ? sys_ : SysData1; }
 
-TKorvanSerFile* TParamEditorCore::SerFile() {
+std::shared_ptr<const TKorvanSerFile> TParamEditorCore::SerFile() {
     TSysData1* sys = Sys();
     if (!sys) return nullptr;
     const TManagement& m = Dat.Management;
     return sys->GetSerFile(m.InvType, m.Capacity, m.RomVer);
+}
+
+TSerFileLookup TParamEditorCore::SerLookup() const {
+    TSysData1* sys = Sys();
+    return sys ? sys->SerFileLookup() : TSerFileLookup();
 }
 
 std::string TParamEditorCore::ModelDisplayName() {
@@ -197,33 +70,38 @@ bool IsExactRomDefinition(const std::string& path, const std::string& loaded) {
 }
 }  // namespace
 
-void TParamEditorCore::AppendChangeItems() {
-    for (std::string& row : Cfg.ParamDef) row += ",0";
-}
+void TParamEditorCore::AppendChangeItems() { Cfg.AppendRowItem("0"); }
 
-void TParamEditorCore::FinishLoad() {
+void TParamEditorCore::FinishLoad(TUserMessage* message) {
     PruneDefinition();
     Cfg.ManageInfo.ParamNo = static_cast<std::int32_t>(Cfg.ParamDef.size());
     Dat.Management.ParamNo = static_cast<std::int32_t>(Dat.Parameter.size());
     AppendChangeItems();
-    FillParameterGrid();
+    FillParameterGrid(message);
 }
 
-TParamEditorCore::TOpenResult TParamEditorCore::OpenParameterFile(const std::string& fileName) {
+namespace {
+void Tell(TUserMessage* message, std::string text, const char* caption) {
+    if (message) *message = {std::move(text), caption};
+}
+const char* const kCfgMissing = "Parameter configuration file does not exist";
+}  // namespace
+
+TParamEditorCore::TOpenResult TParamEditorCore::OpenParameterFile(const std::string& fileName,
+                                                                  TUserMessage* message) {
     Saved = true;
     IsStandardDefinition = true;
     StationNo = -1;
     TKorvanDatFile dat;
     dat.FileName = fileName;
     if (!dat.LoadDat()) {
-        ShowMessageBox(MessageOwner, fileName + " does not exist", TMsgButtons::OK, "Warning");
+        Tell(message, fileName + " does not exist", "Warning");
         return TOpenResult::DataMissing;
     }
     // The configuration name comes from the file: only a bare name is joined
     // to the program folder, so a data file cannot point anywhere else.
     if (!IsBareFileName(dat.Management.CfgFile)) {
-        ShowMessageBox(MessageOwner, "Parameter configuration file does not exist",
-                       TMsgButtons::OK, "Warning");
+        Tell(message, kCfgMissing, "Warning");
         return TOpenResult::CfgNameInvalid;
     }
     TSysData1* sys = Sys();
@@ -231,9 +109,8 @@ TParamEditorCore::TOpenResult TParamEditorCore::OpenParameterFile(const std::str
     TKorvanCfgFile cfg;
     cfg.FileName = folder + dat.Management.CfgFile;
     const std::string path = cfg.FileName;
-    if (!cfg.LoadCfg(dat.Management.Capacity)) {
-        ShowMessageBox(MessageOwner, "Parameter configuration file does not exist",
-                       TMsgButtons::OK, "Warning");
+    if (!cfg.LoadCfg(dat.Management.Capacity, SerLookup())) {
+        Tell(message, kCfgMissing, "Warning");
         return TOpenResult::CfgMissing;
     }
     Dat = std::move(dat);
@@ -241,27 +118,28 @@ TParamEditorCore::TOpenResult TParamEditorCore::OpenParameterFile(const std::str
     StandardCfgName = path;
     IsStandardDefinition = !IsExactRomDefinition(path, Cfg.FileName);
     lookupValid_ = false;
-    FinishLoad();
+    FinishLoad(message);
     return TOpenResult::Ok;
 }
 
-void TParamEditorCore::BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& dat) {
+void TParamEditorCore::BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& dat,
+                                      TUserMessage* message) {
     IsStandardDefinition = true;
     Cfg = cfg;
     Dat = dat;
     StandardCfgName = Cfg.FileName;
     lookupValid_ = false;
-    FinishLoad();
+    FinishLoad(message);
 }
 
-bool TParamEditorCore::ChangeParameterDefinition(const std::string& newName, bool standard) {
+bool TParamEditorCore::ChangeParameterDefinition(const std::string& newName, bool standard,
+                                                 TUserMessage* message) {
     TKorvanCfgFile cfg;
     if (standard) {
         cfg.FileName = StandardCfgName;
     } else {
         if (!IsBareFileName(newName)) {
-            ShowMessageBox(MessageOwner, "Parameter configuration file does not exist",
-                           TMsgButtons::OK, "Warning");
+            Tell(message, kCfgMissing, "Warning");
             return false;
         }
         TSysData1* sys = Sys();
@@ -270,9 +148,8 @@ bool TParamEditorCore::ChangeParameterDefinition(const std::string& newName, boo
     const std::string path = cfg.FileName;
     // A definition that cannot be loaded changes nothing: keeping the old
     // table but naming the new file would save a set that no longer opens.
-    if (!cfg.LoadCfg(Dat.Management.Capacity)) {
-        ShowMessageBox(MessageOwner, "Parameter configuration file does not exist",
-                       TMsgButtons::OK, "Warning");
+    if (!cfg.LoadCfg(Dat.Management.Capacity, SerLookup())) {
+        Tell(message, kCfgMissing, "Warning");
         return false;
     }
     RebuildLookup();
@@ -280,9 +157,8 @@ bool TParamEditorCore::ChangeParameterDefinition(const std::string& newName, boo
     // kept, the others are 0.
     std::vector<std::string> lines;
     lines.reserve(cfg.ParamDef.size());
-    for (const std::string& row : cfg.ParamDef) {
-        const std::vector<std::string> items = SplitCommaText(row);
-        const std::string code = items.empty() ? std::string() : items[0];
+    for (std::size_t i = 0; i < cfg.ParamDef.size(); ++i) {
+        const std::string& code = cfg.Row(i).Code;
         lines.push_back(code + "," + std::to_string(LookupData(code)));
     }
     IsStandardDefinition = standard ? !IsExactRomDefinition(path, cfg.FileName) : false;
@@ -295,7 +171,7 @@ bool TParamEditorCore::ChangeParameterDefinition(const std::string& newName, boo
     Cfg.ManageInfo.ParamNo = static_cast<std::int32_t>(Cfg.ParamDef.size());
     Dat.Management.ParamNo = static_cast<std::int32_t>(Dat.Parameter.size());
     Saved = false;
-    FillParameterGrid();
+    FillParameterGrid(message);
     return true;
 }
 
@@ -469,17 +345,17 @@ std::string TParamEditorCore::UpdatingStatusText() const {
     return std::string(kRangeNames[r]) + ":" + GroupText() + "Updating display by ...";
 }
 
-void TParamEditorCore::SetRange(int range) {
+void TParamEditorCore::SetRange(int range, TUserMessage* message) {
     range_ = std::clamp(range, 0, 2);
     groupItems_ = BuildGroupItems();
     groupIndex_ = groupItems_.empty() ? -1 : 0;
-    FillParameterGrid();
+    FillParameterGrid(message);
 }
 
-int TParamEditorCore::SetGroupIndex(int index) {
+int TParamEditorCore::SetGroupIndex(int index, TUserMessage* message) {
     groupIndex_ = (index >= 0 && index < static_cast<int>(groupItems_.size())) ? index : -1;
     if (range_ != rangeAll) {
-        FillParameterGrid();
+        FillParameterGrid(message);
         return -1;
     }
     // "All parameters" is not filtered by group: the selector jumps to the
@@ -497,74 +373,57 @@ int TParamEditorCore::SetGroupIndex(int index) {
 const std::vector<std::string>* TParamEditorCore::TextList(int dispFormat) {
     auto it = lists_.find(dispFormat);
     if (it == lists_.end())
-        it = lists_.emplace(dispFormat, SplitList(listSer_, dispFormat)).first;
+        it = lists_.emplace(dispFormat, SplitTextList(listSer_.get(), dispFormat)).first;
     return &it->second;
-}
-
-std::string TParamEditorCore::FormatWithLists(std::int64_t raw, int dataType, bool rangeMode,
-                                              int scale, int dispFormat) {
-    return FormatValueImpl(raw, dataType, rangeMode, scale, dispFormat,
-                           [&](int n) { return TextList(n); });
 }
 
 std::string TParamEditorCore::FormatValue(std::int64_t raw, int dataType, bool rangeMode, int scale,
                                           int dispFormat) {
-    return vantel::FormatValue(raw, dataType, rangeMode, scale, dispFormat, SerFile());
+    return vantel::FormatValue(raw, dataType, rangeMode, scale, dispFormat, SerFile().get());
 }
 
-bool TParamEditorCore::ComposeRow(const std::vector<std::string>& items, TGridRow& out,
+vantel::TTextListFn TParamEditorCore::ListFn() {
+    return [this](int n) { return TextList(n); };
+}
+
+bool TParamEditorCore::ComposeRow(const TParamRow& row, TGridRow& out, const vantel::TTextListFn& lists,
                                   const TEntryMatcher* printBase) {
-    const std::string& code = items[TKorvanCfgFile::riCode];
-    const int min = ItemInt(items[TKorvanCfgFile::riMin]);
-    const int max = ItemInt(items[TKorvanCfgFile::riMax]);
-    const int def = ItemInt(items[TKorvanCfgFile::riDefault]);
-    const int type = ItemInt(items[TKorvanCfgFile::riDataType]);
-    const int format = ItemInt(items[TKorvanCfgFile::riDispFormat]);
-    const int scale = ItemInt(items[TKorvanCfgFile::riScale]);
-    const int compare = ItemInt(items[TKorvanCfgFile::riDefaultKind]);
+    const std::string& code = row.Code;
     const int data = LookupData(code);
     if (printBase ? !printBase->Matches(code)
-                  : !ShowPrepared(code, def, data, type))
+                  : !ShowPrepared(code, row.Default, data, row.DataType))
         return false;
     const bool changedView = !printBase && range_ == rangeChanged;
-
-    const std::string& unitItem = items[TKorvanCfgFile::riUnit];
-    const std::string unit = unitItem == "-" ? std::string() : unitItem;
-    // Named copies, not structured bindings: lambdas may not capture those in C++20.
-    const auto special = SplitSpecialValues(items[TKorvanCfgFile::riSpecialValues]);
-    const std::string& a = special.first;
-    const std::string& b = special.second;
-    auto valueText = [&](int v) {
-        const std::string dec = std::to_string(v);
-        if ((!a.empty() && dec == a) || (!b.empty() && dec == b)) return dec;
-        return FormatWithLists(v, type, false, scale, format);
-    };
     out[colCode] = code;
-    out[colName] = items[TKorvanCfgFile::riName];
-    out[colRange] = RangeText(FormatWithLists(min, type, true, scale, format),
-                              FormatWithLists(max, type, true, scale, format), unit, a, b);
-    out[colDefault] = valueText(def) + unit;
-    out[colData] = valueText(data) + unit;
-    out[colChange] = items[TKorvanCfgFile::riChanged];
-    if (compare == 1) {
-        const int d = type == 1 ? SignExtend16(data) : data;
-        out[colEdit] = d != def ? "*" : "";
+    out[colName] = row.Name;
+    out[colRange] = RangeCellText(row, lists);
+    out[colDefault] = ValueCellText(row.Default, row, lists);
+    out[colData] = ValueCellText(data, row, lists);
+    out[colChange] = row.Changed;
+    if (row.DefaultKind == 1) {
+        out[colEdit] = DiffersFromDefault(data, row) ? "*" : "";
     } else {
         out[colEdit] = changedView ? " " : "";
-        out[colDefault] = items[TKorvanCfgFile::riDefault];
+        out[colDefault] = row.DefaultText;
     }
     return true;
 }
 
 void TParamEditorCore::StartComposing() {
     RebuildLookup();
-    // The series file's lists are split once per fill (a cache slot may be
-    // reloaded with another model between fills).
+    // The series file's lists are split once per fill; the file is held for
+    // the fill, whatever the cache does meanwhile.
     listSer_ = SerFile();
     lists_.clear();
 }
 
-bool TParamEditorCore::FillParameterGrid() {
+namespace {
+// A row the grid can show has items 0..16 (the change mark included).
+bool RowComplete(const TParamRow& row) { return row.ItemCount() > TKorvanCfgFile::riChanged; }
+const char* const kCfgError = "Parameter configuration file error";
+}  // namespace
+
+bool TParamEditorCore::FillParameterGrid(TUserMessage* message) {
     if (range_ == rangeAll) {
         groupItems_ = BuildGroupItems();
         groupIndex_ = groupItems_.empty() ? -1 : 0;
@@ -572,21 +431,21 @@ bool TParamEditorCore::FillParameterGrid() {
     grid_.assign(1, HeaderRow());
     PrepareFilter();
     StartComposing();
+    const vantel::TTextListFn lists = ListFn();
     grid_.reserve(Cfg.ParamDef.size() + 1);
-    TGridRow row;
-    for (const std::string& def : Cfg.ParamDef) {
-        const std::vector<std::string> items = SplitCommaText(def);
-        if (items.size() <= TKorvanCfgFile::riChanged) {
-            ShowMessageBox(MessageOwner, "Parameter configuration file error", TMsgButtons::OK,
-                           "Error");
+    TGridRow out;
+    for (std::size_t i = 0; i < Cfg.ParamDef.size(); ++i) {
+        const TParamRow& row = Cfg.Row(i);
+        if (!RowComplete(row)) {
+            Tell(message, kCfgError, "Error");
             return false;
         }
-        if (ComposeRow(items, row)) grid_.push_back(row);
+        if (ComposeRow(row, out, lists)) grid_.push_back(out);
     }
     return true;
 }
 
-std::vector<TParamEditorCore::TGridRow> TParamEditorCore::ComposePrintRows(bool* ok) {
+std::vector<TParamEditorCore::TGridRow> TParamEditorCore::ComposePrintRows(bool* ok, TUserMessage* message) {
     if (ok) *ok = true;
     std::vector<TGridRow> rows(1, HeaderRow());
     std::vector<std::string> entries = AllParamEntries();
@@ -595,16 +454,16 @@ std::vector<TParamEditorCore::TGridRow> TParamEditorCore::ComposePrintRows(bool*
     for (const std::string& e : entries) base.Add(e);
     std::sort(base.codes.begin(), base.codes.end());
     StartComposing();
-    TGridRow row;
-    for (const std::string& def : Cfg.ParamDef) {
-        const std::vector<std::string> items = SplitCommaText(def);
-        if (items.size() <= TKorvanCfgFile::riChanged) {
-            ShowMessageBox(MessageOwner, "Parameter configuration file error", TMsgButtons::OK,
-                           "Error");
+    const vantel::TTextListFn lists = ListFn();
+    TGridRow out;
+    for (std::size_t i = 0; i < Cfg.ParamDef.size(); ++i) {
+        const TParamRow& row = Cfg.Row(i);
+        if (!RowComplete(row)) {
+            Tell(message, kCfgError, "Error");
             if (ok) *ok = false;
             break;
         }
-        if (ComposeRow(items, row, &base)) rows.push_back(row);
+        if (ComposeRow(row, out, lists, &base)) rows.push_back(out);
     }
     return rows;
 }
@@ -617,8 +476,8 @@ int TParamEditorCore::FindGridRow(std::string_view code) const {
 
 int TParamEditorCore::FindDefinitionRow(std::string_view code) const {
     for (std::size_t i = 0; i < Cfg.ParamDef.size(); ++i) {
-        const std::vector<std::string> items = SplitCommaText(Cfg.ParamDef[i]);
-        if (!items.empty() && items[0] == code) return static_cast<int>(i);
+        const TParamRow& row = Cfg.Row(i);
+        if (row.ItemCount() > 0 && row.Code == code) return static_cast<int>(i);
     }
     return -1;
 }
@@ -626,52 +485,38 @@ int TParamEditorCore::FindDefinitionRow(std::string_view code) const {
 bool TParamEditorCore::UpdateRow(std::string_view code, int row) {
     const int d = FindDefinitionRow(code);
     if (d < 0) return false;
-    const std::vector<std::string> items = SplitCommaText(Cfg.ParamDef[d]);
-    if (items.size() <= TKorvanCfgFile::riChanged) return false;
+    const TParamRow& def = Cfg.Row(static_cast<std::size_t>(d));
+    if (!RowComplete(def)) return false;
     Saved = false;
     if (row <= 0 || row >= static_cast<int>(grid_.size())) return true;
-    const int def = ItemInt(items[TKorvanCfgFile::riDefault]);
-    const int type = ItemInt(items[TKorvanCfgFile::riDataType]);
-    const int format = ItemInt(items[TKorvanCfgFile::riDispFormat]);
-    const int scale = ItemInt(items[TKorvanCfgFile::riScale]);
-    const int compare = ItemInt(items[TKorvanCfgFile::riDefaultKind]);
-    const std::string& unitItem = items[TKorvanCfgFile::riUnit];
-    const std::string unit = unitItem == "-" ? std::string() : unitItem;
     const int data = LookupData(code);
     TGridRow& g = grid_[row];
-    g[colData] = FormatValue(data, type, false, scale, format) + unit;
-    if (compare != 1) {
+    listSer_ = SerFile();
+    lists_.clear();
+    g[colData] = PlainValueCellText(data, def, ListFn());
+    if (def.DefaultKind != 1) {
         g[colEdit].clear();
-        g[colDefault] = items[TKorvanCfgFile::riDefault];
+        g[colDefault] = def.DefaultText;
         g[colChange] = "0";
     } else {
-        const int v = type == 1 ? SignExtend16(data) : data;
-        g[colEdit] = v != def ? "*" : "";
+        g[colEdit] = DiffersFromDefault(data, def) ? "*" : "";
     }
     return true;
 }
 
 // ---------------------------------------------------------------- change marks, saving
 
-namespace {
-void SetRowItem(std::string& row, int index, const std::string& value) {
-    std::vector<std::string> items = SplitCommaText(row);
-    if (static_cast<int>(items.size()) <= index) items.resize(index + 1);
-    items[index] = value;
-    row = BuildCommaText(items);
-}
-}  // namespace
-
 void TParamEditorCore::ResetChangeMarks() {
-    for (std::string& row : Cfg.ParamDef) SetRowItem(row, TKorvanCfgFile::riChanged, "0");
+    for (std::size_t i = 0; i < Cfg.ParamDef.size(); ++i) Cfg.SetRowItem(i, TKorvanCfgFile::riChanged, "0");
 }
 
 void TParamEditorCore::MarkDefinitionChanged(int row) {
     if (row >= 0 && row < static_cast<int>(Cfg.ParamDef.size()))
-        SetRowItem(Cfg.ParamDef[row], TKorvanCfgFile::riChanged, "1");
+        Cfg.SetRowItem(static_cast<std::size_t>(row), TKorvanCfgFile::riChanged, "1");
 }
 
-bool TParamEditorCore::SaveDataFile(const std::string& fileName, std::string* error) {
+bool TParamEditorCore::SaveDataFile(const std::string& fileName, std::string* error,
+                                    TUserMessage* message) {
     StationNo = -1;
     const std::string before = Dat.FileName;
     Dat.FileName = fileName;
@@ -683,7 +528,7 @@ bool TParamEditorCore::SaveDataFile(const std::string& fileName, std::string* er
     Saved = true;
     ResetChangeMarks();
     for (std::size_t r = 1; r < grid_.size(); ++r) grid_[r][colChange].clear();
-    FillParameterGrid();
+    FillParameterGrid(message);
     return true;
 }
 

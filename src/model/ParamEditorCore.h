@@ -6,9 +6,11 @@
 // the comparison, printing and vantel-cli call the same formatting and row
 // rules so that every view shows a value the same way.
 //
-// Messages to the user go through MessageService() only.
+// Nothing here talks to the user: what the user must be told is handed back
+// as a TUserMessage for the window (or the command) to show.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,43 +19,12 @@
 
 #include "model/KorvanCfgFile.h"
 #include "model/KorvanDatFile.h"
+#include "model/UserMessage.h"
+#include "model/ValueCodec.h"
 
 class TKorvanSerFile;
 class TSysData1;
 
-namespace vantel {
-
-// The number a raw 16-bit word stands for under a data type (0..5), before
-// the scale factor. Unknown types read the word as unsigned.
-double DecodeRaw(std::int64_t raw, int dataType);
-
-// A number with a fixed count of decimals and no padding ("%1.2f"), halves
-// rounded away from zero, never "-0".
-std::string FormatFixed(double x, int decimals);
-
-// The value text of a raw word (see TParamEditorCore::FormatValue); ser gives
-// the value-text lists of display formats 11..1010 (nullptr: no lists, so
-// every list value shows "Err").
-std::string FormatValue(std::int64_t raw, int dataType, bool rangeMode, int scale,
-                        int dispFormat, const TKorvanSerFile* ser);
-
-// The special values of a row's item 12: the text before the first ";" and
-// the text after it (a text without ";" is the first alone).
-std::pair<std::string, std::string> SplitSpecialValues(std::string_view text);
-
-// The setting-range text of a code from its formatted limits: the special
-// values A and B (either may be empty) stand before and after the range.
-std::string RangeText(const std::string& minText, const std::string& maxText, const std::string& unit,
-                      const std::string& a, const std::string& b);
-
-// Decimal integer of a definition item or a data value; empty or anything
-// that is not a decimal number gives 0.
-int ItemInt(std::string_view text);
-
-// raw as a signed 16-bit number.
-inline int SignExtend16(int raw) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(raw)); }
-
-}  // namespace vantel
 
 class TParamEditorCore {
 public:
@@ -90,22 +61,22 @@ public:
     std::string StandardCfgName;
     // System mode: the manufacturer groups "u" and "n" are listed.
     bool SysMode = false;
-    // Owner handed to the message boxes (the window).
-    void* MessageOwner = nullptr;
-
     // Opens a data file with its configuration (from the program folder, by
     // Management.CfgFile and Capacity, with the name fallbacks), prunes the
-    // table and fills the grid. Failures are reported through the message
-    // service ("... does not exist" / "Parameter configuration file does
-    // not exist", caption "Warning"); the window then closes.
-    TOpenResult OpenParameterFile(const std::string& fileName);
+    // table and fills the grid. Failures give *message ("... does not exist"
+    // / "Parameter configuration file does not exist", caption "Warning");
+    // the window then closes. A fill that stops gives its message too.
+    TOpenResult OpenParameterFile(const std::string& fileName, TUserMessage* message = nullptr);
     // Takes the definition and values of a set read from a station.
-    void BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& dat);
+    void BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& dat,
+                        TUserMessage* message = nullptr);
     // Switches to another definition: the standard one named by the set when
     // standard, else newName from the program folder. Values of the codes
     // both definitions share are kept, the other codes get 0. False (and
-    // nothing changed) when the configuration cannot be loaded.
-    bool ChangeParameterDefinition(const std::string& newName, bool standard);
+    // nothing changed, *message says why) when the configuration cannot be
+    // loaded.
+    bool ChangeParameterDefinition(const std::string& newName, bool standard,
+                                   TUserMessage* message = nullptr);
 
     // Drops the definition rows that have no data line (the first three
     // characters of the row decide). Rows keep their order.
@@ -133,14 +104,14 @@ public:
     // Range and group selectors. SetRange is the range selector's change:
     // the group list is rebuilt, item 0 chosen and the grid refilled.
     int Range() const { return range_; }
-    void SetRange(int range);
+    void SetRange(int range, TUserMessage* message = nullptr);
     const std::vector<std::string>& GroupItems() const { return groupItems_; }
     int GroupIndex() const { return groupIndex_; }
     std::string GroupText() const;
     // The group selector's change. With "By index" or "Changed from default"
     // the grid is refilled; with "All parameters" the grid stays and the
     // result is the grid row to jump to (first row of the group, else 1).
-    int SetGroupIndex(int index);
+    int SetGroupIndex(int index, TUserMessage* message = nullptr);
     // The group list for the current range, system mode and model.
     std::vector<std::string> BuildGroupItems() const;
     // The configuration is an "a" model (its file name has "a." or "a_").
@@ -149,9 +120,9 @@ public:
     std::string UpdatingStatusText() const;
 
     // Refills the grid from the set. False when a definition row is too short:
-    // "Parameter configuration file error" (caption "Error") is reported and
+    // *message is "Parameter configuration file error" (caption "Error") and
     // the rows composed so far stay.
-    bool FillParameterGrid();
+    bool FillParameterGrid(TUserMessage* message = nullptr);
     // Row 0 is the header, data rows follow.
     const std::vector<TGridRow>& Grid() const { return grid_; }
     // Sets one cell of a data row as the window shows it (an edit's value
@@ -164,8 +135,8 @@ public:
     // the grid with "All parameters", for the codes matched by the joined
     // group lines, whose last two entries (the manufacturer groups) are
     // dropped without the system mode. *ok false when a definition row is
-    // too short (reported as by the fill; the rows before it are kept).
-    std::vector<TGridRow> ComposePrintRows(bool* ok = nullptr);
+    // too short (*message as by the fill; the rows before it are kept).
+    std::vector<TGridRow> ComposePrintRows(bool* ok = nullptr, TUserMessage* message = nullptr);
     // Grid row that shows code, or -1.
     int FindGridRow(std::string_view code) const;
     // Refreshes grid row `row` from the value of code after a paste or an
@@ -174,8 +145,8 @@ public:
 
     // The model's display name (FormatInvTypeName of the set's model).
     std::string ModelDisplayName();
-    // The series file of the set's model (nullptr without a system module).
-    TKorvanSerFile* SerFile();
+    // The series file of the set's model (empty without a system module).
+    std::shared_ptr<const TKorvanSerFile> SerFile();
 
     // Definition row index of code, or -1.
     int FindDefinitionRow(std::string_view code) const;
@@ -185,7 +156,8 @@ public:
 
     // Saves the set as a data file (not the text export); marks reset,
     // StationNo -1, Saved. False with the error text when it cannot be written.
-    bool SaveDataFile(const std::string& fileName, std::string* error = nullptr);
+    bool SaveDataFile(const std::string& fileName, std::string* error = nullptr,
+                      TUserMessage* message = nullptr);
 
     // The grid's shown columns as text: each row as comma text + CR LF.
     std::string ExportText() const;
@@ -208,16 +180,17 @@ private:
     };
 
     TSysData1* Sys() const;
+    TSerFileLookup SerLookup() const;
     std::vector<std::string> AllParamEntries() const;
     void PrepareFilter();
     // Lookup and text lists fresh for composing rows.
     void StartComposing();
-    bool ComposeRow(const std::vector<std::string>& items, TGridRow& out,
+    bool ComposeRow(const TParamRow& row, TGridRow& out, const vantel::TTextListFn& lists,
                     const TEntryMatcher* printBase = nullptr);
+    // The text lists of the held series file, split once each.
+    vantel::TTextListFn ListFn();
     const std::vector<std::string>* TextList(int dispFormat);
-    std::string FormatWithLists(std::int64_t raw, int dataType, bool rangeMode, int scale,
-                                int dispFormat);
-    void FinishLoad();
+    void FinishLoad(TUserMessage* message);
     // ShowRow against the filter PrepareFilter built.
     bool ShowPrepared(std::string_view code, int def, int data, int type) const;
 
@@ -237,6 +210,6 @@ private:
     TEntryMatcher filter_;
 
     // Text lists of the current series file, split once.
-    const TKorvanSerFile* listSer_ = nullptr;
+    std::shared_ptr<const TKorvanSerFile> listSer_;
     std::unordered_map<int, std::vector<std::string>> lists_;
 };

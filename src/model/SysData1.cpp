@@ -9,7 +9,7 @@
 #include "model/CodeTables.h"
 #include "model/IniFile.h"
 #include "model/KorvanCfgFile.h"
-#include "model/MessageService.h"
+#include "model/ModelFiles.h"
 
 TSysData1* SysData1 = nullptr;
 
@@ -48,7 +48,7 @@ std::string TSysData1::ExecutableFolder() {
 TSysData1::TSysData1(const std::string& programFolder, bool changeCurrentDirectory)
     : programFolder_(WithSlash(programFolder.empty() ? ExecutableFolder() : programFolder)),
       changeCurrentDirectory_(changeCurrentDirectory) {
-    for (auto& slot : serCache_) slot = std::make_unique<TKorvanSerFile>();
+    for (auto& slot : serCache_) slot = std::make_shared<TKorvanSerFile>();
     IniFile1Create();
 }
 
@@ -66,9 +66,10 @@ void TSysData1::IniFile1Create() {
     if (!KorvanIniFile1.LoadIni(&error)) std::fprintf(stderr, "%s\n", error.c_str());
     // The system mode survives a restart only with the factory mark.
     KorvanIniFile1.CheckSysMode();
+    StartupMessage = TUserMessage();
     if (KorvanIniFile1.FolderInfo.DataFolder.empty())
-        KorvanIniFile1.FolderInfo.DataFolder = MakeFolder("Data");
-    for (auto& slot : serCache_) slot = std::make_unique<TKorvanSerFile>();
+        KorvanIniFile1.FolderInfo.DataFolder = MakeFolder("Data", &StartupMessage);
+    for (auto& slot : serCache_) slot = std::make_shared<TKorvanSerFile>();
     for (int i = 0; i < 16; ++i) {
         FamilyTable[i] = kFamilyCodes[i] ? kFamilyCodes[i] : "";
         GenerationTable[i] = kGenerationCodes[i] ? kGenerationCodes[i] : "";
@@ -82,10 +83,9 @@ bool TSysData1::IniFile1Destroy(std::string* error) {
     return KorvanIniFile1.SaveIni(error);
 }
 
-std::string TSysData1::MakeFolder(const std::string& name) {
+std::string TSysData1::MakeFolder(const std::string& name, TUserMessage* message) {
     const std::string path = !name.empty() && name[0] == '/' ? name : programFolder_ + name;
-    if (!MakeFolders(path))
-        ShowMessageBox(nullptr, "Failed to make folder", TMsgButtons::OK, "Warning");
+    if (!MakeFolders(path) && message) *message = {"Failed to make folder", "Warning"};
     return name;
 }
 
@@ -112,9 +112,10 @@ std::string TSysData1::BuildModelName(std::uint16_t invType, std::uint16_t, std:
     return name;
 }
 
-TKorvanSerFile* TSysData1::GetSerFile(std::uint16_t invType, std::uint16_t, std::uint16_t romVer) {
+std::shared_ptr<const TKorvanSerFile> TSysData1::GetSerFile(std::uint16_t invType, std::uint16_t,
+                                                             std::uint16_t romVer) {
     for (int i = 0; i < kSerSlots; ++i) {
-        TKorvanSerFile& s = *serCache_[i];
+        const TKorvanSerFile& s = *serCache_[i];
         if (s.InvType != invType) continue;
         const int upper = invType >> 8;
         if (upper == 0x21 || upper == 0x31) {
@@ -122,9 +123,9 @@ TKorvanSerFile* TSysData1::GetSerFile(std::uint16_t invType, std::uint16_t, std:
             // file counts only when it is the right variant.
             const std::string name = vantel::ExtractFileName(s.FileName);
             const bool variantA = name.find("a.") != std::string::npos || name.find("a_") != std::string::npos;
-            if (variantA == (romVer >= 9000)) return &s;
+            if (variantA == (romVer >= 9000)) return serCache_[i];
         } else {
-            return &s;
+            return serCache_[i];
         }
         break;  // the first slot of the code decides
     }
@@ -134,18 +135,35 @@ TKorvanSerFile* TSysData1::GetSerFile(std::uint16_t invType, std::uint16_t, std:
             slot = i;
             break;
         }
-    TKorvanSerFile& s = *serCache_[slot];
     const std::string wanted = programFolder_ + BuildModelName(invType, 0, romVer) + ".ser";
     std::string last;
     const std::string found = vantel::FindModelFile(wanted, ".ser", &last);
-    s.FileName = found.empty() ? last : found;
-    s.LoadSer();
-    return &s;
+    // A slot somebody still holds gets a new object, so the holder keeps
+    // reading the model it asked for; a slot held by the cache alone is
+    // reloaded in place.
+    std::shared_ptr<TKorvanSerFile>& s = serCache_[slot];
+    if (s.use_count() != 1) s = std::make_shared<TKorvanSerFile>();
+    s->FileName = found.empty() ? last : found;
+    s->LoadSer();
+    return s;
+}
+
+TSerFileLookup TSysData1::SerFileLookup() {
+    return [this](std::uint16_t invType, std::uint16_t capacity, std::uint16_t romVer) {
+        return GetSerFile(invType, capacity, romVer);
+    };
+}
+
+// The configuration file's load with the process-wide module's series files;
+// it lives here so that the configuration file needs nothing of this module.
+bool TKorvanCfgFile::LoadCfg(std::uint16_t capacity) {
+    return LoadCfg(capacity, SysData1 ? SysData1->SerFileLookup() : TSerFileLookup());
 }
 
 std::string TSysData1::FormatInvTypeName(std::uint16_t invType, std::uint16_t capacity, std::uint16_t romVer) {
     if (invType == 0 && capacity == 0) return {};
-    const TKorvanSerFile& ser = *GetSerFile(invType, capacity, romVer);
+    const auto held = GetSerFile(invType, capacity, romVer);
+    const TKorvanSerFile& ser = *held;
     std::string result;
     for (int p = 1; p <= 5; ++p)
         for (int k = 0; k <= 4; ++k) {

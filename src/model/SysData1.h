@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "model/KorvanCfgFile.h"
 #include "model/KorvanIniFile.h"
 #include "model/KorvanSerFile.h"
+#include "model/UserMessage.h"
 
 class TSysData1 {
 public:
@@ -52,8 +54,12 @@ public:
     TKorvanIniFile* GetIniFile() { return &KorvanIniFile1; }
 
     // The series file of a model (cached; see the name rule and fallbacks).
-    // The object stays owned by the module; a later miss may reload its slot.
-    TKorvanSerFile* GetSerFile(std::uint16_t invType, std::uint16_t capacity, std::uint16_t romVer);
+    // A holder keeps the file it was given: a later miss that picks the slot
+    // puts a new object there and leaves the held one as it was.
+    std::shared_ptr<const TKorvanSerFile> GetSerFile(std::uint16_t invType, std::uint16_t capacity,
+                                                     std::uint16_t romVer);
+    // GetSerFile of this module, for TKorvanCfgFile::LoadCfg.
+    TSerFileLookup SerFileLookup();
     // Model file name without folder and extension.
     std::string BuildModelName(std::uint16_t invType, std::uint16_t capacity, std::uint16_t romVer);
     // Display name of a model built from the words of its series file.
@@ -66,8 +72,12 @@ public:
     };
     std::vector<TStationEntry> ConnectedStations();
     // Makes sure the folder exists (relative names are taken from the program
-    // folder); "Failed to make folder" when it cannot be made. Returns name.
-    std::string MakeFolder(const std::string& name);
+    // folder); when it cannot be made, *message is "Failed to make folder"
+    // (caption "Warning") for the caller to show. Returns name.
+    std::string MakeFolder(const std::string& name, TUserMessage* message = nullptr);
+    // What start-up (IniFile1Create) has to tell the user; the creator shows
+    // it once the message boxes can be shown.
+    TUserMessage StartupMessage;
 
     // The access-code helpers of the settings, for the about window.
     TAccessCode ClassifyAccessCode(const std::string& entered) const {
@@ -77,7 +87,7 @@ public:
     TAccessCode EnteredAccess() const { return KorvanIniFile1.EnteredAccess(); }
 
     // Cache slot i (0..4), for inspection.
-    TKorvanSerFile& SerSlot(int i) { return *serCache_[i]; }
+    const TKorvanSerFile& SerSlot(int i) const { return *serCache_[i]; }
 
     // Folder of the running executable, ending in "/".
     static std::string ExecutableFolder();
@@ -88,8 +98,13 @@ private:
     std::string programFolder_;
     bool changeCurrentDirectory_;
     bool destroyed_ = false;
-    std::array<std::unique_ptr<TKorvanSerFile>, kSerSlots> serCache_;
+    std::array<std::shared_ptr<TKorvanSerFile>, kSerSlots> serCache_;
 };
+
+// A held series file is the one in a cache slot (tests and inspection).
+inline bool operator==(const std::shared_ptr<const TKorvanSerFile>& held, const TKorvanSerFile* slot) {
+    return held.get() == slot;
+}
 
 // The process-wide module (nullptr until its creator sets it).
 extern TSysData1* SysData1;

@@ -22,13 +22,16 @@
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
+// What the editor's logic reports is shown as the main window's box.
+void Tell(TWorkspaceHost* main, QWidget* owner, const TUserMessage& message) {
+    if (!message.Empty()) main->ShowMessageBox(owner, message.Text, TMsgButtons::OK, message.Caption);
+}
 }  // namespace
 
 TMDIChild::TMDIChild(TWorkspaceHost* main, QWidget* parent)
     : QWidget(parent), main_(main), core_(main->Sys()) {
     setObjectName(QStringLiteral("MDIChild"));
     setFont(VantelFont());
-    core_.MessageOwner = this;
     core_.SysMode = main->Sys()->KorvanIniFile1.SysMode;
 
     auto* layout = new QVBoxLayout(this);
@@ -218,7 +221,9 @@ void TMDIChild::SyncSelectors() {
 
 void TMDIChild::FillParameterGrid() {
     core_.SysMode = main_->Sys()->KorvanIniFile1.SysMode;
-    core_.FillParameterGrid();
+    TUserMessage message;
+    core_.FillParameterGrid(&message);
+    Tell(main_, this, message);
     ShowFilled();
 }
 
@@ -235,7 +240,9 @@ void TMDIChild::ShowFilled() {
 bool TMDIChild::OpenParameterFile(const QString& fileName) {
     main_->SetPanelText(3, QStringLiteral("Reading parameter from file"));
     core_.SysMode = main_->Sys()->KorvanIniFile1.SysMode;
-    const auto result = core_.OpenParameterFile(S(fileName));
+    TUserMessage message;
+    const auto result = core_.OpenParameterFile(S(fileName), &message);
+    Tell(main_, this, message);
     if (result != TParamEditorCore::TOpenResult::Ok) {
         main_->SetPanelText(3, QString());
         if (QMdiSubWindow* s = SubWindow()) {
@@ -252,7 +259,9 @@ bool TMDIChild::OpenParameterFile(const QString& fileName) {
 void TMDIChild::BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& dat) {
     main_->SetPanelText(3, QStringLiteral("Read all parameters from inverter"));
     core_.SysMode = main_->Sys()->KorvanIniFile1.SysMode;
-    core_.BindToReadData(cfg, dat);
+    TUserMessage message;
+    core_.BindToReadData(cfg, dat, &message);
+    Tell(main_, this, message);
     core_.Saved = false;
     ShowFilled();
     main_->SetPanelText(3, QString());
@@ -261,7 +270,9 @@ void TMDIChild::BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& 
 bool TMDIChild::ChangeParameterDefinition(const QString& name, bool standard) {
     main_->SetPanelText(3, QStringLiteral("Updating parameter"));
     core_.SysMode = main_->Sys()->KorvanIniFile1.SysMode;
-    const bool ok = core_.ChangeParameterDefinition(S(name), standard);
+    TUserMessage message;
+    const bool ok = core_.ChangeParameterDefinition(S(name), standard, &message);
+    Tell(main_, this, message);
     if (ok) ShowFilled();
     main_->SetPanelText(3, QString());
     return ok;
@@ -269,7 +280,9 @@ bool TMDIChild::ChangeParameterDefinition(const QString& name, bool standard) {
 
 void TMDIChild::CmbRangeChange() {
     core_.SysMode = main_->Sys()->KorvanIniFile1.SysMode;
-    core_.SetRange(cmbRange_->currentIndex());  // refills the set's rows
+    TUserMessage message;
+    core_.SetRange(cmbRange_->currentIndex(), &message);  // refills the set's rows
+    Tell(main_, this, message);
     SyncSelectors();
     main_->SetPanelText(3, Q(core_.UpdatingStatusText()));
     ShowFilled();
@@ -285,7 +298,9 @@ void TMDIChild::CmbFuncChange() {
         return;
     }
     main_->SetPanelText(3, Q(core_.UpdatingStatusText()));
-    core_.SetGroupIndex(cmbFunc_->currentIndex());
+    TUserMessage message;
+    core_.SetGroupIndex(cmbFunc_->currentIndex(), &message);
+    Tell(main_, this, message);
     ShowGrid();
     main_->SetPanelText(3, QString());
 }
@@ -360,8 +375,7 @@ void TMDIChild::OpenChangeDialog(const QString& initialText) {
     core_.RebuildLookup();
     const int defRow = core_.FindDefinitionRow(code);
     if (defRow < 0) return;
-    const std::vector<std::string> items = core_.Cfg.RowItems(static_cast<size_t>(defRow));
-    const TChgDefinition def = TChgDefinition::FromRow(items);
+    const TChgDefinition def = TChgDefinition::FromRow(core_.Cfg.Row(static_cast<size_t>(defRow)));
     const int stored = core_.LookupData(code);
 
     int raw = stored;
@@ -386,7 +400,7 @@ void TMDIChild::OpenChangeDialog(const QString& initialText) {
     }
 
     TParamChg1 dlg(main_, this, def, raw, typed, stored);
-    dlg.SetSeriesFile(core_.SerFile());
+    dlg.SetSeriesFile(core_.SerFile().get());
     dlg.SetStatusText(StatusPanel(2));
     // The range and default panels use the editor's own formatting.
     const std::string unit = def.Unit;
@@ -456,7 +470,10 @@ bool TMDIChild::SaveParameterFile(const QString& fileName) {
     }
     if (!TParamEditorCore::IsTextExportName(S(fileName))) {
         std::string error;
-        if (!core_.SaveDataFile(S(fileName), &error)) {
+        TUserMessage message;
+        const bool saved = core_.SaveDataFile(S(fileName), &error, &message);
+        Tell(main_, this, message);
+        if (!saved) {
             main_->ShowMessageBox(this, S(fileName) + " could not be saved" + "\n\r" + error,
                                   TMsgButtons::OK, "Error");
             main_->SetPanelText(3, QString());

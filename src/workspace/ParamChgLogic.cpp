@@ -6,124 +6,36 @@
 
 #include "link/LineResults.h"
 #include "model/MessageService.h"
-#include "model/ParamEditorCore.h"
+#include "model/CommaText.h"
 
 namespace {
-
-long long Pow10(int e) {
-    long long p = 1;
-    while (e-- > 0) p *= 10;
-    return p;
-}
 
 const char* const kRangeBox = "Setting data is out of range.\n\rDo you want to continue?";
 }  // namespace
 
 TChgDefinition TChgDefinition::FromRow(const std::vector<std::string>& items) {
-    auto at = [&](size_t i) { return i < items.size() ? items[i] : std::string(); };
+    return FromRow(TParamRow::Parse(vantel::BuildCommaText(items)));
+}
+
+TChgDefinition TChgDefinition::FromRow(const TParamRow& row) {
     TChgDefinition d;
-    d.Code = at(0);
-    d.CommCode = at(1);
-    d.Name = at(2);
-    d.Unit = at(4) == "-" ? std::string() : at(4);
-    d.Minimum = vantel::ItemInt(at(5));
-    d.Maximum = vantel::ItemInt(at(6));
-    d.Default = vantel::ItemInt(at(7));
-    d.Step = vantel::ItemInt(at(8));
-    d.DataType = vantel::ItemInt(at(9));
-    d.DispFormat = vantel::ItemInt(at(10));
-    d.Scale = vantel::ItemInt(at(11));
-    std::tie(d.SpecialA, d.SpecialB) = vantel::SplitSpecialValues(at(12));
-    d.Attribute = vantel::ItemInt(at(13));
-    d.WriteTimeOut = vantel::ItemInt(at(14));
-    d.CompareFlag = vantel::ItemInt(at(15));
+    d.Code = row.Code;
+    d.CommCode = row.LinkCode;
+    d.Name = row.Name;
+    d.Unit = row.ShownUnit();
+    d.Minimum = row.Min;
+    d.Maximum = row.Max;
+    d.Default = row.Default;
+    d.Step = row.Step;
+    d.DataType = row.DataType;
+    d.DispFormat = row.DispFormat;
+    d.Scale = row.Scale;
+    d.SpecialA = row.SpecialA;
+    d.SpecialB = row.SpecialB;
+    d.Attribute = row.RunAttr;
+    d.WriteTimeOut = row.WriteTimeOut;
+    d.CompareFlag = row.DefaultKind;
     return d;
-}
-
-long long TParamChgLogic::ToEditValue(int raw, int dataType, int* patternIndex) {
-    if (patternIndex) *patternIndex = -1;
-    const unsigned w = static_cast<unsigned>(raw) & 0xFFFFu;
-    switch (dataType) {
-        case 0:
-        case 2:
-            return raw;
-        case 1:
-            return w >= 32768 ? static_cast<long long>(w) - 65536 : w;
-        case 3:
-        case 4: {
-            const long long m = std::min<unsigned>(w & 0x3FFu, 999u);
-            const long long v = m * Pow10(static_cast<int>((w >> 10) & 3u));
-            if (dataType == 3) {
-                const unsigned p = (w >> 12) & 0xFu;
-                if (patternIndex) *patternIndex = p <= 3 ? static_cast<int>(p)
-                                                  : (p >= 8 && p <= 11) ? static_cast<int>(p) - 4
-                                                                        : -1;
-                return v;
-            }
-            return (w & 0x8000u) ? -v : v;
-        }
-        case 5: {
-            const long long m = std::min<unsigned>(w & 0x3FFFu, 9999u);
-            return m * Pow10(static_cast<int>((w >> 14) & 3u));
-        }
-        default:
-            return raw;
-    }
-}
-
-int TParamChgLogic::ToRawValue(long long edit, int dataType, int patternIndex) {
-    long long raw = 0;
-    const long long v = edit < 0 ? -edit : edit;
-    switch (dataType) {
-        case 0:
-        case 2:
-            raw = edit;
-            break;
-        case 1:
-            raw = edit < 0 ? edit + 65536 : edit;
-            break;
-        case 3:
-        case 4: {
-            long long e = 3, m = v / 1000;
-            if (v < 1000) e = 0, m = v;
-            else if (v < 10000) e = 1, m = v / 10;
-            else if (v < 100000) e = 2, m = v / 100;
-            m = std::min<long long>(m, 999);
-            raw = e * 1024 + m;
-            if (dataType == 3) {
-                const int code = patternIndex >= 4 && patternIndex <= 7 ? patternIndex + 4
-                                 : patternIndex >= 0 && patternIndex <= 3 ? patternIndex
-                                                                         : 0;
-                raw += 4096LL * code;
-            } else if (edit < 0) {
-                raw += 32768;
-            }
-            break;
-        }
-        case 5: {
-            long long e = 3, m = v / 1000;
-            if (v < 10000) e = 0, m = v;
-            else if (v < 100000) e = 1, m = v / 10;
-            else if (v < 1000000) e = 2, m = v / 100;
-            m = std::min<long long>(m, 9999);
-            raw = e * 16384 + m;
-            break;
-        }
-        default:
-            raw = 0;
-    }
-    if (raw >= 65536) raw = 65535;
-    return static_cast<int>(raw);
-}
-
-long long TParamChgLogic::ClampEdit(long long v, int dataType) {
-    switch (dataType) {
-        case 1: return std::clamp<long long>(v, -32768, 32767);
-        case 3: return std::clamp<long long>(v, 0, 999000);
-        case 4: return std::clamp<long long>(v, -999000, 999000);
-        case 5: return std::clamp<long long>(v, -9999000, 9999000);
-        default: return v;
-    }
 }
 
 TParamChgLogic::TParamChgLogic(const TChgDefinition& def, int raw, TTypedStart typed,
@@ -149,7 +61,7 @@ TParamChgLogic::TParamChgLogic(const TChgDefinition& def, int raw, TTypedStart t
             entryInt_ = raw_;
         } else if (typed_ == TTypedStart::Digit) {
             long long v = 0;
-            TDecimalEdit::ParseIn(QString::number(raw_), mode_, &v);
+            vantel::ParseInMode(std::to_string(raw_), mode_, &v);
             entryInt_ = v;
         } else {
             entryInt_ = raw_;
@@ -169,9 +81,7 @@ std::string TParamChgLogic::AttributeText() const {
 }
 
 bool TParamChgLogic::IsSpecial(long long shown) const {
-    const std::string t = std::to_string(shown);
-    return (!def_.SpecialA.empty() && t == def_.SpecialA) ||
-           (!def_.SpecialB.empty() && t == def_.SpecialB);
+    return vantel::IsSpecialValue(shown, def_.SpecialA, def_.SpecialB);
 }
 
 long long TParamChgLogic::ShownUnits(long long v) const {
@@ -214,7 +124,7 @@ std::string TParamChgLogic::EntryText() const {
             return std::string(1, digits[raw_ & 15]);
         }
         case TTypedStart::Digit: return std::to_string(raw_);
-        default: return TDecimalEdit::FormatIn(entryInt_, mode_).toStdString();
+        default: return vantel::FormatInMode(entryInt_, mode_);
     }
 }
 

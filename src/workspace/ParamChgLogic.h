@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "controls/DecimalEdit.h"
 #include "jobs/Job.h"
+#include "model/ParamRow.h"
+#include "model/ValueCodec.h"
+
+using vantel::TDisplayMode;
 
 // What the dialog needs of the link; the GUI adapts the stations to it, tests
 // script it.
@@ -38,6 +41,7 @@ struct TChgDefinition {
     int Attribute = 0, WriteTimeOut = 0, CompareFlag = 0;
 
     static TChgDefinition FromRow(const std::vector<std::string>& items);
+    static TChgDefinition FromRow(const TParamRow& row);
 };
 
 enum class TTypedStart { None, Minus, Digit, Hex };
@@ -45,11 +49,16 @@ enum class TTypedStart { None, Minus, Digit, Hex };
 class TParamChgLogic : public TJob {
 public:
     // --- conversions -----------------------------------------------------
-    // patternIndex receives the CmbPattern index (0..7, -1 none) for type 3.
-    static long long ToEditValue(int raw, int dataType, int* patternIndex = nullptr);
-    static int ToRawValue(long long edit, int dataType, int patternIndex = 0);
+    // The value codec's conversions. patternIndex receives the CmbPattern
+    // index (0..7, -1 none) for type 3.
+    static long long ToEditValue(int raw, int dataType, int* patternIndex = nullptr) {
+        return vantel::ToEditValue(raw, dataType, patternIndex);
+    }
+    static int ToRawValue(long long edit, int dataType, int patternIndex = 0) {
+        return vantel::ToRawValue(edit, dataType, patternIndex);
+    }
     // Clamp of the entry by data type (types without a clamp pass).
-    static long long ClampEdit(long long v, int dataType);
+    static long long ClampEdit(long long v, int dataType) { return vantel::ClampEdit(v, dataType); }
 
     // --- set-up ----------------------------------------------------------
     TParamChgLogic(const TChgDefinition& def, int raw, TTypedStart typed, int storedRaw);

@@ -5,6 +5,7 @@
 
 #include "GuiTestSupport.h"
 #include "ChgJobDriver.h"
+#include "controls/DecimalEdit.h"
 #include "workspace/ParamChgLogic.h"
 
 namespace {

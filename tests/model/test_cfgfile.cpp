@@ -220,3 +220,39 @@ TEST(CfgFile, Assign) {
     EXPECT_EQ(b.UnAllWrite, a.UnAllWrite);
     EXPECT_EQ(b.AllParam, a.AllParam);
 }
+
+// The typed rows follow the row texts however they change: directly (as the
+// windows and tests write them), through SetRowItem and AppendRowItem.
+TEST(CfgRows, TypedRowsFollowTheRowText) {
+    TKorvanCfgFile cfg;
+    cfg.ParamDef = {"F03,F03,Fmax,0,Hz,250,4000,600,1,0,1,1,0;,0,500,1", "F00"};
+    EXPECT_EQ(cfg.Row(0).Max, 4000);
+    EXPECT_EQ(cfg.Row(0).SpecialA, "0");
+    EXPECT_EQ(cfg.Row(1).ItemCount(), 1u);
+    EXPECT_EQ(cfg.Row(1).Max, 0);
+
+    cfg.ParamDef[0] = "F03,F03,\"Max, freq\",0,Hz,250,5000,600,1,0,1,1,,0,500,1";
+    EXPECT_EQ(cfg.Row(0).Max, 5000);
+    EXPECT_EQ(cfg.Row(0).Name, "Max, freq");
+    EXPECT_EQ(cfg.Row(0).SpecialA, "");
+
+    cfg.AppendRowItem("0");
+    EXPECT_EQ(cfg.Row(0).ItemCount(), 17u);
+    EXPECT_EQ(cfg.Row(0).Changed, "0");
+    cfg.SetRowItem(0, TKorvanCfgFile::riChanged, "1");
+    EXPECT_EQ(cfg.ParamDef[0], "F03,F03,\"Max, freq\",0,Hz,250,5000,600,1,0,1,1,,0,500,1,1");
+    EXPECT_EQ(cfg.Row(0).Changed, "1");
+    EXPECT_EQ(cfg.RowItems(0).size(), 17u);
+
+    // A copy carries its own rows.
+    TKorvanCfgFile copy = cfg;
+    copy.ParamDef[0] = "E01,E01,Other,0,-,0,9,0,1,0,0,1,,1,500,1,0";
+    EXPECT_EQ(copy.Row(0).Code, "E01");
+    EXPECT_EQ(cfg.Row(0).Code, "F03");
+
+    // Rows removed and added: the typed rows follow the count.
+    cfg.ParamDef.erase(cfg.ParamDef.begin());
+    EXPECT_EQ(cfg.Row(0).Code, "F00");
+    cfg.ParamDef.push_back("C01,C01,X,0,-,0,1,0,1,0,0,1,,1,500,1");
+    EXPECT_EQ(cfg.Row(1).Code, "C01");
+}

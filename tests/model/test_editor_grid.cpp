@@ -66,6 +66,14 @@ protected:
         return codes;
     }
 
+    // The caller's part: what the editor reports is shown as a box.
+    template <class R>
+    R Shown(R result) {
+        ShowUserMessage(nullptr, message_);
+        message_ = TUserMessage();
+        return result;
+    }
+    TUserMessage message_;
     TScriptedMessageService boxes_;
     TMessageServiceScope scope_;
     TParamEditorCore core_{nullptr};
@@ -138,7 +146,7 @@ TEST_F(EditorGrid, ShortRowStopsTheFillAndKeepsTheRowsBefore) {
     items.erase(items.begin() + 15);
     core_.Cfg.ParamDef[1] = vantel::BuildCommaText(items);
     boxes_.Shown.clear();
-    EXPECT_FALSE(core_.FillParameterGrid());
+    EXPECT_FALSE(Shown(core_.FillParameterGrid(&message_)));
     ASSERT_EQ(boxes_.Shown.size(), 1u);
     EXPECT_EQ(boxes_.Shown[0].Text, "Parameter configuration file error");
     EXPECT_EQ(boxes_.Shown[0].Caption, "Error");

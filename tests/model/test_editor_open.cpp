@@ -78,6 +78,14 @@ protected:
     std::string folder_;
     std::unique_ptr<TSysData1> sys_;
     std::unique_ptr<TParamEditorCore> core_;
+    // The caller's part: what the editor reports is shown as a box.
+    template <class R>
+    R Shown(R result) {
+        ShowUserMessage(nullptr, message_);
+        message_ = TUserMessage();
+        return result;
+    }
+    TUserMessage message_;
     TScriptedMessageService boxes_;
     TMessageServiceScope scope_{boxes_};
 };
@@ -85,7 +93,7 @@ protected:
 TEST_F(EditorFiles, OpenPrunesTheDefinitionAndKeepsUnlistedValues) {
     WriteCfg("T1.cfg", {Row("F00"), Row("F01"), Row("E01"), Row("E02")});
     WritePrm("set.prm", "T1.cfg", {"F00,1", "E01,7", "X01,5"});
-    ASSERT_EQ(core_->OpenParameterFile(folder_ + "set.prm"), TParamEditorCore::TOpenResult::Ok);
+    ASSERT_EQ(Shown(core_->OpenParameterFile(folder_ + "set.prm", &message_)), TParamEditorCore::TOpenResult::Ok);
     EXPECT_TRUE(boxes_.Shown.empty());
     EXPECT_TRUE(core_->Saved);
     EXPECT_EQ(core_->StationNo, -1);
@@ -125,7 +133,7 @@ TEST_F(EditorFiles, OpenFailuresAreReportedAndChangeNothing) {
     for (const Case& c : cases) {
         WritePrm("set.prm", c.cfgName, {"F00,1"});
         boxes_.Shown.clear();
-        EXPECT_EQ(core_->OpenParameterFile(folder_ + "set.prm"), c.result) << c.cfgName;
+        EXPECT_EQ(Shown(core_->OpenParameterFile(folder_ + "set.prm", &message_)), c.result) << c.cfgName;
         ASSERT_EQ(boxes_.Shown.size(), 1u) << c.cfgName;
         EXPECT_EQ(boxes_.Shown[0].Text, c.message);
         EXPECT_EQ(boxes_.Shown[0].Caption, "Warning");
@@ -134,7 +142,7 @@ TEST_F(EditorFiles, OpenFailuresAreReportedAndChangeNothing) {
     }
     boxes_.Shown.clear();
     const std::string missing = folder_ + "none.prm";
-    EXPECT_EQ(core_->OpenParameterFile(missing), TParamEditorCore::TOpenResult::DataMissing);
+    EXPECT_EQ(Shown(core_->OpenParameterFile(missing, &message_)), TParamEditorCore::TOpenResult::DataMissing);
     ASSERT_EQ(boxes_.Shown.size(), 1u);
     EXPECT_EQ(boxes_.Shown[0].Text, missing + " does not exist");
     EXPECT_EQ(boxes_.Shown[0].Caption, "Warning");
@@ -204,8 +212,8 @@ TEST_F(EditorFiles, ChangeToAMissingDefinitionKeepsEverything) {
     ASSERT_EQ(core_->OpenParameterFile(folder_ + "set.prm"), TParamEditorCore::TOpenResult::Ok);
     const Lines defBefore = core_->Cfg.ParamDef;
     boxes_.Shown.clear();
-    EXPECT_FALSE(core_->ChangeParameterDefinition("Nope.cfg", false));
-    EXPECT_FALSE(core_->ChangeParameterDefinition("../T1.cfg", false));
+    EXPECT_FALSE(Shown(core_->ChangeParameterDefinition("Nope.cfg", false, &message_)));
+    EXPECT_FALSE(Shown(core_->ChangeParameterDefinition("../T1.cfg", false, &message_)));
     ASSERT_EQ(boxes_.Shown.size(), 2u);
     EXPECT_EQ(boxes_.Shown[0].Text, "Parameter configuration file does not exist");
     EXPECT_EQ(core_->Dat.Parameter, Lines({"F00,1", "F01,2"}));

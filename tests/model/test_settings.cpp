@@ -420,12 +420,19 @@ TEST(Settings, DataFolderAndMakeFolder) {
     EXPECT_EQ(sys->KorvanIniFile1.FolderInfo.DataFolder, "/somewhere/else");
     EXPECT_FALSE(fs::exists(p.dir / "Data"));  // a set folder is left alone
 
-    EXPECT_EQ(sys->MakeFolder("logs/2026"), "logs/2026");
+    // The caller shows what MakeFolder reports.
+    TUserMessage message;
+    auto shown = [&](std::string name) {
+        ShowUserMessage(nullptr, message);
+        message = TUserMessage();
+        return name;
+    };
+    EXPECT_EQ(shown(sys->MakeFolder("logs/2026", &message)), "logs/2026");
     EXPECT_TRUE(fs::is_directory(p.dir / "logs/2026"));
     EXPECT_TRUE(p.boxes.Shown.empty());
 
     WriteAll(p.dir / "blocker", "x");
-    EXPECT_EQ(sys->MakeFolder(p.dir / "blocker/sub"), p.dir / "blocker/sub");
+    EXPECT_EQ(shown(sys->MakeFolder(p.dir / "blocker/sub", &message)), p.dir / "blocker/sub");
     ASSERT_EQ(p.boxes.Shown.size(), 1u);
     EXPECT_EQ(p.boxes.Shown[0].Text, "Failed to make folder");
     EXPECT_EQ(p.boxes.Shown[0].Caption, "Warning");
@@ -498,7 +505,7 @@ TEST(ModelNames, SwDispUOfTheCachedFileSelectsTheAVariant) {
     Models m;
     m.Ser("XPG2V2.ser", "[Management]\nInvType=$4222\n[ShowSwitch]\nSwDispU=1\n");
     EXPECT_EQ(m.sys->BuildModelName(0x4222, 0, 0), "XPG2V2");
-    TKorvanSerFile* ser = m.sys->GetSerFile(0x4222, 0, 0);
+    const auto ser = m.sys->GetSerFile(0x4222, 0, 0);
     EXPECT_EQ(ser->InvType, 0x4222);
     EXPECT_EQ(m.sys->BuildModelName(0x4222, 0, 0), "XPG2V2a");
     EXPECT_EQ(m.sys->BuildModelName(0x4222, 0, 5), "XPG2V2a_00005");
@@ -509,25 +516,25 @@ TEST(ModelNames, GetSerFileFallbacksAndVariants) {
     m.Ser("XKG1D3V1a.ser", "[Management]\nFileTitle=A variant\nInvType=$2131\n");
     m.Ser("XKG1D3V1.ser", "[Management]\nFileTitle=Base\nInvType=$2131\n");
 
-    TKorvanSerFile* a = m.sys->GetSerFile(0x2131, 370, 9100);  // a_09100 -> a.ser
+    const auto a = m.sys->GetSerFile(0x2131, 370, 9100);  // a_09100 -> a.ser
     EXPECT_EQ(a->FileTitle, "A variant");
     EXPECT_EQ(fs::path(a->FileName).filename(), "XKG1D3V1a.ser");
     EXPECT_EQ(a, &m.sys->SerSlot(0));
     EXPECT_EQ(m.sys->GetSerFile(0x2131, 370, 9500), a);  // hit: same variant
 
-    TKorvanSerFile* base = m.sys->GetSerFile(0x2131, 370, 8000);  // cached "a" is a miss
+    const auto base = m.sys->GetSerFile(0x2131, 370, 8000);  // cached "a" is a miss
     EXPECT_EQ(base->FileTitle, "Base");
     EXPECT_EQ(base, &m.sys->SerSlot(1));
     // The first slot of the code decides: the "a" file in slot 0 misses again
     // for ROM 8000, so a free slot is loaded once more.
-    TKorvanSerFile* again = m.sys->GetSerFile(0x2131, 370, 8000);
+    const auto again = m.sys->GetSerFile(0x2131, 370, 8000);
     EXPECT_EQ(again->FileTitle, "Base");
     EXPECT_EQ(again, &m.sys->SerSlot(2));
 }
 
 TEST(ModelNames, MissingSeriesFileLeavesTheSlotFree) {
     Models m;
-    TKorvanSerFile* ser = m.sys->GetSerFile(0x2201, 0, 0);
+    const TKorvanSerFile* ser = m.sys->GetSerFile(0x2201, 0, 0).get();  // not held
     EXPECT_EQ(ser->InvType, 0);
     EXPECT_EQ(ser->XNum, "9");
     EXPECT_EQ(ser, &m.sys->SerSlot(0));
@@ -545,6 +552,29 @@ TEST(ModelNames, AFullCacheReloadsSlotZero) {
     EXPECT_EQ(m.sys->GetSerFile(types[5], 0, 0), &m.sys->SerSlot(0));
     EXPECT_EQ(m.sys->SerSlot(0).InvType, 0x4201);
     EXPECT_EQ(m.sys->GetSerFile(types[1], 0, 0), &m.sys->SerSlot(1));  // still cached
+}
+
+// A window holds the series file of its model while other windows load five
+// more: the held file still describes the first model, and a holder that
+// drops it lets the slot be reloaded.
+TEST(ModelNames, AHeldSeriesFileOutlivesReloadsOfItsSlot) {
+    Models m;
+    const std::uint16_t types[] = {0x2101, 0x2201, 0x3101, 0x3201, 0x4101, 0x4201};
+    const char* names[] = {"XKG1V1", "XKG2V1", "XMG1V1", "XMG2V1", "XPG1V1", "XPG2V1"};
+    for (int i = 0; i < 6; ++i)
+        m.Ser(std::string(names[i]) + ".ser", std::string("[Management]\nFileTitle=") + names[i] +
+                                                  "\nInvType=" + std::to_string(types[i]) + "\n");
+    const auto first = m.sys->GetSerFile(types[0], 0, 0);
+    for (int i = 1; i < 6; ++i) m.sys->GetSerFile(types[i], 0, 0);  // the sixth takes slot 0
+    EXPECT_EQ(m.sys->SerSlot(0).InvType, types[5]);
+    EXPECT_EQ(first->InvType, types[0]);
+    EXPECT_EQ(first->FileTitle, "XKG1V1");
+    EXPECT_EQ(vantel::ExtractFileName(first->FileName), "XKG1V1.ser");
+    // Asking for the first model again loads it anew: the slot no longer has it.
+    const auto again = m.sys->GetSerFile(types[0], 0, 0);
+    EXPECT_EQ(again->FileTitle, "XKG1V1");
+    EXPECT_NE(again.get(), first.get());
+    EXPECT_EQ(first->FileTitle, "XKG1V1");
 }
 
 TEST(ModelNames, FormatInvTypeName) {

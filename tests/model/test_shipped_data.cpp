@@ -217,7 +217,7 @@ TEST_F(ShippedData, ConfigurationRowsAreValid) {
         EXPECT_EQ(cfg.ManageInfo.ParamNo, static_cast<int>(cfg.ParamDef.size()));
 
         // The configuration's series file is the one of the same name.
-        TKorvanSerFile* ser = sys_->GetSerFile(cfg.ManageInfo.InvType, cfg.ManageInfo.Capacity,
+        const auto ser = sys_->GetSerFile(cfg.ManageInfo.InvType, cfg.ManageInfo.Capacity,
                                                cfg.ManageInfo.RomVer);
         ASSERT_NE(ser, nullptr);
         ASSERT_EQ(vantel::ExtractFileName(ser->FileName), fs::path(name).stem().string() + ".ser");
@@ -382,7 +382,7 @@ TEST_F(ShippedData, DemoModelResolvesToTheShippedVariantFiles) {
     EXPECT_EQ(sys_->BuildModelName(kDemoInvType, kDemoCapacity, kDemoRomVer), "VX21S4a_50000");
     EXPECT_FALSE(fs::exists(kProgramDir + "VX21S4a_50000.ser"));
 
-    TKorvanSerFile* ser = sys_->GetSerFile(kDemoInvType, kDemoCapacity, kDemoRomVer);
+    const auto ser = sys_->GetSerFile(kDemoInvType, kDemoCapacity, kDemoRomVer);
     ASSERT_NE(ser, nullptr);
     EXPECT_EQ(vantel::ExtractFileName(ser->FileName), "VX21S4a.ser");
     EXPECT_EQ(ser->InvType, kDemoInvType);
@@ -442,7 +442,7 @@ TEST_F(ShippedData, ModelNamesResolveThroughTheFallbacks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sys_->BuildModelName(c.invType, 0, c.romVer), c.name);
-        TKorvanSerFile* ser = sys_->GetSerFile(c.invType, 0, c.romVer);
+        const auto ser = sys_->GetSerFile(c.invType, 0, c.romVer);
         ASSERT_NE(ser, nullptr);
         EXPECT_EQ(vantel::ExtractFileName(ser->FileName), std::string(c.file) + ".ser");
         TKorvanCfgFile cfg;
@@ -469,7 +469,7 @@ TEST_F(ShippedData, SampleDataSetsMatchTheirConfiguration) {
         ASSERT_TRUE(LoadCfg(m.CfgFile, cfg, m.Capacity));
         EXPECT_EQ(m.InvType, cfg.ManageInfo.InvType);
         EXPECT_EQ(m.CfgVer, cfg.ManageInfo.FileVer);
-        TKorvanSerFile* ser = sys_->GetSerFile(m.InvType, m.Capacity, m.RomVer);
+        const auto ser = sys_->GetSerFile(m.InvType, m.Capacity, m.RomVer);
         ASSERT_NE(ser, nullptr);
         EXPECT_LT(ser->IndexOfCapacityCode(m.Capacity), 40) << "capacity " << m.Capacity;
         EXPECT_FALSE(sys_->FormatInvTypeName(m.InvType, m.Capacity, m.RomVer).empty());

@@ -5,6 +5,7 @@
 #include "model/KorvanCfgFile.h"
 #include "model/ParamEditorCore.h"
 #include "model/KorvanSerFile.h"
+#include "model/MessageService.h"
 #include "model/SysData1.h"
 
 #include <algorithm>
@@ -319,6 +320,7 @@ bool MakeModelStation(int address, const ModelId& model, const std::string& prog
                       double tuningSeconds, std::unique_ptr<SimStation>& out, std::string& error) {
     TSysData1 sys(programDir, false);
     sys.SaveOnDestroy = false;
+    ShowUserMessage(nullptr, sys.StartupMessage);
     const std::string name = sys.BuildModelName(model.invType, model.capacity, model.romVer);
     TKorvanCfgFile cfg;
     cfg.FileName = sys.ProgramFolder() + name + ".cfg";
@@ -356,7 +358,7 @@ bool MakeModelStation(int address, const ModelId& model, const std::string& prog
         codes.push_back(d);
     }
     auto station = std::make_unique<SimStation>(address, model, codes);
-    TKorvanSerFile* ser = sys.GetSerFile(model.invType, model.capacity, model.romVer);
+    const auto ser = sys.GetSerFile(model.invType, model.capacity, model.romVer);
     double seconds = tuningSeconds;
     if (ser && ser->InvType != 0) {
         if (seconds < 0) seconds = ser->TuningTime;

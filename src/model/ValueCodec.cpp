@@ -1,0 +1,347 @@
+#include "model/ValueCodec.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "model/CommaText.h"
+#include "model/KorvanSerFile.h"
+#include "model/ParamRow.h"
+
+namespace vantel {
+
+double DecodeRaw(std::int64_t raw, int dataType) {
+    const unsigned w = static_cast<unsigned>(static_cast<std::uint64_t>(raw) & 0xFFFFu);
+    static const double kMul[4] = {0.01, 0.1, 1.0, 10.0};
+    switch (dataType) {
+    case 1:
+        return static_cast<double>(SignExtend16(static_cast<int>(w)));
+    case 3:
+    case 4: {
+        // Three-digit mantissa with a decimal exponent; a value below the
+        // smallest one the exponent can show is raised to it.
+        const unsigned m = std::min(w & 0x3FFu, 999u);
+        const unsigned e = (w >> 10) & 3u;
+        static const double kFloor[4] = {0.0, 10.0, 100.0, 1000.0};
+        double x = m * kMul[e];
+        if (e > 0 && x < kFloor[e]) x = kFloor[e];
+        if (dataType == 4 && (w & 0x8000u)) x = -x;
+        return x;
+    }
+    case 5: {
+        const unsigned m = std::min(w & 0x3FFFu, 9999u);
+        const unsigned e = (w >> 14) & 3u;
+        static const double kFloor[4] = {0.0, 100.0, 1000.0, 10000.0};
+        double x = m * kMul[e];
+        if (e > 0 && x < kFloor[e]) x = kFloor[e];
+        return x;
+    }
+    default:  // 0, 2 and anything unknown: the word as it is
+        return static_cast<double>(w);
+    }
+}
+
+std::string FormatFixed(double x, int decimals) {
+    // Nudge exact halves (and their binary near-misses) away from zero, so
+    // that 0.5 shows as 1 and 1.005 as 1.01, as people read them.
+    static const double kPow[5] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    const double p = kPow[std::clamp(decimals, 0, 4)];
+    double r = std::round(x * p * (1.0 + 1e-12)) / p;
+    if (r == 0.0) r = 0.0;  // no "-0"
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
+    return buf;
+}
+
+namespace {
+
+// Decimals by the exponent bits of the raw word: 2, 1, 0, 0.
+int ExponentDecimals(unsigned bits) {
+    static const int kDec[4] = {2, 1, 0, 0};
+    return kDec[bits & 3u];
+}
+
+template <class ListFn>
+std::string FormatValueImpl(std::int64_t raw, int dataType, bool rangeMode, int scale,
+                            int dispFormat, ListFn&& list) {
+    if (dispFormat >= 11 && dispFormat <= 1010) {
+        if (rangeMode && dispFormat >= 13) return std::to_string(raw);
+        const std::vector<std::string>* items = list(dispFormat);
+        if (items && raw >= 0 && raw < static_cast<std::int64_t>(items->size()))
+            return (*items)[static_cast<std::size_t>(raw)];
+        return "Err";
+    }
+    const unsigned w = static_cast<unsigned>(static_cast<std::uint64_t>(raw) & 0xFFFFu);
+    const double x = DecodeRaw(raw, dataType) * scale;
+    switch (dispFormat) {
+    case 0: return FormatFixed(x, 0);
+    case 1: return FormatFixed(x / 10.0, 1);
+    case 2: return FormatFixed(x / 100.0, 2);
+    case 3: return FormatFixed(x / 1000.0, 3);
+    case 4: return FormatFixed(x / 10000.0, 4);
+    case 5:
+    case 6: {
+        // Hexadecimal of the rounded number; a negative one as its 32-bit
+        // two's complement, as an integer format would print it.
+        const long long v = std::llround(x);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(static_cast<std::uint32_t>(v)));
+        return buf;
+    }
+    case 8: {
+        static const char* const kPrefix[16] = {"F1:", "F2:", "F3:", "F4:", "", "", "", "",
+                                                "R1:", "R2:", "R3:", "R4:", "", "", "", ""};
+        return std::string(kPrefix[(w >> 12) & 15u]) + FormatFixed(x, ExponentDecimals(w >> 10));
+    }
+    case 9: return FormatFixed(x, ExponentDecimals(w >> 10));
+    case 10: return FormatFixed(x, ExponentDecimals(w >> 14));
+    default:  // 7, above 1010, negative
+        return std::string();
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitTextList(const TKorvanSerFile* ser, int n) {
+    if (!ser) return {};
+    return SplitCommaText(ser->ShowChgText(n));
+}
+
+std::string FormatValueWith(std::int64_t raw, int dataType, bool rangeMode, int scale, int dispFormat,
+                            const TTextListFn& lists) {
+    return FormatValueImpl(raw, dataType, rangeMode, scale, dispFormat,
+                           [&](int n) -> const std::vector<std::string>* { return lists ? lists(n) : nullptr; });
+}
+
+std::string FormatValue(std::int64_t raw, int dataType, bool rangeMode, int scale, int dispFormat,
+                        const TKorvanSerFile* ser) {
+    std::vector<std::string> items;
+    return FormatValueImpl(raw, dataType, rangeMode, scale, dispFormat,
+                           [&](int n) -> const std::vector<std::string>* {
+                               items = SplitTextList(ser, n);
+                               return &items;
+                           });
+}
+
+std::pair<std::string, std::string> SplitSpecialValues(std::string_view text) {
+    const auto semi = text.find(';');
+    if (semi == std::string_view::npos) return {std::string(text), std::string()};
+    return {std::string(text.substr(0, semi)), std::string(text.substr(semi + 1))};
+}
+
+std::string RangeText(const std::string& minText, const std::string& maxText, const std::string& unit,
+                      const std::string& a, const std::string& b) {
+    std::string range;
+    if (!a.empty()) range = a + ",";
+    range += minText + " - " + maxText + unit;
+    if (!b.empty()) range += "," + b;
+    return range;
+}
+
+
+bool IsSpecialValue(long long v, const std::string& a, const std::string& b) {
+    if (a.empty() && b.empty()) return false;
+    const std::string dec = std::to_string(v);
+    return (!a.empty() && dec == a) || (!b.empty() && dec == b);
+}
+
+std::string ValueCellText(int v, const TParamRow& row, const TTextListFn& lists) {
+    if (IsSpecialValue(v, row.SpecialA, row.SpecialB)) return std::to_string(v) + row.ShownUnit();
+    return PlainValueCellText(v, row, lists);
+}
+
+std::string PlainValueCellText(int v, const TParamRow& row, const TTextListFn& lists) {
+    return FormatValueWith(v, row.DataType, false, row.Scale, row.DispFormat, lists) + row.ShownUnit();
+}
+
+std::string RangeCellText(const TParamRow& row, const TTextListFn& lists) {
+    return RangeText(FormatValueWith(row.Min, row.DataType, true, row.Scale, row.DispFormat, lists),
+                     FormatValueWith(row.Max, row.DataType, true, row.Scale, row.DispFormat, lists),
+                     row.ShownUnit(), row.SpecialA, row.SpecialB);
+}
+
+bool DiffersFromDefault(int data, const TParamRow& row) {
+    const int d = row.DataType == 1 ? SignExtend16(data) : data;
+    return d != row.Default;
+}
+
+// ---------------------------------------------------------------- edit values
+
+namespace {
+long long Pow10(int e) {
+    long long p = 1;
+    while (e-- > 0) p *= 10;
+    return p;
+}
+}  // namespace
+
+long long ToEditValue(int raw, int dataType, int* patternIndex) {
+    if (patternIndex) *patternIndex = -1;
+    const unsigned w = static_cast<unsigned>(raw) & 0xFFFFu;
+    switch (dataType) {
+        case 0:
+        case 2:
+            return raw;
+        case 1:
+            return w >= 32768 ? static_cast<long long>(w) - 65536 : w;
+        case 3:
+        case 4: {
+            const long long m = std::min<unsigned>(w & 0x3FFu, 999u);
+            const long long v = m * Pow10(static_cast<int>((w >> 10) & 3u));
+            if (dataType == 3) {
+                const unsigned p = (w >> 12) & 0xFu;
+                if (patternIndex) *patternIndex = p <= 3 ? static_cast<int>(p)
+                                                  : (p >= 8 && p <= 11) ? static_cast<int>(p) - 4
+                                                                        : -1;
+                return v;
+            }
+            return (w & 0x8000u) ? -v : v;
+        }
+        case 5: {
+            const long long m = std::min<unsigned>(w & 0x3FFFu, 9999u);
+            return m * Pow10(static_cast<int>((w >> 14) & 3u));
+        }
+        default:
+            return raw;
+    }
+}
+
+int ToRawValue(long long edit, int dataType, int patternIndex) {
+    long long raw = 0;
+    const long long v = edit < 0 ? -edit : edit;
+    switch (dataType) {
+        case 0:
+        case 2:
+            raw = edit;
+            break;
+        case 1:
+            raw = edit < 0 ? edit + 65536 : edit;
+            break;
+        case 3:
+        case 4: {
+            long long e = 3, m = v / 1000;
+            if (v < 1000) e = 0, m = v;
+            else if (v < 10000) e = 1, m = v / 10;
+            else if (v < 100000) e = 2, m = v / 100;
+            m = std::min<long long>(m, 999);
+            raw = e * 1024 + m;
+            if (dataType == 3) {
+                const int code = patternIndex >= 4 && patternIndex <= 7 ? patternIndex + 4
+                                 : patternIndex >= 0 && patternIndex <= 3 ? patternIndex
+                                                                         : 0;
+                raw += 4096LL * code;
+            } else if (edit < 0) {
+                raw += 32768;
+            }
+            break;
+        }
+        case 5: {
+            long long e = 3, m = v / 1000;
+            if (v < 10000) e = 0, m = v;
+            else if (v < 100000) e = 1, m = v / 10;
+            else if (v < 1000000) e = 2, m = v / 100;
+            m = std::min<long long>(m, 9999);
+            raw = e * 16384 + m;
+            break;
+        }
+        default:
+            raw = 0;
+    }
+    if (raw >= 65536) raw = 65535;
+    return static_cast<int>(raw);
+}
+
+long long ClampEdit(long long v, int dataType) {
+    switch (dataType) {
+        case 1: return std::clamp<long long>(v, -32768, 32767);
+        case 3: return std::clamp<long long>(v, 0, 999000);
+        case 4: return std::clamp<long long>(v, -999000, 999000);
+        case 5: return std::clamp<long long>(v, -9999000, 9999000);
+        default: return v;
+    }
+}
+
+// ---------------------------------------------------------------- entry display modes
+
+namespace {
+int ModeDecimals(TDisplayMode m) {
+    switch (m) {
+        case TDisplayMode::P10000: return 4;
+        case TDisplayMode::P1000: return 3;
+        case TDisplayMode::P100: return 2;
+        case TDisplayMode::P10: return 1;
+        default: return 0;
+    }
+}
+bool IsHexMode(TDisplayMode m) {
+    return m == TDisplayMode::F2 || m == TDisplayMode::F3 || m == TDisplayMode::F4;
+}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+}  // namespace
+
+std::string FormatInMode(long long value, TDisplayMode mode) {
+    if (IsHexMode(mode)) {
+        const std::size_t width = mode == TDisplayMode::F2 ? 2 : mode == TDisplayMode::F3 ? 3 : 4;
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(value < 0 ? 0 : value));
+        std::string s = buf;
+        if (s.size() < width) s.insert(0, width - s.size(), '0');
+        return s;
+    }
+    if (mode == TDisplayMode::PP10) return std::to_string(value * 10);
+    const int d = ModeDecimals(mode);
+    if (d == 0) return std::to_string(value);
+    const unsigned long long div = static_cast<unsigned long long>(Pow10(d));
+    const bool neg = value < 0;
+    const unsigned long long a = neg ? 0ull - static_cast<unsigned long long>(value)
+                                     : static_cast<unsigned long long>(value);
+    std::string frac = std::to_string(a % div);
+    if (frac.size() < static_cast<std::size_t>(d)) frac.insert(0, static_cast<std::size_t>(d) - frac.size(), '0');
+    std::string s = std::to_string(a / div) + "." + frac;
+    return neg ? "-" + s : s;
+}
+
+bool ParseInMode(std::string_view text, TDisplayMode mode, long long* value) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    if (text.empty()) return false;
+    if (IsHexMode(mode)) {
+        std::string_view t = text;
+        if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) t.remove_prefix(2);
+        unsigned long long v = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, 16);
+        if (ec != std::errc() || end != t.data() + t.size() || v > 0xFFFFFFFFull) return false;
+        *value = static_cast<long long>(v);
+        return true;
+    }
+    // Only digits, one optional sign and one optional point are numbers here.
+    int points = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '-' || c == '+') {
+            if (i != 0) return false;
+        } else if (c == '.') {
+            if (++points > 1) return false;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    // Read without the platform's locale: the entry always uses a point.
+    std::string_view digits = text;
+    const bool neg = digits[0] == '-';
+    if (digits[0] == '-' || digits[0] == '+') digits.remove_prefix(1);
+    double x = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), x);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return false;
+    if (neg) x = -x;
+    if (!std::isfinite(x) || std::fabs(x) > 1e15) return false;
+    double scaled = x;
+    if (mode == TDisplayMode::PP10) scaled = x / 10.0;
+    else
+        for (int i = 0; i < ModeDecimals(mode); ++i) scaled *= 10.0;
+    *value = std::llround(scaled);
+    return true;
+}
+
+}  // namespace vantel
