@@ -58,7 +58,7 @@ public:
 
     TSysData1* Sys() const { return sys_; }
     QMdiArea* MdiArea() const { return mdi_; }
-    // Another editor window's caption + ".prm" names this file: saving there is refused.
+    // Another editor window holds this data file (case-blind): saving there is refused.
     bool IsOpenedByAnother(const TMDIChild* self, const QString& file) const;
     QList<TMDIChild*> EditorWindows() const;
     TMDIChild* ActiveEditor() const;
