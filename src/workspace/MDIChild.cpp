@@ -145,6 +145,10 @@ TMDIChild::TMDIChild(TWorkspaceHost* main, QWidget* parent)
     connect(cmbFunc_, &QComboBox::currentIndexChanged, this, [this](int) {
         if (!syncing_) CmbFuncChange();
     });
+    // Hints show in the main window's status bar too.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty()) w->setStatusTip(w->toolTip());
+
     connect(paramGrid_, &TStringGrid::GridKeyPressed, this, [this](QKeyEvent* e) { ParamGridKeyDown(e); });
     connect(paramGrid_, &TStringGrid::DataRowDoubleClicked, this, [this](int) { OpenChangeDialog(QString()); });
     connect(compGrid_, &TStringGrid::DataRowDoubleClicked, this, [this](int) { OpenChangeDialog(QString()); });
@@ -161,7 +165,10 @@ TMDIChild::TMDIChild(TWorkspaceHost* main, QWidget* parent)
 }
 
 TMDIChild::~TMDIChild() {
-    if (main_) main_->Sys()->KorvanIniFile1.MDIWinInfo = IsMaximized();
+    // A closed window stored its state while it still had it (closeEvent):
+    // by now the frame has been taken out of the area and is no longer
+    // maximised.
+    if (main_ && !closing_) main_->Sys()->KorvanIniFile1.MDIWinInfo = IsMaximized();
 }
 
 QMdiSubWindow* TMDIChild::SubWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
@@ -543,9 +550,10 @@ bool TMDIChild::FormCloseQuery() {
 }
 
 void TMDIChild::closeEvent(QCloseEvent* e) {
+    const bool maximized = IsMaximized();  // read before the close changes it
     if (closing_ || FormCloseQuery()) {
+        if (!closing_) main_->Sys()->KorvanIniFile1.MDIWinInfo = maximized;
         closing_ = true;
-        main_->Sys()->KorvanIniFile1.MDIWinInfo = IsMaximized();
         e->accept();
     } else {
         e->ignore();

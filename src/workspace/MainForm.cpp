@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -43,6 +45,37 @@ const char* const kTitle = "Tamo Inverter Vantel ";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
+
+// Data file names are kept absolute, so that one file has one name however
+// it was reached (a relative data folder, the command line, the history).
+// An existing file gets the same full path the command line gives it.
+QString AbsoluteDataFileName(const QString& file) {
+    if (file.isEmpty()) return file;
+    const QFileInfo info(file);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The file dialogs show each filter as its text reads, once. The patterns
+// are kept apart: Qt would read "*.txt;" out of "(*.txt; *.csv)".
+struct TFileFilter {
+    QString text;
+    QStringList patterns;
+};
+
+void SetFileFilters(QFileDialog& dlg, const QList<TFileFilter>& filters) {
+    QStringList texts;
+    for (const TFileFilter& f : filters) texts << f.text;
+    dlg.setNameFilters(texts);
+    auto apply = [&dlg, filters](const QString& text) {
+        auto* model = dlg.findChild<QFileSystemModel*>();
+        if (!model) return;
+        for (const TFileFilter& f : filters)
+            if (f.text == text) model->setNameFilters(f.patterns);
+    };
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, apply);
+    apply(texts.front());
+}
 }  // namespace
 
 TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& args, QWidget* parent)
@@ -236,7 +269,11 @@ void TMainForm::BuildMenus() {
     help->setObjectName(QStringLiteral("Help1"));
     QAction* hc = AddItem(help, "HelpContext1", "HelpContext", "", Qt::Key_F1, [this] { HelpContext1Click(); });
     hc->setVisible(false);
-    addAction(hc);  // F1 works while the item is hidden
+    // Qt switches off the shortcut of a hidden action, so F1 has a shortcut
+    // of its own on the window (the editor windows inside it included).
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setObjectName(QStringLiteral("HelpContext1Key"));
+    connect(f1, &QShortcut::activated, this, [this] { HelpContext1Click(); });
     AddItem(help, "SearchforHelpOn1", "&Contents and Index", "Contents and Index", {},
             [this] { SearchforHelpOn1Click(); });
     AddItem(help, "HelpAboutItem", "&About vantel software", "Show about vantel software", {},
@@ -406,7 +443,7 @@ TMDIChild* TMainForm::CreateEditorWindow(const QString& caption, int stationNo) 
 }
 
 QString TMainForm::ChooseFile(bool save, const QString& folder) {
-    if (FileChooser) return FileChooser(save, folder);
+    if (FileChooser) return AbsoluteDataFileName(FileChooser(save, folder));
     QFileDialog dlg(this);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setDirectory(folder);
@@ -414,23 +451,27 @@ QString TMainForm::ChooseFile(bool save, const QString& folder) {
     if (save) {
         dlg.setWindowTitle(QStringLiteral("Write parameter data file"));
         dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setNameFilters({QStringLiteral("parameter data(*.prm) (*.prm)"),
-                            QStringLiteral("text file(*.txt; *.csv) (*.txt *.csv)")});
+        SetFileFilters(dlg, {{QStringLiteral("parameter data(*.prm)"), {QStringLiteral("*.prm")}},
+                             {QStringLiteral("text file(*.txt; *.csv)"),
+                              {QStringLiteral("*.txt"), QStringLiteral("*.csv")}}});
     } else {
         dlg.setWindowTitle(QStringLiteral("Read parameter data file"));
         dlg.setFileMode(QFileDialog::ExistingFile);
-        dlg.setNameFilters({QStringLiteral("parameter data(*.prm) (*.prm)"),
-                            QStringLiteral("All file(*.*) (*)")});
+        SetFileFilters(dlg, {{QStringLiteral("parameter data(*.prm)"), {QStringLiteral("*.prm")}},
+                             {QStringLiteral("All file(*.*)"), {QStringLiteral("*")}}});
     }
     // Saving over an existing file is asked by the editor window itself.
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     dlg.adjustSize();
     CenterOver(&dlg, this);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-    return dlg.selectedFiles().front();
+    return AbsoluteDataFileName(dlg.selectedFiles().front());
 }
 
-bool TMainForm::OpenFileNamed(const QString& file) {
+bool TMainForm::OpenFileNamed(const QString& fileName) {
+    // A copy: the name may live in the history list, which AddFile and
+    // RefreshMenu rebuild before the file is opened.
+    const QString file = AbsoluteDataFileName(fileName);
     for (TMDIChild* c : EditorWindows()) {
         if (c->DataFileName().compare(file, Qt::CaseInsensitive) == 0) {
             ShowMessageBox(this, S(file) + "\n\r" + "is already opened", TMsgButtons::OK, "Warning");
@@ -476,8 +517,12 @@ void TMainForm::FileSaveAsItemClick() {
 }
 
 bool TMainForm::IsOpenedByAnother(const TMDIChild* self, const QString& file) const {
+    // The caption already is the full file name, so compare the data file
+    // names themselves, without regard to case, as opening does.
+    const QString name = AbsoluteDataFileName(file);
     for (TMDIChild* c : EditorWindows())
-        if (c != self && (c->windowTitle() + QStringLiteral(".prm")).compare(file, Qt::CaseInsensitive) == 0)
+        if (c != self && !c->DataFileName().isEmpty() &&
+            c->DataFileName().compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -574,6 +619,9 @@ void TMainForm::ApplyAccessCode(const std::string& entered) {
 
 void TMainForm::HelpAboutItemClick() {
     TAboutBox box(this);
+    // Centred from the size its layout gives it, not the size it has
+    // before it is laid out.
+    box.adjustSize();
     CenterOver(&box, this, true);
     box.exec();
     ApplyAccessCode(S(box.Code()));

@@ -52,7 +52,11 @@ void TOpenFileHistories::LoadHistory(const QString& registryPath, const QString&
         QAction* a = SubFileItem->addAction(CaptionPrefix(i) + history_[i]);
         a->setData(i);
         connect(a, &QAction::triggered, this, [this, i] {
-            if (OnOpenFile && i < history_.size()) OnOpenFile(this, history_[i]);
+            if (!OnOpenFile || i >= history_.size()) return;
+            // A copy: opening the file rebuilds the history list (AddFile,
+            // RefreshMenu), which would leave a reference into it dangling.
+            const QString file = history_[i];
+            OnOpenFile(this, file);
         });
         items_.append(a);
     }

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStatusTipEvent>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -145,6 +147,14 @@ TParamChg1::TParamChg1(TWorkspaceHost* main, QWidget* parent, const TChgDefiniti
     connect(spinData_->Edit(), &TOverwriteLineEdit::OverWriteToggled, this, [this](bool on) {
         main_->SetPanelText(1, on ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
     });
+    // F1: the dialog's own help topic (the main window's key does not reach
+    // a modal dialog).
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { main_->ShowHelpTopic(10011); });
+    // Hints go to the main window's status bar as well (see event()).
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty()) w->setStatusTip(w->toolTip());
+
     if (main_->ChgLink) {
         logic_.Link = main_->ChgLink;
     } else if (main_->Inverters()) {
@@ -260,6 +270,26 @@ void TParamChg1::FormShow() {
     lblUnit_->setText(Q(def.Unit));
     adjustSize();
     CenterOver(this, main_->HostWidget(), true);
+}
+
+void TParamChg1::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    // Showing the dialog gives the entry the focus as if tabbed to, which
+    // selects its whole text; after a typed start the caret belongs after
+    // the typed text so that the next key extends it.
+    if (visible && !logic_.ListMode() && !logic_.SelectAllOnShow()) {
+        QLineEdit* edit = spinData_->Edit();
+        edit->deselect();
+        edit->setCursorPosition(static_cast<int>(edit->text().size()));
+    }
+}
+
+bool TParamChg1::event(QEvent* e) {
+    if (e->type() == QEvent::StatusTip) {
+        main_->SetPanelText(3, static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QDialog::event(e);
 }
 
 void TParamChg1::showEvent(QShowEvent* e) {

@@ -53,7 +53,10 @@ public:
     // Builds the controls' state from the logic (done when shown).
     void FormShow();
 
+    void setVisible(bool visible) override;
+
 protected:
+    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

@@ -29,7 +29,8 @@ public:
     virtual QString ChooseFile(bool save, const QString& folder) = 0;
     virtual void CopyItemClick() = 0;
     virtual void PasteItemClick() = 0;
-    // Another editor window holds this data file: saving there is refused.
+    // Another editor window holds this data file (case-blind): saving there
+    // is refused.
     virtual bool IsOpenedByAnother(const TMDIChild* self, const QString& file) const = 0;
     virtual bool MonitorTimersOn() const = 0;
     virtual bool ReadEnabled() const = 0;

@@ -354,10 +354,9 @@ private slots:
         QVERIFY(!e->Core().IsStandardDefinition);
         QCOMPARE(QString::fromStdString(e->Core().Dat.Management.CfgFile), base);
         QVERIFY(!e->Core().Saved);
-        if (e->Core().FindDefinitionRow(dec.toStdString()) >= 0) {
-            QCOMPARE(e->Core().LookupData(dec.toStdString()), value);
-            QVERIFY(RowOf(e, dec) > 0);
-        }
+        QVERIFY(e->Core().FindDefinitionRow(dec.toStdString()) >= 0);
+        QCOMPARE(e->Core().LookupData(dec.toStdString()), value);
+        QVERIFY(RowOf(e, dec) > 0);
         QCOMPARE(e->ParamGrid()->RowCount(), static_cast<int>(e->Core().Grid().size()));
     }
 
@@ -393,8 +392,11 @@ private slots:
     void openingTwiceAndMissingFiles() {
         TMDIChild* e = Open();
         QVERIFY(e);
-        QVERIFY(!main->OpenFileNamed(sample.toUpper() == sample ? sample : sample));
-        QCOMPARE(f->boxes.Shown.back().Text, sample.toStdString() + "\n\ris already opened");
+        // The same file under a name that differs only in case is refused too.
+        const QString otherCase = QFileInfo(sample).path() + QLatin1Char('/') + QFileInfo(sample).fileName().toUpper();
+        QVERIFY(otherCase != sample);
+        QVERIFY(!main->OpenFileNamed(otherCase));
+        QCOMPARE(f->boxes.Shown.back().Text, otherCase.toStdString() + "\n\ris already opened");
         QCOMPARE(main->EditorWindows().size(), 1);
         // A data file naming a configuration outside the program folder.
         const QString bad = f->temp.path() + QStringLiteral("/bad.prm");
