@@ -20,7 +20,7 @@
 #include "workspace/DialogPos.h"
 #include "controls/VantelFont.h"
 #include "workspace/WorkspaceHost.h"
-#include "workspace/StationChgLink.h"
+#include "jobs/StationChgLink.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "workspace/ParamChgLogic.h"
+#include "jobs/ParamChgLogic.h"
 
 class QCheckBox;
 class QComboBox;

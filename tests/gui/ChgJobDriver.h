@@ -5,7 +5,7 @@
 #include <string>
 
 #include "jobs/Job.h"
-#include "workspace/ParamChgLogic.h"
+#include "jobs/ParamChgLogic.h"
 
 inline void Settle(TParamChgLogic& logic) {
     SettleDecisions(

@@ -11,9 +11,9 @@
 #include "model/KorvanCfgFile.h"
 #include "model/ParamEditorCore.h"
 #include "ChgJobDriver.h"
-#include "workspace/ParamChgLogic.h"
+#include "jobs/ParamChgLogic.h"
 #include "workspace/QtDispatcher.h"
-#include "workspace/StationChgLink.h"
+#include "jobs/StationChgLink.h"
 
 namespace {
 const char* const kProgram = VANTEL_PROGRAM_DIR "/";

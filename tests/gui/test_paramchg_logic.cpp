@@ -6,7 +6,7 @@
 #include "GuiTestSupport.h"
 #include "ChgJobDriver.h"
 #include "controls/DecimalEdit.h"
-#include "workspace/ParamChgLogic.h"
+#include "jobs/ParamChgLogic.h"
 
 namespace {
 TChgDefinition Def(int type, int format, int min, int max, int step = 1, const std::string& special = "") {

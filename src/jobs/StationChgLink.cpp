@@ -1,4 +1,4 @@
-#include "workspace/StationChgLink.h"
+#include "jobs/StationChgLink.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "workspace/ParamChgLogic.h"
+#include "jobs/ParamChgLogic.h"
 
 #include <algorithm>
 #include <cstdlib>

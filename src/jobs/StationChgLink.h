@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "link/Inverters1.h"
-#include "workspace/ParamChgLogic.h"
+#include "jobs/ParamChgLogic.h"
 
 class TStationChgLink : public TChgLink {
 public:
