@@ -9,8 +9,10 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "app/AppIcon.h"
 #include "link/CommVantel.h"
 #include "link/Inverters1.h"
 #include "model/MessageService.h"
@@ -23,6 +25,26 @@
 #include "workspace/SingleInstance.h"
 
 namespace {
+// What "vantel --help" prints; the manual page vantel(1) says the same.
+const char* const kUsage =
+    "usage: vantel [/D|/D+|/D-] [/F|/R|/K] [FILE.prm...]\n"
+    "The desktop program: parameter data files in editor windows, and the\n"
+    "stations on the RS-485 line. A switch starts with / or -; its letter may be\n"
+    "lower case.\n"
+    "  /D, /D+    demo mode on: answers come from built-in data, not the line\n"
+    "  /D-        demo mode off\n"
+    "  /F         leave the stations on XPB-BUS at exit\n"
+    "  /R         return the stations to Modbus RTU at exit (the default)\n"
+    "  /K         return the stations to the keypad protocol at exit\n"
+    "  FILE.prm   parameter data file to open; with several, the last one opens\n"
+    "             and every one enters the file history\n"
+    "  --help     print this text and exit\n"
+    "  --screenshot PNG  save an image of the main window once shown, and exit\n"
+    "  --timing   print the start-up time, grid rows and memory, and exit\n"
+    "Settings: Vantel.INI beside the program. A second copy brings the first\n"
+    "one to the front and ends. Exit status: 0 done, 1 the settings could not be\n"
+    "saved.\n";
+
 // Resident set size of this process in kB (0 when unknown).
 long ResidentKb() {
     FILE* f = std::fopen("/proc/self/status", "r");
@@ -39,10 +61,19 @@ long ResidentKb() {
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
+    // Before the application object, so it works without a display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantel"));
     QApplication::setApplicationDisplayName(QString());
     QApplication::setFont(VantelFont());
+    QApplication::setWindowIcon(VantelAppIcon());
+    // Lets the desktop match the windows to io.github.vantel.Vantel.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.vantel.Vantel"));
 
     // Options of our own (not program switches): --screenshot FILE grabs the
     // main window once it is shown and ends, --timing prints start-up times.
