@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-liberation
   xvfb xauth x11-apps
   dbus
+  desktop-file-utils appstream shared-mime-info libxml2-utils groff-base man-db
 )
 
 missing=()

@@ -27,6 +27,7 @@ const char* const kSimUsage =
     "                  [--fault KIND[=ARG][:code=F03][:station=N][:share=0.2][:count=N]]\n"
     "                  [--latency MS] [--wire-speed BAUD] [--line 8N2] [--baud BAUD]\n"
     "                  [--tuning-time SECONDS] [--seed N] [--program-dir DIR] [--verbose]\n"
+    "       vantel-sim --help|-h\n"
     "  Without --device a pseudo-terminal is opened and the path of its far end is\n"
     "  printed as the first line. Fault kinds: silence, nak=CODE, bcc, other[=STATION],\n"
     "  extra[=BYTES], missing[=BYTES]. Default model 8467:3000:50000, station 1.\n";
