@@ -50,7 +50,6 @@ int main(int argc, char** argv) {
                  "vantel-cli");
     app.set_version_flag("--version", std::string("vantel-cli ") + VANTEL_VERSION, "print the version and exit");
     app.require_subcommand(1);
-    app.footer(kFooter);
 
     std::map<const CLI::App*, std::pair<const CliCommand*, CliAction>> actions;
     for (const CliCommand& c : Registry()) {
@@ -59,6 +58,8 @@ int main(int argc, char** argv) {
         const std::string own = sub->get_footer();
         sub->footer(own.empty() ? kFooter : own + "\n\n" + kFooter);
     }
+    // Set after the subcommands: they would copy it and then get it twice.
+    app.footer(kFooter);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {

@@ -328,7 +328,8 @@ help_of_each_command)
         for word in ${c#*:}; do
             grep -qw -- "$word" "$tmp/out" || fail "$cmd --help lacks $word"
         done
-        grep -q "^Exit status: 0 done, 1 usage" "$tmp/out" || fail "$cmd --help: no exit statuses"
+        [ "$(grep -c "^Exit status: 0 done, 1 usage" "$tmp/out")" = 1 ] ||
+            fail "$cmd --help: the exit statuses not exactly once"
         cp "$tmp/out" "$tmp/help"
         run help "$cmd"
         expect_ok
