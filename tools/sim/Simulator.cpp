@@ -325,7 +325,7 @@ bool MakeModelStation(int address, const ModelId& model, const std::string& prog
     TKorvanCfgFile cfg;
     cfg.FileName = sys.ProgramFolder() + name + ".cfg";
     const std::string asked = cfg.FileName;
-    if (!cfg.LoadCfg(model.capacity)) {
+    if (!cfg.LoadCfg(model.capacity, TSerFileLookup())) {
         char id[64];
         std::snprintf(id, sizeof id, "%u:%u:%u", model.invType, model.capacity, model.romVer);
         error = std::string("no parameter configuration file for model ") + id + " (looked for " + asked +
