@@ -113,14 +113,7 @@ private slots:
         main->show();
         QTRY_VERIFY(main->isVisible());
     }
-    void cleanup() {
-        if (main) {
-            for (TMDIChild* c : main->EditorWindows()) c->Core().Saved = true;
-            main->close();
-        }
-        main.reset();
-        f.reset();
-    }
+    void cleanup() { CloseMainForm(main, f); }
 
     void menuRulesFollowEditorWindows() {
         const QStringList withEditor = {"FileSaveItem", "FileSaveAsItem", "CopyItem", "PasteItem",
