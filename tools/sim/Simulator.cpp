@@ -497,7 +497,6 @@ std::vector<Simulator::Output> Simulator::Feed(std::string_view bytes, double no
         bool silent = true;
         std::string reply = Answer(frame, nowMs, silent);
         if (silent || reply.empty()) continue;
-        ++answered_;
         // The request takes its wire time to arrive, the station its latency,
         // the reply its wire time to leave.
         const double due = nowMs + WireMs(kFrameLength) + options_.latencyMs + WireMs(reply.size());
