@@ -71,7 +71,7 @@ void BM_LoadCfgFile(benchmark::State& state) {
     for (auto _ : state) {
         TKorvanCfgFile cfg;
         cfg.FileName = file;
-        if (!cfg.LoadCfg(370)) state.SkipWithError("load failed");
+        if (!cfg.LoadCfg(370, TSerFileLookup())) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(cfg.ParamDef.data());
     }
 }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TKorvanCfgFile cfg;
     cfg.FileName = file;
-    if (!cfg.LoadCfg(capacity)) std::abort();
+    if (!cfg.LoadCfg(capacity, TSerFileLookup())) std::abort();
     for (std::size_t i = 0; i < cfg.ParamDef.size() && i < 64; ++i) {
         auto items = cfg.RowItems(i);
         cfg.IndexOfCode(cfg.RowCode(i));

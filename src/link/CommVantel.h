@@ -60,13 +60,12 @@ public:
     void SetLineSettings(const TCommLineSettings& settings) override;
 
     // Port number n (1-based) and how it maps to a device:
-    // Device if set; else PortDevices[n]; else /dev/ttyUSB(n-1) when it
-    // exists; else /dev/ttyS(n-1).
+    // Device if set; else SetPortDevices' device for n; else /dev/ttyUSB(n-1)
+    // when it exists; else /dev/ttyS(n-1).
     std::uint8_t Port() const { return Get(&Settings::port); }
     void SetPort(std::uint8_t port) { Set(&Settings::port, port); }
     std::string Device() const { return Get(&Settings::device); }
     void SetDevice(const std::string& path) { Set(&Settings::device, path); }
-    std::map<int, std::string> PortDevices() const { return Get(&Settings::portDevices); }
     void SetPortDevices(const std::map<int, std::string>& map) { Set(&Settings::portDevices, map); }
     std::string DevicePath() const;
     // The device path that was opened (empty while closed).
@@ -96,6 +95,8 @@ public:
     bool RtsSendHi() const { return Get(&Settings::rtsSendHi); }
     void SetRtsSendHi(bool value);
 
+    // Published with their defaults, though Linux needs none of them: only
+    // OutQueueSize limits a write.
     std::uint16_t InQueueSize() const { return Get(&Settings::inQueueSize); }
     void SetInQueueSize(std::uint16_t v) { Set(&Settings::inQueueSize, v); }
     std::uint16_t OutQueueSize() const { return Get(&Settings::outQueueSize); }

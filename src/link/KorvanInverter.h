@@ -61,6 +61,7 @@ public:
     std::vector<std::string> Param;  // "F07,1200"
     bool Log = false;
     bool TimedOut = false;
+    // Sign texts of the last M09 and M35 replies, for the drive window (to come).
     std::string MonitorSign9 = " ";
     std::string MonitorSign35 = " ";
     // Shows a message to the user ("null command!").
@@ -77,6 +78,8 @@ public:
     // Returns true when a broadcast went out, after which the next command
     // may follow at once.
     bool SendNext();
+    // Nothing calls it yet: the write window (to come) resends a refused
+    // write with it.
     void ResendCurrent();
 
     int GetMonitorValue(int ItemNo) const;
@@ -91,8 +94,6 @@ public:
     TKorvanFIFO& Queue() { return queue_; }
     const TKorvanFIFO& Queue() const { return queue_; }
     bool Busy() const { return busy_; }
-    TWindowHandle CurrentHandle() const { return currentHandle_; }
-    TWindowHandle LastHandle() const { return lastHandle_; }
     const std::string& CurrentCommand() const { return currentCommand_; }
 
 private:

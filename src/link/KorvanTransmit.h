@@ -53,6 +53,7 @@ public:
     bool Demo = false;
     TCommPortBase* Comm = nullptr;  // not owned; its OnCommReceive must call CommReceive
     int TimeOut = 1000;
+    // Configuration values only; the exchange does not use them.
     int TimeOutWriteFnc = 1000;
     int TimeOutWriteOptionFrame = 1000;
     int TimeOutReadOptionFrame = 1000;

@@ -30,11 +30,6 @@ void TWindowRegistry::Unregister(TWindowHandle handle) {
     state_->windows.erase(handle);
 }
 
-bool TWindowRegistry::IsRegistered(TWindowHandle handle) const {
-    std::lock_guard lk(state_->mutex);
-    return state_->windows.count(handle) != 0;
-}
-
 void TWindowRegistry::PostMessage(TWindowHandle handle, unsigned msg, std::uint32_t wParam,
                                   std::int32_t lParam) {
     if (handle == 0) return;

@@ -34,7 +34,6 @@ public:
     // UI thread. Handles are never 0 and never reused.
     TWindowHandle Register(TWindowMessageHandler handler);
     void Unregister(TWindowHandle handle);
-    bool IsRegistered(TWindowHandle handle) const;
 
     // Any thread: queues the message for the UI thread.
     void PostMessage(TWindowHandle handle, unsigned msg, std::uint32_t wParam,

@@ -39,7 +39,6 @@ public:
     bool SaveAs(const std::string& fileName, std::string* error = nullptr) const;
 
     const std::string& FileName() const { return fileName_; }
-    void SetFileName(const std::string& fileName) { fileName_ = fileName; }
 
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
@@ -88,7 +87,6 @@ private:
         std::string name;    // section name as written
         std::vector<Line> lines;
         std::unordered_map<std::string, std::size_t> index;  // lower key -> line
-        bool erased = false;
     };
 
     const Line* FindLine(std::string_view section, std::string_view key) const;

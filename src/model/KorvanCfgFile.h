@@ -52,9 +52,6 @@ public:
     // file of the model the file names (without one the rows are kept as
     // stored).
     bool LoadCfg(std::uint16_t capacity, const TSerFileLookup& series);
-    // The same with the series files of the process-wide SysData1 module
-    // (defined beside that module).
-    bool LoadCfg(std::uint16_t capacity);
     // Copies FileName, Title, FileVer, InvType, Capacity, RomVer, ParamNo and
     // the six lists.
     void Assign(const TKorvanCfgFile& source);

@@ -17,7 +17,7 @@ struct TParamRow {
     std::string DefaultText;                 // item 7 as stored
     std::string SpecialA, SpecialB;          // the two halves of item 12
     std::string Changed;                     // item 16 ("0", "1" or empty)
-    int Aux = 0;
+    int Aux = 0;  // carried with the row; nothing interprets it
     int Min = 0, Max = 0, Default = 0, Step = 0;
     int DataType = 0, DispFormat = 0, Scale = 0;
     int RunAttr = 0, WriteTimeOut = 0, DefaultKind = 0;

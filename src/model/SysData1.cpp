@@ -154,12 +154,6 @@ TSerFileLookup TSysData1::SerFileLookup() {
     };
 }
 
-// The configuration file's load with the process-wide module's series files;
-// it lives here so that the configuration file needs nothing of this module.
-bool TKorvanCfgFile::LoadCfg(std::uint16_t capacity) {
-    return LoadCfg(capacity, SysData1 ? SysData1->SerFileLookup() : TSerFileLookup());
-}
-
 std::string TSysData1::FormatInvTypeName(std::uint16_t invType, std::uint16_t capacity, std::uint16_t romVer) {
     if (invType == 0 && capacity == 0) return {};
     const auto held = GetSerFile(invType, capacity, romVer);

@@ -51,6 +51,7 @@ public:
     // written; the old file is intact). Runs once.
     bool IniFile1Destroy(std::string* error = nullptr);
 
+    // The settings by accessor; today's callers use KorvanIniFile1 itself.
     TKorvanIniFile* GetIniFile() { return &KorvanIniFile1; }
 
     // The series file of a model (cached; see the name rule and fallbacks).

@@ -11,31 +11,38 @@
 
 namespace vantel {
 
+namespace {
+
+// A mantissa in the low mantissaBits bits (at most maxMantissa) with a
+// two-bit decimal exponent above it (x 0.01, 0.1, 1, 10); a value below the
+// smallest one the exponent can show (floor[e]) is raised to it.
+double DecodeMantissa(unsigned w, unsigned mantissaBits, unsigned maxMantissa, const double (&floor)[4]) {
+    static const double kMul[4] = {0.01, 0.1, 1.0, 10.0};
+    const unsigned m = std::min(w & ((1u << mantissaBits) - 1u), maxMantissa);
+    const unsigned e = (w >> mantissaBits) & 3u;
+    double x = m * kMul[e];
+    if (e > 0 && x < floor[e]) x = floor[e];
+    return x;
+}
+
+}  // namespace
+
 double DecodeRaw(std::int64_t raw, int dataType) {
     const unsigned w = static_cast<unsigned>(static_cast<std::uint64_t>(raw) & 0xFFFFu);
-    static const double kMul[4] = {0.01, 0.1, 1.0, 10.0};
     switch (dataType) {
     case 1:
         return static_cast<double>(SignExtend16(static_cast<int>(w)));
     case 3:
     case 4: {
-        // Three-digit mantissa with a decimal exponent; a value below the
-        // smallest one the exponent can show is raised to it.
-        const unsigned m = std::min(w & 0x3FFu, 999u);
-        const unsigned e = (w >> 10) & 3u;
+        // Three digits.
         static const double kFloor[4] = {0.0, 10.0, 100.0, 1000.0};
-        double x = m * kMul[e];
-        if (e > 0 && x < kFloor[e]) x = kFloor[e];
-        if (dataType == 4 && (w & 0x8000u)) x = -x;
-        return x;
+        const double x = DecodeMantissa(w, 10, 999u, kFloor);
+        return dataType == 4 && (w & 0x8000u) ? -x : x;
     }
     case 5: {
-        const unsigned m = std::min(w & 0x3FFFu, 9999u);
-        const unsigned e = (w >> 14) & 3u;
+        // Four digits.
         static const double kFloor[4] = {0.0, 100.0, 1000.0, 10000.0};
-        double x = m * kMul[e];
-        if (e > 0 && x < kFloor[e]) x = kFloor[e];
-        return x;
+        return DecodeMantissa(w, 14, 9999u, kFloor);
     }
     default:  // 0, 2 and anything unknown: the word as it is
         return static_cast<double>(w);
@@ -207,6 +214,23 @@ long long ToEditValue(int raw, int dataType, int* patternIndex) {
     }
 }
 
+namespace {
+
+// v (at least 0) as a mantissa of at most maxMantissa with the smallest
+// two-bit decimal exponent (x 1, 10, 100, 1000) that holds it, the exponent
+// above the low mantissaBits bits; beyond the largest the mantissa is capped.
+long long EncodeMantissa(long long v, long long maxMantissa, int mantissaBits) {
+    const long long full = maxMantissa + 1;
+    long long e = 3, m = v / 1000;
+    if (v < full) e = 0, m = v;
+    else if (v < full * 10) e = 1, m = v / 10;
+    else if (v < full * 100) e = 2, m = v / 100;
+    m = std::min(m, maxMantissa);
+    return (e << mantissaBits) + m;
+}
+
+}  // namespace
+
 int ToRawValue(long long edit, int dataType, int patternIndex) {
     long long raw = 0;
     const long long v = edit < 0 ? -edit : edit;
@@ -220,12 +244,7 @@ int ToRawValue(long long edit, int dataType, int patternIndex) {
             break;
         case 3:
         case 4: {
-            long long e = 3, m = v / 1000;
-            if (v < 1000) e = 0, m = v;
-            else if (v < 10000) e = 1, m = v / 10;
-            else if (v < 100000) e = 2, m = v / 100;
-            m = std::min<long long>(m, 999);
-            raw = e * 1024 + m;
+            raw = EncodeMantissa(v, 999, 10);
             if (dataType == 3) {
                 const int code = patternIndex >= 4 && patternIndex <= 7 ? patternIndex + 4
                                  : patternIndex >= 0 && patternIndex <= 3 ? patternIndex
@@ -236,15 +255,9 @@ int ToRawValue(long long edit, int dataType, int patternIndex) {
             }
             break;
         }
-        case 5: {
-            long long e = 3, m = v / 1000;
-            if (v < 10000) e = 0, m = v;
-            else if (v < 100000) e = 1, m = v / 10;
-            else if (v < 1000000) e = 2, m = v / 100;
-            m = std::min<long long>(m, 9999);
-            raw = e * 16384 + m;
+        case 5:
+            raw = EncodeMantissa(v, 9999, 14);
             break;
-        }
         default:
             raw = 0;
     }

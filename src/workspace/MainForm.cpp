@@ -707,7 +707,6 @@ bool TMainForm::FormCloseQuery() {
 
 void TMainForm::closeEvent(QCloseEvent* e) {
     if (FormCloseQuery()) {
-        closingAccepted_ = true;
         e->accept();
     } else {
         e->ignore();

@@ -133,7 +133,6 @@ private:
     bool editModeOverwrite_ = false;
     bool shown_ = false;
     bool destroyed_ = false;
-    bool closingAccepted_ = false;
     int protcolChange_ = 1;
     QString startupFile_;
     QToolBar* toolBar_ = nullptr;

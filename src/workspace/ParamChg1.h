@@ -32,6 +32,7 @@ public:
     QString StatusText() const { return statusText_; }
 
     TParamChgLogic& Logic() { return logic_; }
+    // The named child controls, for whoever drives the dialog from outside.
     TDecimalEdit* SpinData() const { return spinData_; }
     QComboBox* CmbRegist() const { return cmbRegist_; }
     QComboBox* CmbInvNo() const { return cmbInvNo_; }

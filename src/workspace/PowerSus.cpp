@@ -5,11 +5,11 @@
 TPowerSus::TPowerSus(QObject* parent) : QObject(parent) {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (bus.isConnected()) {
-        connected_ = bus.connect(QStringLiteral("org.freedesktop.login1"),
-                                 QStringLiteral("/org/freedesktop/login1"),
-                                 QStringLiteral("org.freedesktop.login1.Manager"),
-                                 QStringLiteral("PrepareForSleep"), this,
-                                 SLOT(PrepareForSleep(bool)));
+        bus.connect(QStringLiteral("org.freedesktop.login1"),
+                    QStringLiteral("/org/freedesktop/login1"),
+                    QStringLiteral("org.freedesktop.login1.Manager"),
+                    QStringLiteral("PrepareForSleep"), this,
+                    SLOT(PrepareForSleep(bool)));
     }
 }
 

@@ -9,14 +9,10 @@ class TPowerSus : public QObject {
     Q_OBJECT
 public:
     explicit TPowerSus(QObject* parent = nullptr);
-    bool Connected() const { return connected_; }
 
     std::function<void(QObject* sender)> OnSuspend;
     std::function<void(QObject* sender)> OnResume;
 
 public slots:
     void PrepareForSleep(bool start);
-
-private:
-    bool connected_ = false;
 };

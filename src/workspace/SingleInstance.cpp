@@ -7,10 +7,6 @@
 #include <unistd.h>
 
 namespace {
-QString& RuntimeFolder() {
-    static QString folder;
-    return folder;
-}
 int& Instances() {
     static int n = 0;
     return n;
@@ -28,19 +24,14 @@ TSingleInstance::~TSingleInstance() {
     --Instances();
 }
 
-void TSingleInstance::SetRuntimeFolder(const QString& folder) { RuntimeFolder() = folder; }
-
 QString TSingleInstance::LockPath() const {
-    QString folder = RuntimeFolder();
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) folder = QDir::tempPath();
     return folder + QLatin1Char('/') + UniqueName + QStringLiteral(".lock");
 }
 
 QString TSingleInstance::ServerName() const {
     // Per user, so that two users on one desktop machine do not meet.
-    QString base = RuntimeFolder();
-    if (!base.isEmpty()) return base + QLatin1Char('/') + UniqueName + QStringLiteral(".sock");
     return UniqueName + QStringLiteral("-") + QString::number(getuid());
 }
 

@@ -21,9 +21,6 @@ public:
     QString ErrorMessage = QStringLiteral("Already started");
     QString UniqueName;
 
-    // Folder of the lock file and the socket name's user part; tests change it.
-    static void SetRuntimeFolder(const QString& folder);
-
     // Takes the lock. Returns true for the first copy. For a later copy it
     // fires OnDuplicate, and with diActivateFirst asks the first copy to come
     // to the front; with diException it throws std::runtime_error(ErrorMessage).
@@ -31,6 +28,8 @@ public:
 
     // Fired in the first copy when a later copy asked it to come forward.
     std::function<void()> OnActivate;
+    // Fired in a later copy before it acts by DupInstAction; the program
+    // assigns none today.
     std::function<void()> OnDuplicate;
 
 private:

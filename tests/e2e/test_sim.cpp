@@ -142,7 +142,7 @@ TEST(SimStation, ShippedSetsCanBeWrittenBack) {
         ASSERT_TRUE(MakeModelStation(1, model, folder, 1, st, error)) << error;
         TKorvanCfgFile cfg;
         cfg.FileName = folder + "/" + dat.Management.CfgFile;
-        ASSERT_TRUE(cfg.LoadCfg(dat.Management.Capacity));
+        ASSERT_TRUE(cfg.LoadCfg(dat.Management.Capacity, sys.SerFileLookup()));
         std::map<std::string, std::string> linkCode;
         for (std::size_t i = 0; i < cfg.ParamDef.size(); ++i) {
             const auto items = cfg.RowItems(i);

@@ -13,6 +13,8 @@
 
 #include "model/MessageService.h"
 #include "model/SysData1.h"
+#include "workspace/MDIChild.h"
+#include "workspace/MainForm.h"
 #include "workspace/OpenFileHistories.h"
 
 struct TGuiFixture {
@@ -44,6 +46,17 @@ struct TGuiFixture {
         return to;
     }
 };
+
+// End of a test with a main window: its editor windows close without the
+// save question, then the window goes, then the fixture.
+inline void CloseMainForm(std::unique_ptr<TMainForm>& main, std::unique_ptr<TGuiFixture>& f) {
+    if (main) {
+        for (TMDIChild* c : main->EditorWindows()) c->Core().Saved = true;
+        main->close();
+    }
+    main.reset();
+    f.reset();
+}
 
 // Runs fn on the next modal dialog once it is shown (the test's stand-in for
 // the user), while the code under test sits in exec().

@@ -35,7 +35,7 @@ private slots:
         sys.SaveOnDestroy = false;
         TKorvanCfgFile cfg;
         cfg.FileName = std::string(kProgram) + sys.BuildModelName(8467, 3000, 50000) + ".cfg";
-        QVERIFY(cfg.LoadCfg(3000));
+        QVERIFY(cfg.LoadCfg(3000, TSerFileLookup()));
         for (size_t r = 0; r < cfg.ParamDef.size() && defs.size() < 2; ++r) {
             const auto it = cfg.RowItems(r);
             if (it.size() < 16) continue;

@@ -113,14 +113,7 @@ private slots:
         main->show();
         QTRY_VERIFY(main->isVisible());
     }
-    void cleanup() {
-        if (main) {
-            for (TMDIChild* c : main->EditorWindows()) c->Core().Saved = true;
-            main->close();
-        }
-        main.reset();
-        f.reset();
-    }
+    void cleanup() { CloseMainForm(main, f); }
 
     void menuRulesFollowEditorWindows() {
         const QStringList withEditor = {"FileSaveItem", "FileSaveAsItem", "CopyItem", "PasteItem",
@@ -155,7 +148,10 @@ private slots:
         const int all = e->ParamGrid()->RowCount();
         QVERIFY(all > 100);
         QCOMPARE(e->ParamGrid()->Cell(5, 0), QStringLiteral("Data"));
-        QCOMPARE(e->StatusPanel(1), main->PanelText(3).isEmpty() ? e->StatusPanel(1) : QString());
+        // Opened: the model's display name in panel 1, the progress text cleared.
+        QCOMPARE(e->StatusPanel(1), QStringLiteral("VX21S-30-4"));
+        QCOMPARE(e->ModelName(), e->StatusPanel(1));
+        QCOMPARE(main->PanelText(3), QString());
         // System mode off: 8 groups of this "a" model are offered.
         QCOMPARE(e->CmbFunc()->count(), 8);
 

@@ -82,14 +82,7 @@ private slots:
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     }
-    void cleanup() {
-        if (main) {
-            for (TMDIChild* c : main->EditorWindows()) c->Core().Saved = true;
-            main->close();
-        }
-        main.reset();
-        f.reset();
-    }
+    void cleanup() { CloseMainForm(main, f); }
 
     // Save as and the close query's save refuse the data file of another
     // window, whatever the case of the chosen name; another name is saved.

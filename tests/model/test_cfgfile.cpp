@@ -54,7 +54,7 @@ TEST(CfgFile, SampleFile) {
     WriteAll(m / "sample.cfg", kSample);
     TKorvanCfgFile cfg;
     cfg.FileName = m / "sample.cfg";
-    ASSERT_TRUE(cfg.LoadCfg(370));
+    ASSERT_TRUE(cfg.LoadCfg(370, m.sys->SerFileLookup()));
     EXPECT_EQ(cfg.ManageInfo.Title, "Sample table");
     EXPECT_EQ(cfg.ManageInfo.FileVer, 3);
     EXPECT_EQ(cfg.ManageInfo.InvType, 0x2131);
@@ -82,7 +82,7 @@ TEST(CfgFile, MissingKeysGiveDefaults) {
     WriteAll(m / "empty.cfg", "");
     TKorvanCfgFile cfg;
     cfg.FileName = m / "empty.cfg";
-    ASSERT_TRUE(cfg.LoadCfg(0));
+    ASSERT_TRUE(cfg.LoadCfg(0, m.sys->SerFileLookup()));
     EXPECT_EQ(cfg.ManageInfo.Title, "Err");
     EXPECT_EQ(cfg.ManageInfo.InvType, 0);
     EXPECT_TRUE(cfg.ParamDef.empty());
@@ -109,7 +109,7 @@ TEST(CfgFile, NameFallbacks) {
         TKorvanCfgFile cfg;
         cfg.FileName = folder + "/XKG1V1a_09100.cfg";
         cfg.ManageInfo.Title = "untouched";
-        const bool ok = cfg.LoadCfg(0);
+        const bool ok = cfg.LoadCfg(0, m.sys->SerFileLookup());
         if (c.expected.empty()) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(cfg.FileName, folder + "/XKG1V1a_09100.cfg");
@@ -138,7 +138,7 @@ TEST(CfgFile, MotorCapacityRangeRewrite) {
         WriteAll(m / "t.cfg", cfgText);
         TKorvanCfgFile cfg;
         cfg.FileName = m / "t.cfg";
-        ASSERT_TRUE(cfg.LoadCfg(static_cast<std::uint16_t>(capacity)));
+        ASSERT_TRUE(cfg.LoadCfg(static_cast<std::uint16_t>(capacity), m.sys->SerFileLookup()));
         ASSERT_EQ(cfg.ParamDef.size(), 5u);
         // The first row is always taken as stored.
         EXPECT_EQ(cfg.ParamDef[0], "P02,P02,MotorCap,0,kW,1,5500,370,1,0,2,1,,0,500,1");
@@ -164,7 +164,7 @@ TEST(CfgFile, WithoutSeriesFileTheDefaultRangeNeverApplies) {
     WriteAll(m / "t.cfg", "[Management]\nInvType=$2131\n[ParamDefine]\n0=P02,P02,Cap,0,kW,1,5500,370,1,0,2,1,,0,500,1\n");
     TKorvanCfgFile cfg;
     cfg.FileName = m / "t.cfg";
-    ASSERT_TRUE(cfg.LoadCfg(65534));
+    ASSERT_TRUE(cfg.LoadCfg(65534, m.sys->SerFileLookup()));
     EXPECT_EQ(cfg.RowItems(0)[6], "5500");
 }
 
@@ -177,7 +177,7 @@ TEST(CfgFile, TableAndListsEndAtErrOrGap) {
     WriteAll(m / "t.cfg", text);
     TKorvanCfgFile cfg;
     cfg.FileName = m / "t.cfg";
-    ASSERT_TRUE(cfg.LoadCfg(0));
+    ASSERT_TRUE(cfg.LoadCfg(0, m.sys->SerFileLookup()));
     EXPECT_EQ(cfg.ManageInfo.InvType, 0x2131);
     EXPECT_EQ(cfg.ParamDef.size(), 5u);
     EXPECT_EQ(cfg.Word, (std::vector<std::string>{"F00", "F01"}));
@@ -191,7 +191,7 @@ TEST(CfgFile, UnquotedNameWithACommaShiftsTheItems) {
              "1=F01,F01,Acc, time,0,s,0,36000,60,1,0,1,1,,1,500,1\n");
     TKorvanCfgFile cfg;
     cfg.FileName = m / "t.cfg";
-    ASSERT_TRUE(cfg.LoadCfg(0));
+    ASSERT_TRUE(cfg.LoadCfg(0, m.sys->SerFileLookup()));
     EXPECT_EQ(cfg.RowItems(0)[2], "Acc, time");
     EXPECT_EQ(cfg.RowItems(0)[4], "s");
     EXPECT_EQ(cfg.RowItems(1)[2], "Acc");
@@ -203,7 +203,7 @@ TEST(CfgFile, Assign) {
     WriteAll(m / "sample.cfg", std::string(kSample) + "[Application]\r\n0=app\r\n");
     TKorvanCfgFile a;
     a.FileName = m / "sample.cfg";
-    ASSERT_TRUE(a.LoadCfg(370));
+    ASSERT_TRUE(a.LoadCfg(370, m.sys->SerFileLookup()));
     TKorvanCfgFile b;
     b.Assign(a);
     EXPECT_EQ(b.FileName, a.FileName);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorCaller.h"
 #include "model/CommaText.h"
 #include "model/MessageService.h"
 #include "model/ParamEditorCore.h"
@@ -37,10 +38,8 @@ std::string Row(const RowSpec& r) {
                                    "1", "500", std::to_string(r.defaultKind)});
 }
 
-class EditorGrid : public testing::Test {
+class EditorGrid : public testing::Test, protected edtest::TEditorCaller {
 protected:
-    EditorGrid() : scope_(boxes_) {}
-
     // Binds definition rows and data lines as a set read from a station.
     void Bind(const std::vector<RowSpec>& rows, const std::vector<std::string>& lines,
               const std::vector<std::string>& allParam = {"F", "E", "C", "P", "H", "A", "o", "u", "n"},
@@ -60,22 +59,8 @@ protected:
         static const TParamEditorCore::TGridRow kNone{};
         return r > 0 ? core_.Grid()[r] : kNone;
     }
-    std::vector<std::string> ShownCodes() {
-        std::vector<std::string> codes;
-        for (std::size_t r = 1; r < core_.Grid().size(); ++r) codes.push_back(core_.Grid()[r][1]);
-        return codes;
-    }
+    std::vector<std::string> ShownCodes() { return edtest::ShownCodes(core_); }
 
-    // The caller's part: what the editor reports is shown as a box.
-    template <class R>
-    R Shown(R result) {
-        ShowUserMessage(nullptr, message_);
-        message_ = TUserMessage();
-        return result;
-    }
-    TUserMessage message_;
-    TScriptedMessageService boxes_;
-    TMessageServiceScope scope_;
     TParamEditorCore core_{nullptr};
     std::vector<std::string> word_;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorCaller.h"
 #include "model/CommaText.h"
 #include "model/IniFile.h"
 #include "model/MessageService.h"
@@ -27,7 +28,7 @@ std::string ReadAll(const fs::path& p) {
     return s.str();
 }
 
-class EditorFiles : public testing::Test {
+class EditorFiles : public testing::Test, protected edtest::TEditorCaller {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
@@ -68,26 +69,12 @@ protected:
         return code + "," + code + ",\"Name " + code + "\",0,-,0,1000," + def + ",1,0," + format +
                ",1,,1,500,1";
     }
-    Lines ShownCodes() const {
-        Lines codes;
-        for (std::size_t r = 1; r < core_->Grid().size(); ++r) codes.push_back(core_->Grid()[r][1]);
-        return codes;
-    }
+    Lines ShownCodes() const { return edtest::ShownCodes(*core_); }
 
     fs::path dir_;
     std::string folder_;
     std::unique_ptr<TSysData1> sys_;
     std::unique_ptr<TParamEditorCore> core_;
-    // The caller's part: what the editor reports is shown as a box.
-    template <class R>
-    R Shown(R result) {
-        ShowUserMessage(nullptr, message_);
-        message_ = TUserMessage();
-        return result;
-    }
-    TUserMessage message_;
-    TScriptedMessageService boxes_;
-    TMessageServiceScope scope_{boxes_};
 };
 
 TEST_F(EditorFiles, OpenPrunesTheDefinitionAndKeepsUnlistedValues) {

@@ -91,7 +91,7 @@ protected:
     // The configuration of a shipped file, as an editor window loads it.
     bool LoadCfg(const std::string& name, TKorvanCfgFile& cfg, std::uint16_t capacity = 0) {
         cfg.FileName = kProgramDir + name;
-        return cfg.LoadCfg(capacity);
+        return cfg.LoadCfg(capacity, sys_->SerFileLookup());
     }
     // The text list that display format n shows with this model's series file.
     static std::vector<std::string> List(const TKorvanSerFile& ser, int n) {

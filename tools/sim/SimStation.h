@@ -68,12 +68,10 @@ public:
     void RaiseAlarm(int code, double nowMs);
 
     // Inspection.
-    bool HasCode(const std::string& code) const { return codes_.count(code) != 0; }
     std::uint16_t CodeValue(const std::string& code) const;
     std::uint16_t Monitor(int item, double nowMs);
     int FrequencyCentiHz() const { return static_cast<int>(freq_); }  // signed, 0.01 Hz
     bool Tuning() const { return tuning_ == TuneState::Running; }
-    int AlarmCode() const { return alarm_; }
 
 private:
     enum class TuneState { Idle, Requested, Running };

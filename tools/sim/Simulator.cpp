@@ -326,7 +326,7 @@ bool MakeModelStation(int address, const ModelId& model, const std::string& prog
     TKorvanCfgFile cfg;
     cfg.FileName = sys.ProgramFolder() + name + ".cfg";
     const std::string asked = cfg.FileName;
-    if (!cfg.LoadCfg(model.capacity)) {
+    if (!cfg.LoadCfg(model.capacity, TSerFileLookup())) {
         char id[64];
         std::snprintf(id, sizeof id, "%u:%u:%u", model.invType, model.capacity, model.romVer);
         error = std::string("no parameter configuration file for model ") + id + " (looked for " + asked +
@@ -498,7 +498,6 @@ std::vector<Simulator::Output> Simulator::Feed(std::string_view bytes, double no
         bool silent = true;
         std::string reply = Answer(frame, nowMs, silent);
         if (silent || reply.empty()) continue;
-        ++answered_;
         // The request takes its wire time to arrive, the station its latency,
         // the reply its wire time to leave.
         const double due = nowMs + WireMs(kFrameLength) + options_.latencyMs + WireMs(reply.size());

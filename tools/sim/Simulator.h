@@ -89,7 +89,6 @@ public:
 
     Protocol CurrentProtocol() const { return protocol_; }
     SimStation* Station(int address);
-    std::uint64_t FramesAnswered() const { return answered_; }
     // ms the wire needs for n characters (0 without --wire-speed).
     double WireMs(std::size_t chars) const;
 
@@ -115,7 +114,6 @@ private:
     double startMs_ = -1;  // time of the first Tick: alarm times count from here
     Protocol protocol_ = Protocol::Xpb;
     std::mt19937 rng_;
-    std::uint64_t answered_ = 0;
     std::atomic<double> lateMsTotal_{0};
     std::atomic<std::uint64_t> lateCount_{0};
 };
