@@ -11,6 +11,12 @@ CTEST_LOG=$(mktemp)
 trap 'rm -f "$CTEST_LOG"' EXIT
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" --timeout 300 | tee "$CTEST_LOG"
 
+# The Debian package: a Release build of its own, unpacked into a scratch
+# root and run from there with a fresh HOME. Counts as one test.
+pkg_start=$SECONDS
+if bash tests/package/package_test.sh; then pkg_ok=1; else pkg_ok=0; fi
+echo "package stage: $((SECONDS - pkg_start)) s"
+
 # Fuzzing needs clang's libFuzzer; a separate build keeps the sanitizers out
 # of the program folder.
 FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
@@ -34,4 +40,4 @@ fi
 # One closing line for the whole run (the fuzz output above hides ctest's).
 total=$(grep -oE 'tests failed out of [0-9]+' "$CTEST_LOG" | grep -oE '[0-9]+$' || echo 0)
 failed=$(grep -oE '[0-9]+ tests failed out of' "$CTEST_LOG" | grep -oE '^[0-9]+' || echo 0)
-echo "tests: $((total - failed)) passed, $failed failed"
+echo "tests: $((total - failed + pkg_ok)) passed, $((failed + 1 - pkg_ok)) failed"

@@ -92,8 +92,10 @@ int main(int argc, char** argv) {
             ++i;
         }
     }
-    // The program works from its own folder once the settings are read, so a
-    // file named relative to where it was started is made absolute first.
+    // The program works from its write folder (beside the executable, or the
+    // user's configuration folder when installed) once the settings are
+    // read, so a file named relative to where it was started is made
+    // absolute first.
     for (QString& a : args) {
         const QFileInfo f(a);
         if (f.isRelative() && f.isFile()) a = f.absoluteFilePath();

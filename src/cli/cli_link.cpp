@@ -114,9 +114,10 @@ int RunLink(const LinkOptions& o, bool write) {
         jobs.push_back(job);
     }
 
-    // Defaults from the settings file beside the program; it is only read.
+    // Defaults from the program's settings file; it is only read (and its
+    // folder not made).
     TKorvanIniFile ini;
-    ini.FileName = TSysData1::ExecutableFolder() + TSysData1::kIniFileName;
+    ini.FileName = TProgramFolders::OfThisProgram().Write + TSysData1::kIniFileName;
     ini.LoadIni();
     const TTransmitInfo& info = ini.TransmitInfo;
     const bool demo = o.demo || (!o.port && ini.DemoMode);

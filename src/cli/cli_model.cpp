@@ -24,9 +24,9 @@ struct ModelOptions {
 };
 
 int RunModel(const ModelOptions& o) {
-    // The module of the program folder, without touching the current
+    // The module of the program's folders, without touching the current
     // directory or, on exit, the user's settings file.
-    TSysData1 sys(TSysData1::ExecutableFolder(), false);
+    TSysData1 sys("", false);
     sys.SaveOnDestroy = false;
     TSysData1* const previous = SysData1;
     SysData1 = &sys;
@@ -41,7 +41,7 @@ int RunModel(const ModelOptions& o) {
     const std::string serName =
         ser && vantel::FileExists(ser->FileName) ? vantel::ExtractFileName(ser->FileName) : "-";
     const std::string name = sys.BuildModelName(o.type, o.capacity, o.rom);
-    const std::string cfgPath = vantel::FindModelFile(sys.ProgramFolder() + name + ".cfg", ".cfg");
+    const std::string cfgPath = vantel::FindModelFile(sys.ModelFile(name + ".cfg"), ".cfg");
     const std::string cfgName = cfgPath.empty() ? "-" : vantel::ExtractFileName(cfgPath);
     const std::string display = sys.FormatInvTypeName(o.type, o.capacity, o.rom);
 

@@ -55,9 +55,9 @@ int RunShow(const ShowOptions& o) {
     // What the editor would show in a box becomes the one error line. The
     // module's start-up note (a data folder it could not make) does not
     // concern a read-only command and is left unshown.
-    // The module of the program folder; the current directory stays (FILE is
-    // relative to it) and the user's settings file is not rewritten on exit.
-    TSysData1 sys(TSysData1::ExecutableFolder(), false);
+    // The module of the program's folders; the current directory stays (FILE
+    // is relative to it) and the user's settings file is not rewritten on exit.
+    TSysData1 sys("", false);
     sys.SaveOnDestroy = false;
     TSysData1* const previous = SysData1;
     SysData1 = &sys;

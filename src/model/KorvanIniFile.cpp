@@ -226,6 +226,8 @@ void TKorvanIniFile::LoadFrom(const TIniFile& ini) {
     OverWriteInfo.DigiSpeed = ini.ReadBool("OverWriteInfo", "DigiSpeed", true);
     OverWriteInfo.FuncData = ini.ReadBool("OverWriteInfo", "FuncData", true);
 
+    ModelFolder = ini.ReadString("Models", "Folder", "");
+
     PortDevice.clear();
     for (const std::string& key : ini.ReadSection("PortDevice")) {
         if (const int n = PortNumber(key)) {

@@ -148,6 +148,10 @@ public:
     // Section "PortDevice": port number n of "Com<n>" -> device path
     // (Com1=/dev/ttyUSB0). Read only; kept in the file as it is.
     std::map<int, std::string> PortDevice;
+    // Section "Models", key "Folder": where the user keeps definition files
+    // of their own, searched before the shipped ones ("" = the default,
+    // "models" beside the settings file). Read only; kept in the file as it is.
+    std::string ModelFolder;
     // Device path configured for a port text such as "Com3"; "" when none.
     std::string PortDevicePath(const std::string& portNo) const;
     // The number n of a port text "Com<n>" (any letter case), 1..255; 0 when

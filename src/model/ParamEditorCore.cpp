@@ -99,15 +99,14 @@ TParamEditorCore::TOpenResult TParamEditorCore::OpenParameterFile(const std::str
         return TOpenResult::DataMissing;
     }
     // The configuration name comes from the file: only a bare name is joined
-    // to the program folder, so a data file cannot point anywhere else.
+    // to a definition folder, so a data file cannot point anywhere else.
     if (!IsBareFileName(dat.Management.CfgFile)) {
         Tell(message, kCfgMissing, "Warning");
         return TOpenResult::CfgNameInvalid;
     }
     TSysData1* sys = Sys();
-    const std::string folder = sys ? sys->ProgramFolder() : std::string();
     TKorvanCfgFile cfg;
-    cfg.FileName = folder + dat.Management.CfgFile;
+    cfg.FileName = sys ? sys->ModelFile(dat.Management.CfgFile) : dat.Management.CfgFile;
     const std::string path = cfg.FileName;
     if (!cfg.LoadCfg(dat.Management.Capacity, SerLookup())) {
         Tell(message, kCfgMissing, "Warning");
@@ -143,7 +142,7 @@ bool TParamEditorCore::ChangeParameterDefinition(const std::string& newName, boo
             return false;
         }
         TSysData1* sys = Sys();
-        cfg.FileName = (sys ? sys->ProgramFolder() : std::string()) + newName;
+        cfg.FileName = sys ? sys->ModelFile(newName) : newName;
     }
     const std::string path = cfg.FileName;
     // A definition that cannot be loaded changes nothing: keeping the old

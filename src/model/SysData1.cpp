@@ -1,10 +1,12 @@
 #include "model/SysData1.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "model/CodeTables.h"
 #include "model/IniFile.h"
@@ -45,9 +47,64 @@ std::string TSysData1::ExecutableFolder() {
     return WithSlash(vantel::ExtractFilePath(buf));
 }
 
+bool TProgramFolders::IsWritableFolder(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::access(folder.c_str(), W_OK) != 0) return false;
+    return (st.st_mode & 0222) != 0;
+}
+
+std::string TProgramFolders::UserConfigFolder() {
+    // Relative values of XDG_CONFIG_HOME are to be ignored.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return WithSlash(xdg) + "vantel/";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h) {
+        home = h;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+        home = pw->pw_dir;
+    }
+    return WithSlash(home.empty() ? "." : home) + ".config/vantel/";
+}
+
+TProgramFolders TProgramFolders::ForExecutable(const std::string& executableFolder, const std::string& configFolder,
+                                               bool (*writable)(const std::string&)) {
+    TProgramFolders f;
+    const std::string folder = WithSlash(executableFolder);
+    const std::string bare = folder.substr(0, folder.size() - 1);
+    const std::size_t slash = bare.rfind('/');
+    if (slash != std::string::npos && bare.compare(slash + 1, std::string::npos, "bin") == 0) {
+        const std::string share = bare.substr(0, slash + 1) + "share/vantel/";
+        if (vantel::FolderExists(share)) {
+            f.Installed = true;
+            f.Data = share;
+        }
+    }
+    if (!f.Installed) f.Data = folder;
+    f.Write = !f.Installed && writable(folder) ? folder : WithSlash(configFolder);
+    f.UserModels = f.Write + "models/";
+    return f;
+}
+
+TProgramFolders TProgramFolders::OfThisProgram() {
+    return ForExecutable(TSysData1::ExecutableFolder(), UserConfigFolder());
+}
+
+TProgramFolders TProgramFolders::Single(const std::string& folder) {
+    TProgramFolders f;
+    f.Data = f.Write = WithSlash(folder);
+    return f;
+}
+
 TSysData1::TSysData1(const std::string& programFolder, bool changeCurrentDirectory)
-    : programFolder_(WithSlash(programFolder.empty() ? ExecutableFolder() : programFolder)),
-      changeCurrentDirectory_(changeCurrentDirectory) {
+    : TSysData1(programFolder.empty() ? TProgramFolders::OfThisProgram() : TProgramFolders::Single(programFolder),
+                changeCurrentDirectory) {}
+
+TSysData1::TSysData1(const TProgramFolders& folders, bool changeCurrentDirectory)
+    : folders_(folders), changeCurrentDirectory_(changeCurrentDirectory) {
+    folders_.Data = WithSlash(folders_.Data);
+    folders_.Write = WithSlash(folders_.Write);
+    if (!folders_.UserModels.empty()) folders_.UserModels = WithSlash(folders_.UserModels);
     for (auto& slot : serCache_) slot = std::make_shared<TKorvanSerFile>();
     IniFile1Create();
 }
@@ -59,11 +116,18 @@ TSysData1::~TSysData1() {
 
 void TSysData1::IniFile1Create() {
     TuningBusy = false;
-    if (changeCurrentDirectory_ && ::chdir(programFolder_.c_str()) != 0)
-        std::perror(("Cannot change to folder " + programFolder_).c_str());
-    KorvanIniFile1.FileName = programFolder_ + kIniFileName;
+    // The user's configuration folder does not exist before the first run.
+    MakeFolders(folders_.Write);
+    if (changeCurrentDirectory_ && ::chdir(folders_.Write.c_str()) != 0)
+        std::perror(("Cannot change to folder " + folders_.Write).c_str());
+    KorvanIniFile1.FileName = folders_.Write + kIniFileName;
     std::string error;
     if (!KorvanIniFile1.LoadIni(&error)) std::fprintf(stderr, "%s\n", error.c_str());
+    const std::string& named = KorvanIniFile1.ModelFolder;
+    if (named.empty())
+        userModels_ = folders_.UserModels;
+    else
+        userModels_ = WithSlash(named[0] == '/' ? named : folders_.Write + named);
     // The system mode survives a restart only with the factory mark.
     KorvanIniFile1.CheckSysMode();
     StartupMessage = TUserMessage();
@@ -84,9 +148,18 @@ bool TSysData1::IniFile1Destroy(std::string* error) {
 }
 
 std::string TSysData1::MakeFolder(const std::string& name, TUserMessage* message) {
-    const std::string path = !name.empty() && name[0] == '/' ? name : programFolder_ + name;
+    const std::string path = !name.empty() && name[0] == '/' ? name : folders_.Write + name;
     if (!MakeFolders(path) && message) *message = {"Failed to make folder", "Warning"};
     return name;
+}
+
+std::string TSysData1::ModelFile(const std::string& name) const {
+    if (!userModels_.empty()) {
+        const std::size_t dot = name.rfind('.');
+        const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+        if (!vantel::FindModelFile(userModels_ + name, ext).empty()) return userModels_ + name;
+    }
+    return folders_.Data + name;
 }
 
 int TSysData1::FindSlotForName(std::uint16_t invType) const {
@@ -135,7 +208,7 @@ std::shared_ptr<const TKorvanSerFile> TSysData1::GetSerFile(std::uint16_t invTyp
             slot = i;
             break;
         }
-    const std::string wanted = programFolder_ + BuildModelName(invType, 0, romVer) + ".ser";
+    const std::string wanted = ModelFile(BuildModelName(invType, 0, romVer) + ".ser");
     std::string last;
     const std::string found = vantel::FindModelFile(wanted, ".ser", &last);
     // A slot somebody still holds gets a new object, so the holder keeps

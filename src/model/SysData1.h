@@ -14,17 +14,59 @@
 #include "model/KorvanSerFile.h"
 #include "model/UserMessage.h"
 
+// Where the program reads its shipped files and where it writes its own.
+// A run from the build folder keeps everything in the folder of the
+// executable; an installed run (or one from a folder it may not write) reads
+// the shipped files where they were installed and writes into the user's
+// configuration folder.
+struct TProgramFolders {
+    // Shipped definition files, sample sets and help; only read. Ends in "/".
+    std::string Data;
+    // The settings file, the logs, Monitor.txt and the default data folder;
+    // made when first needed. Ends in "/".
+    std::string Write;
+    // The user's own definition files, searched before Data; "" for none.
+    // Ends in "/" unless empty.
+    std::string UserModels;
+    // Data is <prefix>/share/vantel beside <prefix>/bin.
+    bool Installed = false;
+
+    // Whether the program may write into folder: the system allows it
+    // (access) and the folder's mode grants write to someone. The second
+    // test makes a folder marked read-only count as such for root too, who
+    // passes every access check.
+    static bool IsWritableFolder(const std::string& folder);
+    // The user's configuration folder for the program:
+    // $XDG_CONFIG_HOME/vantel/ (when set and absolute), else ~/.config/vantel/.
+    static std::string UserConfigFolder();
+    // The rule for an executable in executableFolder: installed when the
+    // folder is <prefix>/bin and <prefix>/share/vantel exists; written files
+    // go beside the executable only when it is not installed and its folder
+    // is writable, else into configFolder; the user's definition files are
+    // "models" beside the settings file.
+    static TProgramFolders ForExecutable(const std::string& executableFolder, const std::string& configFolder,
+                                         bool (*writable)(const std::string&) = IsWritableFolder);
+    // The rule for the running executable and this user.
+    static TProgramFolders OfThisProgram();
+    // Everything in one folder, no user definition files (tests and tools
+    // that name their own program folder).
+    static TProgramFolders Single(const std::string& folder);
+};
+
 class TSysData1 {
 public:
     static constexpr int kSerSlots = 5;
     static constexpr const char* kIniFileName = "Vantel.INI";
 
-    // Runs IniFile1Create. programFolder "" means the folder of the running
-    // executable (/proc/self/exe). With changeCurrentDirectory the process's
-    // current directory becomes the program folder, as at start-up of the
-    // program; tests and tools may leave it alone.
+    // Runs IniFile1Create. programFolder "" means the folders of the running
+    // executable (TProgramFolders::OfThisProgram); a named folder holds
+    // everything (TProgramFolders::Single). With changeCurrentDirectory the
+    // process's current directory becomes the write folder, as at start-up
+    // of the program (relative log names land there); tests and tools may
+    // leave it alone.
     explicit TSysData1(const std::string& programFolder = "",
                        bool changeCurrentDirectory = true);
+    TSysData1(const TProgramFolders& folders, bool changeCurrentDirectory);
     // Runs IniFile1Destroy unless it ran already and SaveOnDestroy is set.
     ~TSysData1();
     TSysData1(const TSysData1&) = delete;
@@ -41,8 +83,22 @@ public:
     // from the shipped tables at creation (replaceable, e.g. by tests).
     std::array<std::string, 16> FamilyTable, GenerationTable, DestinationTable, VoltageTable;
 
-    // Folder of the executable, ending in "/".
-    const std::string& ProgramFolder() const { return programFolder_; }
+    // The folder definition files and help are read from (the shipped
+    // ones), ending in "/": the folder of the executable in a build-folder
+    // run, <prefix>/share/vantel/ when installed.
+    const std::string& ProgramFolder() const { return folders_.Data; }
+    // The folder the settings file and the program's other files are
+    // written to, ending in "/".
+    const std::string& WriteFolder() const { return folders_.Write; }
+    // The user's own definition files: the settings' "Models" folder
+    // (relative to the write folder) when named, else the default of the
+    // folders; "" for none.
+    const std::string& UserModelFolder() const { return userModels_; }
+    const TProgramFolders& Folders() const { return folders_; }
+    // Full name to load the definition file name (bare, with extension)
+    // from: the user's folder when it or one of its fallbacks is there,
+    // else the shipped folder.
+    std::string ModelFile(const std::string& name) const;
 
     // Start-up: TuningBusy off, current directory, LoadIni, the system-mode
     // check, the data folder, empty cache slots, code tables.
@@ -72,7 +128,7 @@ public:
         std::string text;
     };
     std::vector<TStationEntry> ConnectedStations();
-    // Makes sure the folder exists (relative names are taken from the program
+    // Makes sure the folder exists (relative names are taken from the write
     // folder); when it cannot be made, *message is "Failed to make folder"
     // (caption "Warning") for the caller to show. Returns name.
     std::string MakeFolder(const std::string& name, TUserMessage* message = nullptr);
@@ -96,7 +152,8 @@ public:
 private:
     int FindSlotForName(std::uint16_t invType) const;
 
-    std::string programFolder_;
+    TProgramFolders folders_;
+    std::string userModels_;
     bool changeCurrentDirectory_;
     bool destroyed_ = false;
     std::array<std::shared_ptr<TKorvanSerFile>, kSerSlots> serCache_;
