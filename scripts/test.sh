@@ -122,7 +122,10 @@ fi
 # without the GUI: model, link, jobs, port, end-to-end and cli.
 ASAN_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 stage asan-build sanitizer_build "$ASAN_DIR" "$ASAN_FLAGS"
-stage asan-tests sanitizer_tests asan "$ASAN_DIR"
+# Left out: the tuning test over the line, which reads the running bit
+# within the simulated tuning's 0.4 s, less than the instrumented vantel-cli
+# takes to start on a busy machine.
+stage asan-tests sanitizer_tests asan "$ASAN_DIR" -E '^CliLink\.MotorAlarmAndTuningOverTheLine$'
 
 # ThreadSanitizer on the tests that run the threads: the port's watch thread,
 # the engine's sender thread, and the jobs and end-to-end tests on top.
@@ -130,10 +133,10 @@ TSAN_LABELS=(link port jobs e2e)
 mapfile -t tsan_targets < <(test_targets "${TSAN_LABELS[@]}")
 stage tsan-build sanitizer_build "$TSAN_DIR" "-fsanitize=thread" \
   --target vantel_data "${tsan_targets[@]}"
-# Left out: two vantel-cli tests against vantel-sim that hang on wall-clock
-# windows shorter than the instrumented programs take (the tuning's running
-# bit read within a fraction of a second; dozens of 150 ms reply time-outs in
-# a row). The engine's fault handling runs in-process under TSan all the same.
+# Left out: the tuning test as above, and the vantel-cli test against every
+# fault of vantel-sim, whose dozens of 150 ms reply time-outs in a row are too
+# short for two programs under TSan. The engine's fault handling runs
+# in-process under TSan all the same (EngineOverPty).
 stage tsan-tests sanitizer_tests tsan "$TSAN_DIR" -L "^($(IFS='|'; echo "${TSAN_LABELS[*]}"))\$" \
   -E '^CliLink\.(MotorAlarmAndTuningOverTheLine|EveryInjectedFaultEndsWithItsMessageAndACleanNextExchange)$'
 
