@@ -1,31 +1,62 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the unit,
-# end-to-end and GUI tests under ctest, then each fuzz target for a short,
-# fixed time.
+# end-to-end and GUI tests under ctest, the Debian package built and run from
+# a scratch root, each fuzz target for a short, fixed time, then the tests
+# again in two sanitizer builds of their own (AddressSanitizer with
+# UndefinedBehaviorSanitizer, and ThreadSanitizer).
+#
+# Each stage is timed. A failing stage does not stop the later ones, so one
+# run shows every fault, but the script exits non-zero if any stage failed.
+# The last line counts the ctest results of all stages and the package test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-bash scripts/build.sh
-export QT_QPA_PLATFORM=offscreen
-CTEST_LOG=$(mktemp)
-trap 'rm -f "$CTEST_LOG"' EXIT
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" --timeout 300 | tee "$CTEST_LOG"
 
-# The Debian package: a Release build of its own, unpacked into a scratch
-# root and run from there with a fresh HOME. Counts as one test.
-pkg_start=$SECONDS
-if bash tests/package/package_test.sh; then pkg_ok=1; else pkg_ok=0; fi
-echo "package stage: $((SECONDS - pkg_start)) s"
-
-# Fuzzing needs clang's libFuzzer; a separate build keeps the sanitizers out
-# of the program folder.
+BUILD_DIR=${BUILD_DIR:-build}
 FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
-if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
+ASAN_DIR=${ASAN_DIR:-build-asan}
+TSAN_DIR=${TSAN_DIR:-build-tsan}
+JOBS=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+status=0
+last_rc=0
+timings=()
+
+# stage NAME COMMAND...: runs one stage in a subshell with "set -e" in force
+# (inside an "if" bash would ignore it), times it and remembers a failure.
+stage() {
+  local name=$1 t0=$SECONDS rc
+  shift
+  echo "== $name"
+  set +e
+  (set -euo pipefail; "$@")
+  rc=$?
+  set -e
+  local result=ok
+  last_rc=$rc
+  if ((rc != 0)); then result="FAILED (exit $rc)"; status=1; fi
+  timings+=("$(printf '%-12s %5d s  %s' "$name" $((SECONDS - t0)) "$result")")
+  echo "== $name: $result after $((SECONDS - t0)) s"
+}
+
+# run_ctest LOGNAME DIR [ctest options]: ctest's output also goes to a log,
+# from which the closing line counts the results.
+run_ctest() {
+  local log=$WORK/$1.ctest dir=$2
+  shift 2
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 300 "$@" | tee "$log"
+}
+
+fuzz() {
+  # Fuzzing needs clang's libFuzzer; a separate build keeps the sanitizers out
+  # of the program folder.
   CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVANTEL_FUZZ=ON -DVANTEL_GUI=OFF -DVANTEL_TESTS=OFF -DVANTEL_BENCH=OFF \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
-  cmake --build "$FUZZ_DIR" -j "$(nproc)"
+  cmake --build "$FUZZ_DIR" -j "$JOBS"
   for f in "$FUZZ_DIR"/fuzz/fuzz_*; do
     name=$(basename "$f")
     corpus="fuzz/corpus/${name#fuzz_}"
@@ -35,9 +66,99 @@ if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     "$f" -max_total_time="${FUZZ_SECONDS:-20}" -max_len=8192 -timeout=10 "$work" 2>&1 | tail -n 3
     rm -rf "$work"
   done
+}
+
+# sanitizer_build DIR FLAGS [targets]: a build of its own without the GUI and
+# the benchmarks, which the sanitizers would only slow down.
+sanitizer_build() {
+  local dir=$1 flags=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVANTEL_GUI=OFF -DVANTEL_BENCH=OFF -DVANTEL_TESTS=ON \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+  cmake --build "$dir" -j "$JOBS" "$@"
+}
+
+# sanitizer_tests LOGNAME DIR [ctest options]: every sanitizer report halts
+# its program and also lands in a file, so a report fails the stage even when
+# it came from a child process (vantel-sim, vantel-cli) whose exit status a
+# test does not look at. The instrumented programs run several times slower,
+# and the end-to-end tests wait on the wall clock (reply time-outs of 150 ms
+# between two processes), so a failed test gets a second try; a report in
+# the first try still fails the stage.
+sanitizer_tests() {
+  local name=$1 dir=$2 reports=$WORK/$1-reports
+  shift 2
+  mkdir -p "$reports"
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:log_path=$reports/asan"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan"
+  local rc=0
+  run_ctest "$name" "$dir" --repeat until-pass:2 "$@" || rc=$?
+  if compgen -G "$reports/*" >/dev/null; then
+    echo "$name: sanitizer reports:"
+    for r in "$reports"/*; do echo "--- $(basename "$r")"; cat "$r"; done
+    rc=1
+  fi
+  return "$rc"
+}
+
+# The test programs of some test folders (named <folder>_<file> by
+# tests/<folder>/CMakeLists.txt), so a build can leave the others out.
+test_targets() {
+  local d f
+  for d in "$@"; do
+    for f in tests/"$d"/test_*.cpp; do
+      [ -e "$f" ] && echo "${d}_$(basename "$f" .cpp)"
+    done
+  done
+}
+
+stage setup bash scripts/setup.sh
+stage build bash scripts/build.sh
+stage ctest run_ctest main "$BUILD_DIR"
+# The Debian package: a Release build of its own, unpacked into a scratch
+# root and run from there with a fresh HOME. Counts as one test.
+stage package bash tests/package/package_test.sh
+package_rc=$last_rc
+if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
+  stage fuzz fuzz
 fi
 
-# One closing line for the whole run (the fuzz output above hides ctest's).
-total=$(grep -oE 'tests failed out of [0-9]+' "$CTEST_LOG" | grep -oE '[0-9]+$' || echo 0)
-failed=$(grep -oE '[0-9]+ tests failed out of' "$CTEST_LOG" | grep -oE '^[0-9]+' || echo 0)
-echo "tests: $((total - failed + pkg_ok)) passed, $((failed + 1 - pkg_ok)) failed"
+# AddressSanitizer and UndefinedBehaviorSanitizer on every test that runs
+# without the GUI: model, link, jobs, port, end-to-end and cli.
+ASAN_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
+stage asan-build sanitizer_build "$ASAN_DIR" "$ASAN_FLAGS"
+# Left out: the tuning test over the line, which reads the running bit
+# within the simulated tuning's 0.4 s, less than the instrumented vantel-cli
+# takes to start on a busy machine.
+stage asan-tests sanitizer_tests asan "$ASAN_DIR" -E '^CliLink\.MotorAlarmAndTuningOverTheLine$'
+
+# ThreadSanitizer on the tests that run the threads: the port's watch thread,
+# the engine's sender thread, and the jobs and end-to-end tests on top.
+TSAN_LABELS=(link port jobs e2e)
+mapfile -t tsan_targets < <(test_targets "${TSAN_LABELS[@]}")
+stage tsan-build sanitizer_build "$TSAN_DIR" "-fsanitize=thread" \
+  --target vantel_data "${tsan_targets[@]}"
+# Left out: the tuning test as above, and the vantel-cli test against every
+# fault of vantel-sim, whose dozens of 150 ms reply time-outs in a row are too
+# short for two programs under TSan. The engine's fault handling runs
+# in-process under TSan all the same (EngineOverPty).
+stage tsan-tests sanitizer_tests tsan "$TSAN_DIR" -L "^($(IFS='|'; echo "${TSAN_LABELS[*]}"))\$" \
+  -E '^CliLink\.(MotorAlarmAndTuningOverTheLine|EveryInjectedFaultEndsWithItsMessageAndACleanNextExchange)$'
+
+echo "stage durations ($JOBS cores):"
+printf '  %s\n' "${timings[@]}"
+
+# One closing line for the whole run (the later stages hide ctest's).
+passed=$((package_rc == 0 ? 1 : 0))
+failed=$((package_rc == 0 ? 0 : 1))
+for log in "$WORK"/*.ctest; do
+  [ -e "$log" ] || continue
+  total=$(grep -oE 'tests failed out of [0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)
+  bad=$(grep -oE '[0-9]+ tests failed out of' "$log" | grep -oE '^[0-9]+' || echo 0)
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+done
+echo "tests: $passed passed, $failed failed"
+exit "$status"

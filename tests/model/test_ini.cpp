@@ -275,6 +275,8 @@ TEST(Numbers, WordsAsUsersTypeThem) {
     for (const Case& c : cases) {
         std::uint16_t v = 7;
         EXPECT_EQ(vantel::ParseWord16(c.text, c.allowHex, v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }

@@ -217,12 +217,14 @@ TEST(ValueCodecShippedData, MinMaxAndDefaultsSurviveTheEditRoundTrip) {
                     const bool carried = row.DataType == 3
                                              ? ((extra >> 12) <= 3 || ((extra >> 12) >= 8 && (extra >> 12) <= 11))
                                              : row.DataType == 4 ? (extra == 0 || extra == 0x8000u) : true;
-                    if (normalised && carried && !(row.DataType == 4 && m == 0 && extra == 0x8000u))
+                    if (normalised && carried && !(row.DataType == 4 && m == 0 && extra == 0x8000u)) {
                         EXPECT_EQ(back, raw) << where;
-                    if (normalised)
+                    }
+                    if (normalised) {
                         EXPECT_EQ(FormatValue(back, row.DataType, false, row.Scale, row.DispFormat, nullptr),
                                   FormatValue(raw, row.DataType, false, row.Scale, row.DispFormat, nullptr))
                             << where;
+                    }
                     break;
                 }
                 default:
