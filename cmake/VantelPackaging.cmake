@@ -34,6 +34,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # Library dependencies come from dpkg-shlibdeps (package dpkg-dev), not a list.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+# Qt loads its window-system plugins at run time, where dpkg-shlibdeps cannot
+# see them; without one the desktop program cannot open a window.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins")
 # The long description; CPack puts the summary above it and indents it as
 # the control file wants (an empty line becomes " .").
 set(CPACK_PACKAGE_DESCRIPTION "Vantel is a support tool for commissioning and service engineers working
