@@ -41,10 +41,11 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins")
 # the control file wants (an empty line becomes " .").
 set(CPACK_PACKAGE_DESCRIPTION "Vantel is a support tool for commissioning and service engineers working
 with variable-frequency motor drives connected through one RS-485 line
-(up to 31 stations). It reads all function codes of a station into an
-editor, saves and compares parameter data files (.prm), writes them back
-to one or more stations, changes single codes, and watches the drives and
-their alarms. A demo mode answers from built-in data without a line.
+(up to 31 stations). It opens parameter data files (.prm) in an editor
+that shows every function code with its name, setting range, default and
+value as the drive's model defines them, changes single codes (and reads
+or writes them on one station), saves and exports them. A demo mode
+answers from built-in data without a line.
 
 The package holds the desktop program (vantel), the command-line program
 (vantel-cli: show a parameter file, read or write codes of a station) and
