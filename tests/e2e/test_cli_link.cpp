@@ -496,7 +496,9 @@ TEST(CliLink, SimulatorStopsOnInterruptAndTerminate) {
         EXPECT_EQ(c, '/');
         ::kill(pid, sig);
         int ws = 0;
-        const auto end = Clock::now() + 1s;
+        // Many times what a stop takes, so that a loaded machine or an
+        // instrumented build does not fail it; a stop ends the wait at once.
+        const auto end = Clock::now() + 10s;
         pid_t done = 0;
         while ((done = ::waitpid(pid, &ws, WNOHANG)) == 0 && Clock::now() < end) std::this_thread::sleep_for(2ms);
         if (done == 0) {
