@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "model/MessageService.h"
 
 class TSysData1;
 class TInverters1;
@@ -57,9 +56,6 @@ public:
     // The station set; null when the program runs without a link.
     virtual TInverters1* Inverters() const = 0;
 
-    // The program-wide message box (no icon, English buttons).
-    virtual int ShowMessageBox(void* owner, const std::string& text, TMsgButtons buttons,
-                               const std::string& caption) = 0;
     // Status bar panels 0..3 of the main window (3: progress of long work),
     // repainted at once.
     virtual void SetStatusPanelText(int panel, const std::string& text) = 0;

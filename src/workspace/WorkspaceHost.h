@@ -9,6 +9,7 @@
 #include <string>
 
 #include "jobs/Host.h"
+#include "model/MessageService.h"
 
 class TMDIChild;
 class TChgLink;
@@ -21,6 +22,10 @@ public:
     // Replaces the station set for the change dialog (tests).
     TChgLink* ChgLink = nullptr;
 
+    // The program-wide message box (no icon, English buttons). Only views
+    // ask; jobs stop at a decision and their view asks here.
+    virtual int ShowMessageBox(void* owner, const std::string& text, TMsgButtons buttons,
+                               const std::string& caption) = 0;
     // The main window itself, for placing dialogs over it.
     virtual QWidget* HostWidget() = 0;
     virtual void SetPanelText(int panel, const QString& text) = 0;
