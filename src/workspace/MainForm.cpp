@@ -25,7 +25,9 @@
 
 #include "model/SysData1.h"
 #include "workspace/AboutBox.h"
+#include "workspace/CommMonitor.h"
 #include "workspace/CommandLine.h"
+#include "workspace/DebugForm.h"
 #include "workspace/DialogPos.h"
 #include "workspace/Glyphs.h"
 #include "workspace/HelpViewer.h"
@@ -155,9 +157,19 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
     powerSus_->OnSuspend = [this](QObject*) { PowerSus1Suspend(); };
     powerSus_->OnResume = [this](QObject*) { PowerSus1Resume(); };
     UpdateMenuItems();
+
+    // The service windows, hidden until the monitor code is entered; the
+    // monitor sees every frame from now on.
+    debugForm_ = new TDebugForm(inverters_, this);
+    commMonitor_ = new TCommMonitor(sys_, this);
+    if (inverters_) {
+        TCommMonitor* monitor = commMonitor_;
+        inverters_->OnMonitor = [monitor](int tr, const std::string& msg) { monitor->AddLine(tr, msg); };
+    }
 }
 
 TMainForm::~TMainForm() {
+    if (inverters_) inverters_->OnMonitor = nullptr;
     FormDestroy();
     // The editor windows go while this window's members still live: they
     // store their state into the settings as they close.
@@ -602,12 +614,18 @@ void TMainForm::ApplyAccessCode(const std::string& entered) {
                 break;
             case TAccessCode::Monitor:
                 sys_->SetEnteredAccess(TAccessCode::Monitor);
-                // The communication monitor and the debug window join here.
+                commMonitor_->show();
+                commMonitor_->raise();
+                debugForm_->show();
+                debugForm_->DebugTimer1()->start();
                 if (inverters_) inverters_->KorvanTransmit1().Debug = true;
                 break;
             case TAccessCode::None:
                 sys_->SetEnteredAccess(TAccessCode::None);
                 ini.SysMode = false;
+                commMonitor_->hide();
+                debugForm_->hide();
+                debugForm_->DebugTimer1()->stop();
                 if (inverters_) inverters_->KorvanTransmit1().Debug = false;
                 break;
         }

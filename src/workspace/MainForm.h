@@ -16,6 +16,8 @@
 #include "model/MessageService.h"
 #include "workspace/WorkspaceHost.h"
 
+class TCommMonitor;
+class TDebugForm;
 class TMDIChild;
 class TOpenFileHistories;
 class TPowerSus;
@@ -99,6 +101,9 @@ public:
     QAction* Action(const QString& name) const;
     QToolButton* ToolButton(const QString& name) const;
     QMenu* ParamNameItem() const { return paramNameItem_; }
+    // The service windows the monitor code shows.
+    TCommMonitor* CommMonitor() const { return commMonitor_; }
+    TDebugForm* DebugForm() const { return debugForm_; }
 
     // Called by the single-instance guard when a second copy started.
     void BringToFront();
@@ -136,6 +141,8 @@ private:
     int protcolChange_ = 1;
     QString startupFile_;
     QToolBar* toolBar_ = nullptr;
+    TCommMonitor* commMonitor_ = nullptr;
+    TDebugForm* debugForm_ = nullptr;
 };
 
 // The main window of the running program (null before it exists).
