@@ -17,6 +17,7 @@
 #include "workspace/WorkspaceHost.h"
 
 class TMDIChild;
+class TDrvForm1;
 class TOpenFileHistories;
 class TPowerSus;
 class THelpViewer;
@@ -99,6 +100,7 @@ public:
     QAction* Action(const QString& name) const;
     QToolButton* ToolButton(const QString& name) const;
     QMenu* ParamNameItem() const { return paramNameItem_; }
+    TDrvForm1* DrvForm1() const { return drvForm1_; }
 
     // Called by the single-instance guard when a second copy started.
     void BringToFront();
@@ -112,6 +114,7 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
+    void CreateDriveWindow();
     void RestorePlacement();
     void StorePlacement();
     void PowerSus1Suspend();
@@ -136,6 +139,7 @@ private:
     int protcolChange_ = 1;
     QString startupFile_;
     QToolBar* toolBar_ = nullptr;
+    TDrvForm1* drvForm1_ = nullptr;
 };
 
 // The main window of the running program (null before it exists).
