@@ -22,8 +22,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "model/SysData1.h"
+#include "operation/DrvForm1.h"
 #include "workspace/AboutBox.h"
 #include "workspace/CommMonitor.h"
 #include "workspace/CommandLine.h"
@@ -108,12 +110,13 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
     Action(QStringLiteral("OpMenuBar"))->setChecked(ini.ToolBarInfo.MonitorBar);
     Action(QStringLiteral("OnLog"))->setEnabled(ini.LogFg);
 
-    // 5. no connected station: the monitor commands are off. (The monitor
-    // windows themselves are not part of this program yet, so their
+    // 5. no connected station: the monitor commands are off. (The inverter
+    // list and the alarm window are not part of this program yet, so their
     // commands stay disabled either way.)
     for (const char* n : {"WinInv", "WinDrive", "WinAlarm"}) Action(QString::fromLatin1(n))->setEnabled(false);
     for (const char* n : {"ToolBtnInv", "ToolBtnDrive", "ToolBtnAlarm"})
         ToolButton(QString::fromLatin1(n))->setEnabled(false);
+    CreateDriveWindow();
 
     // 6. file history
     history_->MaxHistory = 9;
@@ -171,6 +174,9 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
 TMainForm::~TMainForm() {
     if (inverters_) inverters_->OnMonitor = nullptr;
     FormDestroy();
+    // The drive window leaves the monitor registry while it still exists.
+    delete drvForm1_;
+    drvForm1_ = nullptr;
     // The editor windows go while this window's members still live: they
     // store their state into the settings as they close.
     QMdiArea* area = mdi_;
@@ -758,4 +764,26 @@ void TMainForm::PowerSus1Resume() {
     wait.exec();
     if (inverters_) inverters_->KorvanTransmit1().SetSuspend(false);
     monitors_.StartShown();
+}
+
+void TMainForm::CreateDriveWindow() {
+    drvForm1_ = new TDrvForm1(*this, this);
+    QAction* item = Action(QStringLiteral("WinDrive"));
+    QToolButton* button = ToolButton(QStringLiteral("ToolBtnDrive"));
+    const TConnectInfo& ci = sys_->KorvanIniFile1.ConnectInfo;
+    const bool any = ci.All || std::find(ci.Chk.begin(), ci.Chk.end(), true) != ci.Chk.end();
+    item->setEnabled(any);
+    button->setEnabled(any);
+    connect(drvForm1_, &TDrvForm1::VisibilityChanged, item, &QAction::setChecked);
+    connect(item, &QAction::triggered, this, [this](bool on) {
+        drvForm1_->setVisible(on);
+        if (on && drvForm1_->isMinimized()) drvForm1_->showNormal();
+    });
+    connect(button, &QToolButton::clicked, this, [this] {
+        HelpContext = 10002;
+        if (drvForm1_->isMinimized()) drvForm1_->showNormal();
+        drvForm1_->show();
+        drvForm1_->raise();
+        drvForm1_->activateWindow();
+    });
 }

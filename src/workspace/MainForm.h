@@ -19,6 +19,7 @@
 class TCommMonitor;
 class TDebugForm;
 class TMDIChild;
+class TDrvForm1;
 class TOpenFileHistories;
 class TPowerSus;
 class THelpViewer;
@@ -104,6 +105,7 @@ public:
     // The service windows the monitor code shows.
     TCommMonitor* CommMonitor() const { return commMonitor_; }
     TDebugForm* DebugForm() const { return debugForm_; }
+    TDrvForm1* DrvForm1() const { return drvForm1_; }
 
     // Called by the single-instance guard when a second copy started.
     void BringToFront();
@@ -117,6 +119,7 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
+    void CreateDriveWindow();
     void RestorePlacement();
     void StorePlacement();
     void PowerSus1Suspend();
@@ -143,6 +146,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     TCommMonitor* commMonitor_ = nullptr;
     TDebugForm* debugForm_ = nullptr;
+    TDrvForm1* drvForm1_ = nullptr;
 };
 
 // The main window of the running program (null before it exists).

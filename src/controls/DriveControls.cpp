@@ -1,0 +1,155 @@
+#include "controls/DriveControls.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "jobs/DriveJob.h"
+
+TBarMeter::TBarMeter(QWidget* parent) : QWidget(parent) { setMinimumSize(120, 14); }
+
+void TBarMeter::SetRange(int minimum, int maximum) {
+    min_ = minimum;
+    max_ = std::max(minimum + 1, maximum);
+    SetValue(value_);
+}
+
+void TBarMeter::SetValue(int value) {
+    const int v = std::clamp(value, min_, max_);
+    if (v == value_) return;
+    value_ = v;
+    update();
+}
+
+void TBarMeter::SetBarColour(const QColor& c) {
+    bar_ = c;
+    update();
+}
+
+QString TBarMeter::Text() const {
+    return QString::number((value_ - min_) * 100 / (max_ - min_)) + QLatin1Char('%');
+}
+
+QSize TBarMeter::sizeHint() const { return {160, 16}; }
+
+void TBarMeter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    p.fillRect(r, Qt::black);
+    const int w = static_cast<int>(static_cast<long long>(r.width()) * (value_ - min_) / (max_ - min_));
+    p.fillRect(QRect(r.left(), r.top(), w, r.height()), isEnabled() ? bar_ : QColor(Qt::darkGray));
+    p.setPen(Qt::gray);
+    p.drawRect(r);
+    p.setPen(Qt::white);
+    p.drawText(r, Qt::AlignCenter, Text());
+}
+
+TLamp::TLamp(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {
+    setFixedHeight(16);
+    setMinimumWidth(30);
+}
+
+void TLamp::SetOn(bool on) {
+    if (on == on_) return;
+    on_ = on;
+    update();
+}
+
+void TLamp::SetCaption(const QString& caption) {
+    caption_ = caption;
+    setToolTip(caption);
+    update();
+}
+
+QColor TLamp::Background() const { return on_ ? QColor(0, 255, 255) : QColor(128, 128, 128); }
+QColor TLamp::TextColour() const { return on_ ? QColor(Qt::black) : QColor(192, 192, 192); }
+
+QSize TLamp::sizeHint() const { return {fontMetrics().horizontalAdvance(caption_) + 10, 18}; }
+
+void TLamp::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    p.fillRect(r, Background());
+    p.setPen(QColor(64, 64, 64));
+    p.drawRect(r);
+    p.setPen(TextColour());
+    p.drawText(r.adjusted(2, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               fontMetrics().elidedText(caption_.trimmed(), Qt::ElideRight, r.width() - 3));
+}
+
+TFreqEntry::TFreqEntry(QWidget* parent)
+    : QWidget(parent), edit_(new TOverwriteLineEdit(this)), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    row->addWidget(edit_, 1);
+    auto* spin = new QVBoxLayout;
+    spin->setContentsMargins(0, 0, 0, 0);
+    spin->setSpacing(0);
+    for (QToolButton* b : {up_, down_}) {
+        b->setArrowType(b == up_ ? Qt::UpArrow : Qt::DownArrow);
+        b->setAutoRepeat(true);
+        b->setFixedSize(16, 11);
+        b->setFocusPolicy(Qt::NoFocus);
+        spin->addWidget(b);
+    }
+    row->addLayout(spin);
+    edit_->setAlignment(Qt::AlignRight);
+    edit_->installEventFilter(this);
+    connect(edit_, &QLineEdit::textEdited, this, &TFreqEntry::TextEdited);
+    connect(edit_, &TOverwriteLineEdit::OverWriteToggled, this, &TFreqEntry::InsertToggled);
+    connect(up_, &QToolButton::clicked, this, [this] { emit SpinStep(1); });
+    connect(down_, &QToolButton::clicked, this, [this] { emit SpinStep(-1); });
+    connect(up_, &QToolButton::released, this, [this] { emit SpinReleased(); });
+    connect(down_, &QToolButton::released, this, [this] { emit SpinReleased(); });
+}
+
+void TFreqEntry::SetText(const QString& text) {
+    if (edit_->text() != text) edit_->setText(text);
+}
+
+void TFreqEntry::SetTextColour(const QColor& c) {
+    if (c == colour_) return;
+    colour_ = c;
+    QPalette pal = edit_->palette();
+    pal.setColor(QPalette::Text, c);
+    edit_->setPalette(pal);
+}
+
+bool TFreqEntry::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != edit_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::FocusIn: emit FocusIn(); break;
+        case QEvent::FocusOut: emit FocusOut(); break;
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            const bool shift = k->modifiers() & Qt::ShiftModifier;
+            switch (k->key()) {
+                case Qt::Key_Up: emit Step(1, shift); return true;
+                case Qt::Key_Down: emit Step(-1, shift); return true;
+                case Qt::Key_Return:
+                case Qt::Key_Enter: emit ReturnPressed(); return true;
+                case Qt::Key_Escape: return false;  // the window's: it hides
+                case Qt::Key_Backspace:
+                case Qt::Key_Delete: emit Typed(); return false;
+                default: break;
+            }
+            if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+            const QString t = k->text();
+            if (t.size() == 1 && t[0].unicode() < 128) {
+                const char c = static_cast<char>(t[0].unicode());
+                if (!TDriveJob::EntryKeyAccepted(c)) return true;  // dropped
+                if ((c >= '0' && c <= '9') || c == '.') emit Typed();
+            } else if (!t.isEmpty()) {
+                return true;
+            }
+            break;
+        }
+        default: break;
+    }
+    return false;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Controls of the drive window: a bar meter with its value as text, a lamp
+// (a terminal's state as a coloured caption) and the frequency entry with
+// its spin buttons. They show what they are given; the drive job decides
+// values, ranges and colours.
+#include <QColor>
+#include <QWidget>
+
+#include "controls/DecimalEdit.h"
+
+class QToolButton;
+
+// A horizontal bar from Minimum to Maximum with a caption and the value's
+// percentage of full scale written over it.
+class TBarMeter : public QWidget {
+    Q_OBJECT
+public:
+    explicit TBarMeter(QWidget* parent = nullptr);
+    void SetRange(int minimum, int maximum);
+    void SetValue(int value);  // clamped to the range
+    int Value() const { return value_; }
+    int Minimum() const { return min_; }
+    int Maximum() const { return max_; }
+    void SetBarColour(const QColor& c);
+    // The text over the bar (default: the percentage of full scale).
+    QString Text() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int min_ = 0, max_ = 100, value_ = 0;
+    QColor bar_{0, 255, 0};
+};
+
+// A terminal lamp: its caption on a panel, aqua with black text when on,
+// grey with silver text when off.
+class TLamp : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLamp(const QString& caption, QWidget* parent = nullptr);
+    void SetOn(bool on);
+    bool On() const { return on_; }
+    void SetCaption(const QString& caption);
+    QString Caption() const { return caption_; }
+    QColor Background() const;
+    QColor TextColour() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString caption_;
+    bool on_ = false;
+};
+
+// The frequency entry: an edit with an insert/overwrite mode that takes
+// digits, "." and editing keys only, Up/Down (with Shift) as steps, and a
+// spin button pair whose release is reported.
+class TFreqEntry : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFreqEntry(QWidget* parent = nullptr);
+    TOverwriteLineEdit* Edit() const { return edit_; }
+    QToolButton* UpButton() const { return up_; }
+    QToolButton* DownButton() const { return down_; }
+    void SetText(const QString& text);  // without raising TextEdited
+    void SetTextColour(const QColor& c);
+    QColor TextColour() const { return colour_; }
+
+signals:
+    void Typed();                          // a digit, ".", backspace or delete
+    void TextEdited(const QString& text);
+    void Step(int direction, bool shift);  // arrow keys
+    void InsertToggled(bool overwrite);
+    void ReturnPressed();
+    void FocusIn();
+    void FocusOut();
+    void SpinStep(int direction);
+    void SpinReleased();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TOverwriteLineEdit* edit_;
+    QToolButton* up_;
+    QToolButton* down_;
+    QColor colour_{Qt::black};
+};

@@ -1,0 +1,307 @@
+#pragma once
+// Window-free logic of the drive window ("Operation mode"): the station
+// choice, the set-up batch with its follow-up reads, the 200 ms poll batch of
+// the active page, every value text, meter, lamp and status text of the
+// "Operation mode" page, the command path (run/stop, X terminals, reset
+// pulse, frequency entry, link function) and the questions after a time-out
+// or a refusal. The Qt window (TDrvForm1) and `vantel-cli monitor` mirror
+// this state; the tests drive it with scripted replies and a fake clock.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jobs/Job.h"
+
+class TKorvanSerFile;
+class TSysData1;
+
+// What the drive window needs of the link; the GUI and vantel-cli adapt the
+// station set to it (TStationDriveLink), tests script it.
+class TDriveLink {
+public:
+    virtual ~TDriveLink() = default;
+    // Asynchronous; each reply arrives as OnResponse.
+    virtual void ReadMonitor(int invNo, int item, int timeoutMs) = 0;
+    virtual void ReadFunctionCode(int invNo, const std::string& code, int timeoutMs) = 0;
+    virtual void WriteFunctionCode(int invNo, const std::string& code, int value, int timeoutMs) = 0;
+    // A broadcast goes to every station; its acknowledgement is posted at once.
+    virtual void WriteCommandData(int invNo, int item, int value, int timeoutMs, bool broadcast) = 0;
+    // The station's stored values.
+    virtual int MonitorValue(int invNo, int item) const = 0;
+    virtual int CommandValue(int invNo, int item) const = 0;
+    virtual int ParamValue(int invNo, const std::string& code) const = 0;
+    virtual std::string MonitorSign9(int invNo) const = 0;
+    virtual void SetSuspend(bool on) = 0;
+    virtual void RequestPortClose() = 0;
+    // The main window's: every monitor window drops its request bookkeeping.
+    virtual void CancelRunningOperations() = 0;
+};
+
+enum class TDriveColour { Black, Red, Aqua, Lime, Grey, Silver };
+
+// The value fields of the "Operation mode" page; each has a label of the
+// same index that its series switch enables.
+enum TDriveField : int {
+    DrvSpeed, DrvTrq, DrvTrqCurrent, DrvMotorOut, DrvOutCurrent, DrvOutVolt, DrvDrvCondition,
+    DrvCmdSpeed, DrvCmdTrq, DrvCmdTrqCurrent, DrvCmdMagnetic,
+    kDriveFields
+};
+
+// The pages in the window's order; "Auto drive" is never shown.
+enum TDrivePage : int { PageOperation, PageMaintenance, PageTrending, PageAutoDrive, PageAutotuning, kDrivePages };
+
+// The run buttons: exactly one is down.
+enum class TRunButton { Stop, Fwd, Rev };
+
+class TDriveJob : public TJob {
+public:
+    static constexpr int kPollMs = 200;
+    static constexpr int kFlashMs = 100;
+    static constexpr int kMaxFreq = 40000;  // 400.00 Hz
+    static constexpr int kMonitorKinds = 10;
+    // CmbLink's items; the third ends with a blank.
+    static const std::array<const char*, 4> kLinkItems;
+    // The monitor-bar kinds in stored order: name and monitor item.
+    struct TMonitorKind {
+        const char* Name;
+        int Item;
+        TDriveField Field;  // whose format it shows
+    };
+    static const std::array<TMonitorKind, kMonitorKinds> kMonitorKindTable;
+    // The monitor item behind a value field.
+    static int FieldItem(TDriveField f);
+
+    // Takes its defaults from the settings of sys (the drive window group).
+    TDriveJob(TSysData1& sys, TDriveLink& link);
+
+    // --- the window --------------------------------------------------------
+    // Showing: station list, cleared displays, set-up of the selected station.
+    void Show();
+    // Hiding (also Escape and Cancel after a time-out).
+    void Hide();
+    bool Visible() const { return visible_; }
+    // Raised when the job hides the window itself (Escape, Cancel after a
+    // time-out); Visible() is false by then.
+    std::function<void()> OnHideWindow;
+    // The poll timer, switched by the main window around modal work.
+    void SetTimerEnabled(bool on) { timerOn_ = on; }
+    bool TimerEnabled() const { return timerOn_; }
+    // The main window's CancelRunningOperations: drop the bookkeeping.
+    void StopOperation();
+    // After a resume: set the station up again when shown.
+    void StartOperation();
+    // Stores the window's selections in the settings.
+    void Close();
+
+    // --- station ----------------------------------------------------------
+    struct TStationEntry {
+        int InvNo;
+        std::string Text;
+    };
+    void RebuildStationList();
+    const std::vector<TStationEntry>& Stations() const { return stations_; }
+    int StationIndex() const { return stationIndex_; }
+    int CurrentInvNo() const { return currentInvNo_; }
+    // The user chose entry index of CmbInvNo.
+    void SelectStation(int index);
+
+    // --- timers and replies -----------------------------------------------
+    // Runs the poll timer every 200 ms and the flashing every 100 ms.
+    void Tick(std::int64_t nowMs) override;
+    void PollTimer();   // Timer1
+    void FlashTimer();  // Timer2
+    void OnResponse(std::uint32_t wParam, std::int32_t lParam) override;
+    int PendingCount() const { return pending_; }
+    bool Waiting() const { return waiting_; }
+    bool SetupMode() const { return setupMode_; }
+    bool ModelLoaded() const { return modelLoaded_; }
+    // Poll batches redrawn so far (vantel-cli prints one line per batch).
+    int Redraws() const { return redraws_; }
+
+    // --- pages --------------------------------------------------------------
+    bool TabVisible(TDrivePage page) const { return tabVisible_[page]; }
+    TDrivePage ActivePage() const { return page_; }
+    void SetActivePage(TDrivePage page) { page_ = page; }
+    static int HelpContext(TDrivePage page);
+
+    // --- what the page shows -------------------------------------------------
+    const std::string& FieldText(TDriveField f) const { return fieldText_[f]; }
+    bool LabelEnabled(TDriveField f) const { return labelOn_[f]; }
+    bool InputStatusEnabled() const { return inputOn_; }
+    bool OutputStatusEnabled() const { return outputOn_; }
+    // Meter labels "Frequency", "Torque", "Current".
+    bool MeterEnabled(int meter) const;
+    int MeterSpeed() const { return meterSpeed_; }      // 0..20000
+    int MeterTorque() const { return meterTorque_; }    // 0..200
+    int MeterCurrent() const { return meterCurrent_; }  // 0..200
+    // Input lamps by bit of the terminal word: 0 FWD, 1 REV, 2..14 X1..X13,
+    // 15 RESET. Output lamps 0..15 for Y1..Y16.
+    bool InputLamp(int bit) const { return inLamp_[bit]; }
+    bool InputLampVisible(int bit) const { return inLampVisible_[bit]; }
+    const std::string& InputLampCaption(int bit) const { return inCaption_[bit]; }
+    bool OutputLamp(int i) const { return outLamp_[i]; }
+    bool OutputLampVisible(int i) const { return outLampVisible_[i]; }
+    const std::string& OutputLampCaption(int i) const { return outCaption_[i]; }
+    // A lamp that is on is aqua with black text; off grey with silver text.
+    static TDriveColour LampColour(bool on) { return on ? TDriveColour::Aqua : TDriveColour::Grey; }
+    static TDriveColour LampTextColour(bool on) { return on ? TDriveColour::Black : TDriveColour::Silver; }
+
+    const std::string& ConditionText() const { return conditionText_; }
+    TDriveColour ConditionColour() const { return conditionColour_; }
+    bool Flashing() const { return flashing_; }
+    // Status bar panel 0.
+    const std::string& RemoteText() const { return remoteText_; }
+    std::uint16_t StatusWord() const { return statusWord_; }
+
+    // The monitor bar.
+    const std::vector<int>& MonitorKinds() const { return kinds_; }  // kinds shown, in order
+    int MonitorKindIndex() const { return kindIndex_; }
+    void SelectMonitorKind(int index);
+    const std::string& MonitorText() const { return monitorText_; }
+
+    // --- commands -------------------------------------------------------------
+    int LinkIndex() const { return linkIndex_; }
+    void LinkChange(int index);
+    bool CmdXDown(int n) const { return cmdX_[n - 1]; }      // n 1..13
+    bool CmdXVisible(int n) const { return cmdXVisible_[n - 1]; }
+    const std::string& CmdXCaption(int n) const { return cmdXCaption_[n - 1]; }
+    TRunButton Run() const { return run_; }
+    bool AllOk() const { return allOk_; }
+    bool AllOkButtonEnabled() const { return allOk_; }
+    void SetAllOk(bool on);
+    bool Broadcast() const { return broadcast_; }
+    void SetBroadcast(bool on) { broadcast_ = on; }
+
+    // The button clicks. CmdX toggles terminal n and clicks it.
+    void CmdXClick(int n);
+    void RunClick(TRunButton b);
+    void AllOkClick();
+    void ResetDown();
+    void ResetUp();
+    // Form-level keys: Alt+1..9, Alt+0, Alt+F/R/S/T (true when handled), the
+    // release of Alt+T, Escape.
+    bool AltKey(char key);
+    void AltKeyUp(char key);
+    void Escape();
+    // The operation command word from the buttons.
+    std::uint16_t CommandWord() const;
+    void SendFrequencyCommand();
+    void SendOperationCommand();
+
+    // --- the frequency entry ------------------------------------------------
+    int FreqCommand() const { return freq_; }
+    const std::string& FreqText() const { return freqText_; }
+    TDriveColour FreqColour() const { return freqColour_; }
+    bool FreqDirty() const { return freqDirty_; }
+    bool Overwrite() const { return overwrite_; }
+    // What a key typed into the entry does: dropped (false) or taken.
+    static bool EntryKeyAccepted(char c);
+    void EntryFocus();
+    // A digit, ".", backspace or delete was typed: the text turns red.
+    void EntryTyped();
+    // The entry's text changed (typing or pasting).
+    void EntryTextChanged(const std::string& text);
+    // Up/Down arrows, with Shift to the next whole hertz.
+    void EntryStep(int direction, bool shift);
+    // Insert: returns the mode text for the status bar ("Insert"/"Overwrite").
+    std::string EntryInsertKey();
+    void EntryReturn();
+    void EntryLeave();
+    // The spin button: one step and its release.
+    void SpinStep(int direction);
+    void SpinRelease();
+    // A beep was asked for (a clamped or too fine frequency).
+    int Beeps() const { return beeps_; }
+    std::function<void()> OnBeep;
+
+    // --- formatting, shared with vantel-cli --------------------------------
+    // "%3.2f" etc. of the field's item from the station's stored values.
+    std::string FormatField(TDriveField f) const;
+    // The operation status texts of a status word.
+    static std::string ConditionTextOf(std::uint16_t status);
+    static TDriveColour ConditionColourOf(std::uint16_t status);
+    static std::string OperationStatusText(std::uint16_t status);
+    const std::string& AlarmName(int code) const;
+
+    TSysData1& Sys() { return sys_; }
+
+private:
+    void StartSetup();
+    void ClearDisplays();
+    void SetTabs(const TKorvanSerFile* ser);
+    void ReadLinkCodes();
+    void FinishSetup();
+    void LoadModel();
+    void Redraw();
+    void QueueMonitor(int item);
+    void QueueCode(const std::string& code);
+    int MonitorBarItem() const;
+    int Signed(int item) const;
+    int Unsigned(int item) const;
+    int AnsInterval() const;
+    bool RealData() const;
+    bool Demo() const;
+    void Beep();
+    void ShowFreq();
+    void Click();
+    void TimeOut();
+
+    TSysData1& sys_;
+    TDriveLink& link_;
+    std::shared_ptr<const TKorvanSerFile> ser_;
+
+    bool visible_ = false;
+    bool timerOn_ = true;
+    std::vector<TStationEntry> stations_;
+    int stationIndex_ = -1;
+    int currentInvNo_ = -1;
+    int pending_ = 0;
+    bool waiting_ = false;
+    bool setupMode_ = true;
+    bool modelLoaded_ = false;
+    int linkReadState_ = 0;
+    std::uint16_t statusWord_ = 0;
+    std::array<std::string, 100> alarmNames_;
+    int ratedCurrent_ = 0, ratedTrqCurrent_ = 0, ratedTorque_ = 0, ratedPower_ = 0;
+    bool useFreqMonitor6_ = false;
+    int redraws_ = 0;
+    std::int64_t lastPoll_ = -1, lastFlash_ = -1;
+
+    std::array<bool, kDrivePages> tabVisible_{};
+    TDrivePage page_ = PageOperation;
+
+    std::array<std::string, kDriveFields> fieldText_;
+    std::array<bool, kDriveFields> labelOn_{};
+    bool inputOn_ = true, outputOn_ = true;
+    bool swM01_ = true;
+    int meterSpeed_ = 0, meterTorque_ = 0, meterCurrent_ = 0;
+    std::array<bool, 16> inLamp_{}, inLampVisible_{}, outLamp_{}, outLampVisible_{};
+    std::array<std::string, 16> inCaption_, outCaption_;
+    std::string conditionText_ = "STOP";
+    TDriveColour conditionColour_ = TDriveColour::Red;
+    bool flashing_ = false;
+    std::string remoteText_;
+    std::vector<int> kinds_;
+    int kindIndex_ = -1;
+    int monitorKindSaved_ = 99;
+    std::string monitorText_;
+
+    int linkIndex_ = 0;
+    std::array<bool, 13> cmdX_{}, cmdXVisible_{};
+    std::array<std::string, 13> cmdXCaption_;
+    TRunButton run_ = TRunButton::Stop;
+    bool allOk_ = false;
+    bool broadcast_ = false;
+    bool resetPulse_ = false;
+
+    int freq_ = 0;
+    int freqOnEnter_ = 0;
+    bool freqDirty_ = false;
+    std::string freqText_ = "0";
+    TDriveColour freqColour_ = TDriveColour::Black;
+    bool overwrite_ = true;
+    int beeps_ = 0;
+};

@@ -1,0 +1,144 @@
+// The drive window against vantel-sim on a pseudo-terminal, opened from the
+// main window's tool button: set-up of the station, the link function, a
+// frequency typed into the entry, forward run shown in the fields, meters
+// and status, stop, and Escape hiding the window and unchecking its menu
+// item. With VANTEL_DRIVE_SHOT set, the running window is saved there as
+// a PNG.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "GuiTestSupport.h"
+#include "controls/DriveControls.h"
+#include "link/CommVantel.h"
+#include "link/Inverters1.h"
+#include "operation/DrvForm1.h"
+#include "workspace/QtDispatcher.h"
+
+class TestDriveSim : public QObject {
+    Q_OBJECT
+private:
+    QProcess sim;
+    QString device;
+
+private slots:
+    void initTestCase() {
+        if (!QFile::exists(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"))) QSKIP("vantel-sim is not built");
+        sim.setProgram(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"));
+        sim.setArguments({"--stations", "1"});
+        sim.start();
+        QVERIFY(sim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        device = QString::fromUtf8(sim.readLine()).trimmed();
+        QVERIFY(device.startsWith(QLatin1Char('/')));
+    }
+    void cleanupTestCase() {
+        if (sim.state() != QProcess::NotRunning) {
+            sim.terminate();
+            if (!sim.waitForFinished(3000)) sim.kill();
+            sim.waitForFinished(3000);
+        }
+    }
+
+    void runForwardAndStop() {
+        auto f = std::make_unique<TGuiFixture>();
+        TKorvanIniFile& ini = f->sys->KorvanIniFile1;
+        ini.ConnectInfo.Chk[0] = true;
+        ini.ConnectInfo.InvType[0] = 0x2113;
+        ini.ConnectInfo.Capacity[0] = 3000;
+        ini.ConnectInfo.RomVer[0] = 50000;
+        ini.ConnectInfo.Comment[0] = "sim";
+        ini.TransmitInfo.AnsInterval = 300;
+        ini.TransmitInfo.Retry = 1;
+        TQtDispatcher dispatcher(qApp);
+        TInverters1 inverters(dispatcher);
+        auto comm = std::make_unique<TCommVantel>();
+        comm->SetDevice(device.toStdString());
+        inverters.SetComm(std::move(comm));
+        inverters.ApplyCommSettings(false, ini.TransmitInfo);
+        inverters.KorvanTransmit1().ProtcolChange = 0;
+
+        auto main = std::make_unique<TMainForm>(f->sys.get(), &inverters, QStringList());
+        main->show();
+        TDrvForm1* drv = main->DrvForm1();
+        QVERIFY(drv);
+        QAction* item = main->Action(QStringLiteral("WinDrive"));
+        QVERIFY(item->isEnabled());
+        QCOMPARE(item->shortcut(), QKeySequence(Qt::Key_F9));
+        QVERIFY(!drv->isVisible());
+        main->ToolButton(QStringLiteral("ToolBtnDrive"))->click();
+        QVERIFY(drv->isVisible());
+        QVERIFY(item->isChecked());
+        QCOMPARE(drv->windowTitle(), QStringLiteral("Operation mode"));
+        QCOMPARE(drv->CmbInvNo()->count(), 1);
+        QVERIFY(drv->CmbInvNo()->currentText().startsWith(QStringLiteral("01: ")));
+
+        TDriveJob& job = drv->Job();
+        QTRY_VERIFY_WITH_TIMEOUT(!job.SetupMode(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(job.Redraws() > 0, 5000);
+        QCOMPARE(drv->TxtCondition()->text(), QStringLiteral("STOP"));
+        QCOMPARE(drv->Field(DrvSpeed)->text(), QStringLiteral(" 0.00Hz"));
+        QVERIFY(drv->CmdX(9)->isVisible());
+        QVERIFY(!drv->CmdX(10)->isVisible());
+        QVERIFY(drv->CmdX(1)->text().startsWith(QStringLiteral(" X1:")));
+
+        // Frequency and operation through the link.
+        drv->CmbLink()->setCurrentIndex(3);
+        emit drv->CmbLink()->activated(3);
+        QLineEdit* ed = drv->EdSpeed()->Edit();
+        ed->setFocus();
+        ed->selectAll();
+        QTest::keyClicks(ed, QStringLiteral("30"));
+        QCOMPARE(drv->EdSpeed()->TextColour(), QColor(255, 0, 0));  // typed, not sent
+        QTest::keyClick(ed, Qt::Key_Return);
+        QCOMPARE(drv->EdSpeed()->TextColour(), QColor(0, 0, 0));
+        QCOMPARE(ed->text(), QStringLiteral("30.00"));
+        drv->RunButton(TRunButton::Fwd)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(drv->Field(DrvSpeed)->text(), QStringLiteral(" 30.00Hz"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(drv->TxtCondition()->text(), QStringLiteral("FWD"), 5000);
+        QCOMPARE(drv->Field(DrvCmdSpeed)->text(), QStringLiteral("30.00Hz"));
+        QCOMPARE(drv->StatusText(0), QStringLiteral("Remote"));
+        QVERIFY(drv->InputLamp(0)->On());  // FWD as the station sees it
+        QVERIFY(drv->Meter(0)->Value() > 0);
+        QVERIFY(drv->Meter(2)->Value() > 0);
+        QVERIFY(drv->Field(DrvDrvCondition)->text().startsWith(QStringLiteral(" FWD ")));
+        const QByteArray shot = qgetenv("VANTEL_DRIVE_SHOT");
+        if (!shot.isEmpty()) {
+            drv->raise();
+            QTest::qWait(300);
+            QVERIFY(drv->grab().save(QString::fromLocal8Bit(shot)));
+        }
+
+        drv->RunButton(TRunButton::Stop)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(drv->TxtCondition()->text(), QStringLiteral("STOP"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(drv->Field(DrvSpeed)->text(), QStringLiteral(" 0.00Hz"), 5000);
+        QVERIFY(f->boxes.Shown.empty());
+
+        // Escape hides the window; the menu item follows.
+        QTest::keyClick(drv, Qt::Key_Escape);
+        QVERIFY(!drv->isVisible());
+        QVERIFY(!item->isChecked());
+        // F9's item shows it again.
+        item->trigger();
+        QVERIFY(drv->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!job.SetupMode(), 10000);
+        drv->hide();
+
+        // The settings at exit: the station and "Multiple commands".
+        drv->show();
+        drv->ChkAllOK()->click();
+        main->close();
+        QCOMPARE(ini.DriveMode.InvInfo, 1);
+        QVERIFY(ini.DriveMode.AllOn);
+        main.reset();
+        f.reset();
+    }
+};
+
+QTEST_MAIN(TestDriveSim)
+#include "test_drive_sim.moc"

@@ -1,0 +1,621 @@
+// The drive window's job without a window: set-up and polling against a
+// scripted station, the texts of the status word, the value fields and
+// meters, the frequency entry, the command word with Alt keys, "Multiple
+// commands" and "Broadcast", the link function, and the questions after a
+// time-out or a refusal. The shipped series files give the model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "jobs/DriveJob.h"
+#include "link/WindowRegistry.h"
+#include "model/KorvanSerFile.h"
+#include "model/SysData1.h"
+
+namespace {
+
+constexpr int kVx = 0x2113, kVxCap = 3000, kVxRom = 50000;  // VX21S4a: LinkType 0, H30
+constexpr int kMn = 0x4122, kMnRom = 1200;                    // MN21SEU2: LinkType 1, H30/H31
+
+std::string Two(int n) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%.2d", n);
+    return b;
+}
+
+// A station that records every request and answers them when told.
+struct TScriptLink : TDriveLink {
+    std::vector<std::string> log;
+    std::deque<std::pair<std::uint32_t, std::int32_t>> replies;
+    std::map<int, int> mon, cmd;
+    std::map<std::string, int> par;
+    std::string sign9 = " ";
+
+    void ReadMonitor(int, int item, int) override {
+        log.push_back("M" + Two(item));
+        replies.push_back({InvResponseWParam('M', item), 1});
+    }
+    void ReadFunctionCode(int, const std::string& code, int) override {
+        log.push_back("R" + code);
+        replies.push_back({InvResponseWParam(code[0], std::stoi(code.substr(1))), 1});
+    }
+    void WriteFunctionCode(int, const std::string& code, int value, int) override {
+        log.push_back("W" + code + "=" + std::to_string(value));
+        par[code] = value;
+        replies.push_back({InvResponseWParam(code[0], std::stoi(code.substr(1))), 2});
+    }
+    void WriteCommandData(int, int item, int value, int, bool broadcast) override {
+        log.push_back(std::string(broadcast ? "B" : "W") + "S" + Two(item) + "=" + std::to_string(value));
+        cmd[item] = value;
+        // A broadcast is acknowledged at once with the data as WParam.
+        replies.push_back({broadcast ? static_cast<std::uint32_t>(value) : InvResponseWParam('S', item), 2});
+    }
+    int MonitorValue(int, int item) const override {
+        auto it = mon.find(item);
+        return it == mon.end() ? 0 : it->second;
+    }
+    int CommandValue(int, int item) const override {
+        auto it = cmd.find(item);
+        return it == cmd.end() ? 0 : it->second;
+    }
+    int ParamValue(int, const std::string& code) const override {
+        auto it = par.find(code);
+        return it == par.end() ? 0 : it->second;
+    }
+    std::string MonitorSign9(int) const override { return sign9; }
+    void SetSuspend(bool on) override { log.push_back(on ? "hold" : "release"); }
+    void RequestPortClose() override { log.push_back("close port"); }
+    void CancelRunningOperations() override { log.push_back("cancel all"); }
+
+    // Answers every request, including the ones the answers start.
+    void AnswerAll(TDriveJob& job) {
+        while (!replies.empty() && !job.NeedsDecision()) {
+            auto r = replies.front();
+            replies.pop_front();
+            job.OnResponse(r.first, r.second);
+        }
+    }
+    std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        out.swap(log);
+        return out;
+    }
+};
+
+struct TDriveFixture : ::testing::Test {
+    std::filesystem::path dir;
+    std::unique_ptr<TSysData1> sys;
+    TScriptLink link;
+
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("vantel_drive_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        TProgramFolders f;
+        f.Data = VANTEL_PROGRAM_DIR;
+        f.Write = dir.string();
+        sys = std::make_unique<TSysData1>(f, false);
+        sys->SaveOnDestroy = false;
+        Model(kVx, kVxCap, kVxRom);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Station 1 connected and answering as this model.
+    void Model(int type, int cap, int rom) {
+        TConnectInfo& ci = sys->KorvanIniFile1.ConnectInfo;
+        ci.Chk[0] = true;
+        ci.InvType[0] = static_cast<std::uint16_t>(type);
+        ci.Capacity[0] = static_cast<std::uint16_t>(cap);
+        ci.RomVer[0] = static_cast<std::uint16_t>(rom);
+        link.mon[23] = type;
+        link.mon[24] = cap;
+        link.mon[25] = rom;
+    }
+
+    // Shows the window and completes the set-up; the link mode is
+    // "Frequency and Operation command" unless the station says otherwise.
+    std::unique_ptr<TDriveJob> Ready() {
+        if (!link.par.count("H30")) link.par["H30"] = 3;
+        auto job = std::make_unique<TDriveJob>(*sys, link);
+        job->Show();
+        link.AnswerAll(*job);
+        EXPECT_FALSE(job->SetupMode());
+        link.Take();
+        return job;
+    }
+    // One poll batch answered.
+    void Poll(TDriveJob& job) {
+        job.PollTimer();
+        link.AnswerAll(job);
+    }
+};
+
+}  // namespace
+
+TEST_F(TDriveFixture, SetupReadsModelCommandsAndTerminalCodesThenPollsThePage) {
+    link.cmd[5] = 1234;
+    link.cmd[6] = 1 | (1 << 3);  // FWD and X2
+    link.par["H30"] = 1;
+    link.par["E01"] = 0;  // X1: "FW"
+    link.par["E20"] = 1;  // Y1: "ATSP"
+    TDriveJob job(*sys, link);
+    job.Show();
+    ASSERT_EQ(job.Stations().size(), 1u);
+    EXPECT_EQ(job.CurrentInvNo(), 0);
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"M23", "M24", "M25", "RS05", "RS06", "RF03"}));
+    EXPECT_EQ(job.PendingCount(), 6);
+
+    link.AnswerAll(job);
+    // After item 25 the link code and the terminal function codes of the
+    // series (X1..X9, Y1..Y5) follow.
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"RH30", "RE01", "RE02", "RE03", "RE04", "RE05", "RE06", "RE07",
+                                                     "RE08", "RE09", "RE20", "RE21", "RE22", "RE23", "RE24"}));
+    EXPECT_FALSE(job.SetupMode());
+    EXPECT_TRUE(job.ModelLoaded());
+    EXPECT_EQ(job.PendingCount(), 0);
+    EXPECT_EQ(job.LinkIndex(), 1);
+    EXPECT_EQ(job.FreqText(), "12.34");
+    EXPECT_EQ(job.Run(), TRunButton::Fwd);
+    EXPECT_TRUE(job.CmdXDown(2));
+    EXPECT_FALSE(job.CmdXDown(1));
+    EXPECT_EQ(job.CmdXCaption(1), " X1:FW");
+    EXPECT_EQ(job.InputLampCaption(2), " X1:FW");
+    EXPECT_EQ(job.OutputLampCaption(0), " Y1:ATSP");
+    EXPECT_TRUE(job.CmdXVisible(9));
+    EXPECT_FALSE(job.CmdXVisible(10));
+    EXPECT_TRUE(job.OutputLampVisible(4));
+    EXPECT_FALSE(job.OutputLampVisible(5));
+    // VX21S4a: maintenance, trend and tuning pages; never "Auto drive".
+    EXPECT_TRUE(job.TabVisible(PageMaintenance) && job.TabVisible(PageTrending) && job.TabVisible(PageAutotuning));
+    EXPECT_FALSE(job.TabVisible(PageAutoDrive));
+
+    // SwM06 is off here, so the meter follows item 9.
+    job.PollTimer();
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"M14", "M16", "RF03", "M09", "M07", "M08", "M10", "M11", "M12",
+                                                     "M05", "M13", "M15"}));
+    EXPECT_TRUE(job.Waiting());
+    job.PollTimer();  // nothing while the batch is out
+    EXPECT_TRUE(link.log.empty());
+    link.AnswerAll(job);
+    EXPECT_FALSE(job.Waiting());
+    EXPECT_EQ(job.Redraws(), 1);
+
+    // Other pages poll only the monitor-bar item.
+    job.SetActivePage(PageTrending);
+    job.SelectMonitorKind(4);  // "Output current"
+    job.PollTimer();
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"M14", "M16", "RF03", "M11"}));
+}
+
+TEST_F(TDriveFixture, TickRunsThePollEvery200MsAndNothingWithoutAShownStation) {
+    auto job = Ready();
+    job->Tick(1000);
+    EXPECT_EQ(link.log.front(), "M14");
+    link.AnswerAll(*job);
+    link.Take();
+    job->Tick(1150);
+    EXPECT_TRUE(link.log.empty());
+    job->Tick(1200);
+    EXPECT_FALSE(link.log.empty());
+    link.AnswerAll(*job);
+    link.Take();
+    job->SetTimerEnabled(false);  // around the main window's modal work
+    job->Tick(1400);
+    EXPECT_TRUE(link.log.empty());
+    job->SetTimerEnabled(true);
+    job->Hide();
+    job->Tick(1600);
+    EXPECT_TRUE(link.log.empty());
+
+    // No station connected: an empty list, and no request ever.
+    sys->KorvanIniFile1.ConnectInfo.Chk.fill(false);
+    TDriveJob none(*sys, link);
+    none.Show();
+    none.Tick(0);
+    none.Tick(1000);
+    none.RunClick(TRunButton::Fwd);
+    EXPECT_TRUE(none.Stations().empty());
+    EXPECT_EQ(none.CurrentInvNo(), -1);
+    EXPECT_TRUE(link.log.empty());
+}
+
+TEST_F(TDriveFixture, StatusWordTexts) {
+    struct Case {
+        int status, alarm;
+        std::string condition;
+        TDriveColour colour;
+        bool flashing;
+        std::string operation, remote;
+    };
+    const std::string off = "   ";
+    const Case cases[] = {
+        {0x0020, 0, "STOP", TDriveColour::Red, false, " STOP" + off + off + off, "Local"},
+        {0x1021, 0, "FWD", TDriveColour::Aqua, false, " FWD " + off + off + off, "Remote"},
+        {0x0022, 0, "REV", TDriveColour::Aqua, false, " REV " + off + off + off, "Local"},
+        // Bits 0..1 = 3: three blanks, five at the start of the status text.
+        {0x0023, 0, "   ", TDriveColour::Aqua, false, "     " + off + off + off, "Local"},
+        // LU only when the DC link is missing and VL is not shown.
+        {0x0000, 0, "STOP", TDriveColour::Red, false, " STOP" + off + " LU" + off, "Local"},
+        {0x0080, 0, "STOP", TDriveColour::Red, false, " STOP" + off + " VL" + off, "Local"},
+        {0x01E1, 0, "FWD", TDriveColour::Aqua, false, " FWD  IL VL TL", "Local"},
+        // An alarm: its short code text in red, flashing; ALM in the status.
+        {0x0820, 1, "ICU", TDriveColour::Red, true, " ALM " + off + off + off, "Local"},
+        {0x0821, 250, "", TDriveColour::Red, true, " ALM " + off + off + off, "Local"},
+    };
+    auto job = Ready();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        link.mon[14] = c.status;
+        link.mon[16] = c.alarm;
+        Poll(*job);
+        EXPECT_EQ(job->ConditionText(), c.condition);
+        EXPECT_EQ(job->ConditionColour(), c.colour);
+        EXPECT_EQ(job->Flashing(), c.flashing);
+        EXPECT_EQ(job->FieldText(DrvDrvCondition), c.operation);
+        EXPECT_EQ(job->RemoteText(), c.remote);
+    }
+    // The flashing toggles black and red on each 100 ms tick, and stops
+    // with the alarm.
+    job->FlashTimer();
+    EXPECT_EQ(job->ConditionColour(), TDriveColour::Black);
+    job->FlashTimer();
+    EXPECT_EQ(job->ConditionColour(), TDriveColour::Red);
+    link.mon[14] = 0x0020;
+    Poll(*job);
+    job->FlashTimer();
+    EXPECT_EQ(job->ConditionColour(), TDriveColour::Red);
+}
+
+TEST_F(TDriveFixture, ValueFieldsSignedItemsPercentAndActualData) {
+    auto job = Ready();
+    const auto ser = sys->GetSerFile(kVx, kVxCap, kVxRom);
+    const int idx = ser->IndexOfCapacityCode(kVxCap);
+    auto actual = [](int v, int base, const char* unit) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%3.2f", v / 10000.0 * base);
+        return std::string(b) + unit;
+    };
+    struct Case {
+        int item, raw;
+        TDriveField field;
+        bool real;
+        std::string text;
+    };
+    const Case cases[] = {
+        {7, 65536 - 1500, DrvTrq, false, "-15.00%"},     // signed
+        {8, 65535, DrvTrqCurrent, false, "-0.01%"},      // signed
+        {10, 40000, DrvMotorOut, false, "-255.36%"},     // signed: 40000 - 65536
+        {11, 40000, DrvOutCurrent, false, "400.00%"},    // unsigned
+        {2, 40000, DrvCmdTrq, false, "400.00%"},         // unsigned
+        {3, 250, DrvCmdTrqCurrent, false, "2.50%"},
+        {4, 10000, DrvCmdMagnetic, true, "100.00%"},     // no actual form
+        {12, 2205, DrvOutVolt, false, "220.5V"},
+        {5, 6000, DrvCmdSpeed, false, "60.00Hz"},
+        {7, 65536 - 5000, DrvTrq, true, actual(-5000, ser->TrqBase(idx), "N\xEF\xBD\xA5m")},
+        {8, 5000, DrvTrqCurrent, true, actual(5000, ser->TrqCurrentBase(idx), "A")},
+        {11, 5000, DrvOutCurrent, true, actual(5000, ser->CurrentBase(idx), "A")},
+        {10, 5000, DrvMotorOut, true, actual(5000, ser->MotorBase(idx), "kW")},
+        {2, 5000, DrvCmdTrq, true, actual(5000, ser->TrqBase(idx), "N\xEF\xBD\xA5m")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        sys->KorvanIniFile1.RealData = c.real;
+        link.mon[c.item] = c.raw;
+        Poll(*job);
+        EXPECT_EQ(job->FieldText(c.field), c.text);
+    }
+    // The output frequency carries the station's sign text.
+    link.mon[9] = 2500;
+    link.sign9 = "-";
+    Poll(*job);
+    EXPECT_EQ(job->FieldText(DrvSpeed), "-25.00Hz");
+}
+
+TEST_F(TDriveFixture, MetersAndLamps) {
+    auto job = Ready();
+    struct Case {
+        int m9, f03, m7, m11, speed, torque, current;
+    };
+    const Case cases[] = {
+        {3000, 0, 0, 0, 0, 0, 0},              // F03 not read or 0: no division
+        {0, 60, 0, 0, 0, 0, 0},
+        {3000, 60, 65536 - 15099, 12345, 10000, 150, 123},
+        {6000, 60, 20000, 20000, 20000, 200, 200},
+    };
+    for (const Case& c : cases) {
+        link.mon[9] = c.m9;
+        link.par["F03"] = c.f03;
+        link.mon[7] = c.m7;
+        link.mon[11] = c.m11;
+        Poll(*job);
+        EXPECT_EQ(job->MeterSpeed(), c.speed);
+        EXPECT_EQ(job->MeterTorque(), c.torque);
+        EXPECT_EQ(job->MeterCurrent(), c.current);
+    }
+    link.mon[13] = 1 | (1 << 2) | (1 << 12) | (1 << 15);  // FWD, X1, X11 (absent here), RESET
+    link.mon[15] = (1 << 1) | (1 << 7);                   // Y2, Y8 (absent here)
+    Poll(*job);
+    EXPECT_TRUE(job->InputLamp(0));
+    EXPECT_FALSE(job->InputLamp(1));
+    EXPECT_TRUE(job->InputLamp(2));
+    EXPECT_FALSE(job->InputLamp(12));
+    EXPECT_TRUE(job->InputLamp(15));
+    EXPECT_TRUE(job->OutputLamp(1));
+    EXPECT_FALSE(job->OutputLamp(7));
+    EXPECT_EQ(TDriveJob::LampColour(true), TDriveColour::Aqua);
+    EXPECT_EQ(TDriveJob::LampTextColour(false), TDriveColour::Silver);
+}
+
+TEST_F(TDriveFixture, FrequencyEntryClampsRoundsAndBeeps) {
+    struct Case {
+        std::string typed;
+        int command;
+        std::string shown;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"50", 5000, "50.00", 0},
+        {"12.3", 1230, "12.30", 0},
+        {"12.346", 1235, "12.35", 1},    // three decimals beep
+        {"400.01", 40000, "400.00", 1},  // above 400 Hz: clamped
+        {"999", 40000, "400.00", 1},
+        {"0", 0, "0.00", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto job = Ready();
+        job->EntryFocus();
+        job->EntryTyped();
+        EXPECT_EQ(job->FreqColour(), TDriveColour::Red);
+        job->EntryTextChanged(c.typed);
+        job->EntryReturn();
+        EXPECT_EQ(job->FreqCommand(), c.command);
+        EXPECT_EQ(job->FreqText(), c.shown);
+        EXPECT_EQ(job->FreqColour(), TDriveColour::Black);
+        EXPECT_EQ(job->Beeps(), c.beeps);
+        EXPECT_EQ(link.Take(), (std::vector<std::string>{"WS05=" + std::to_string(c.command), "WS06=0"}));
+    }
+    // Arrow steps: 0.01 Hz, Shift to the whole hertz, within 0..400.
+    struct Step {
+        int from, dir;
+        bool shift;
+        int to;
+    };
+    const Step steps[] = {{1050, 1, false, 1051}, {1050, 1, true, 1100}, {1000, 1, true, 1100},
+                          {1050, -1, false, 1049}, {1050, -1, true, 1000}, {1000, -1, true, 900},
+                          {0, -1, false, 0},       {0, -1, true, 0},       {40000, 1, true, 40000}};
+    auto job = Ready();
+    for (const Step& s : steps) {
+        job->EntryTextChanged(std::to_string(s.from / 100) + "." + std::to_string(s.from % 100 / 10) +
+                              std::to_string(s.from % 10));
+        job->EntryStep(s.dir, s.shift);
+        EXPECT_EQ(job->FreqCommand(), s.to) << s.from;
+        EXPECT_EQ(job->FreqColour(), TDriveColour::Red);
+    }
+    EXPECT_TRUE(link.log.empty());  // steps send nothing
+    // Leaving with an unsent edit puts back the value from entering.
+    job->EntryReturn();
+    link.Take();
+    job->EntryFocus();
+    job->EntryTextChanged("77");
+    job->EntryLeave();
+    EXPECT_EQ(job->FreqCommand(), 40000);
+    EXPECT_EQ(job->FreqText(), "400.00");
+    EXPECT_TRUE(link.log.empty());
+    // The keys the entry takes.
+    for (char c : std::string("0123456789.\b\r")) EXPECT_TRUE(TDriveJob::EntryKeyAccepted(c)) << int(c);
+    for (char c : std::string("-a+ ,\x1b")) EXPECT_FALSE(TDriveJob::EntryKeyAccepted(c)) << int(c);
+    // The spin button sends on release, both commands.
+    job->SpinStep(1);
+    job->SpinStep(1);
+    EXPECT_TRUE(link.log.empty());
+    job->SpinRelease();
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"WS05=40000", "WS06=0"}));
+}
+
+TEST_F(TDriveFixture, AltKeysToggleBeforeTheCommandWordIsBuilt) {
+    auto job = Ready();
+    struct Case {
+        char key;
+        std::string written;
+    };
+    const Case cases[] = {
+        {'3', "WS06=16"},      // X3 on: bit 4
+        {'1', "WS06=20"},      // and X1: bit 2
+        {'3', "WS06=4"},       // X3 off again
+        {'F', "WS06=5"},       // FWD: bit 0
+        {'R', "WS06=6"},       // REV replaces it
+        {'S', "WS06=4"},
+        {'T', "WS06=32772"},   // RESET held: bit 15
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(job->AltKey(c.key));
+        const auto log = link.Take();
+        ASSERT_EQ(log.size(), 2u) << c.key;  // the frequency, then the operation command
+        EXPECT_EQ(log[0], "WS05=0");
+        EXPECT_EQ(log[1], c.written) << c.key;
+    }
+    job->AltKeyUp('T');
+    EXPECT_EQ(link.Take().back(), "WS06=4");  // released: without RESET
+    EXPECT_FALSE(job->AltKey('0'));  // "OK" is disabled without "Multiple commands"
+    EXPECT_FALSE(job->AltKey('Q'));
+}
+
+TEST_F(TDriveFixture, MultipleCommandsAccumulateUntilOk) {
+    link.par["H30"] = 2;  // operation command only: no frequency writes
+    auto job = Ready();
+    job->SetAllOk(true);
+    EXPECT_TRUE(job->AllOkButtonEnabled());
+    job->CmdXClick(2);
+    job->CmdXClick(5);
+    job->RunClick(TRunButton::Fwd);
+    EXPECT_TRUE(link.log.empty());
+    EXPECT_TRUE(job->AltKey('0'));
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"WS06=" + std::to_string(1 | (1 << 3) | (1 << 6))}));
+}
+
+TEST_F(TDriveFixture, BroadcastIsNotCountedSoPollingGoesOn) {
+    auto job = Ready();
+    job->RunClick(TRunButton::Fwd);
+    EXPECT_EQ(job->PendingCount(), 2);
+    link.AnswerAll(*job);
+    link.Take();
+
+    job->SetBroadcast(true);
+    job->RunClick(TRunButton::Rev);
+    EXPECT_EQ(link.log, (std::vector<std::string>{"BS05=0", "BS06=2"}));
+    EXPECT_EQ(job->PendingCount(), 0);
+    link.Take();
+    job->PollTimer();
+    EXPECT_EQ(link.log.front(), "M14");
+    link.AnswerAll(*job);
+    EXPECT_FALSE(job->Waiting());
+}
+
+TEST_F(TDriveFixture, LinkFunctionWritesAndResendsOnItsAcknowledgement) {
+    {
+        // One code (LinkType 0): the index itself.
+        auto job = Ready();
+        job->LinkChange(2);
+        EXPECT_EQ(link.Take(), (std::vector<std::string>{"WH30=2", "WS06=0"}));
+        link.AnswerAll(*job);
+        // The write of the link code was acknowledged: both commands again.
+        EXPECT_EQ(link.Take(), (std::vector<std::string>{"WS06=0"}));
+    }
+    // Two 0/1 codes (LinkType 1).
+    link.par.clear();
+    Model(kMn, 370, kMnRom);
+    link.par["H30"] = 1;
+    link.par["H31"] = 1;
+    TDriveJob job(*sys, link);
+    job.Show();
+    link.AnswerAll(job);
+    EXPECT_EQ(job.LinkIndex(), 3);
+    EXPECT_FALSE(job.TabVisible(PageTrending));  // SwTabTrc=0
+    link.Take();
+    job.LinkChange(1);
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"WH30=1", "WH31=0", "WS05=0", "WS06=0"}));
+    EXPECT_EQ(job.PendingCount(), 4);
+}
+
+TEST_F(TDriveFixture, FunctionCodeZeroGivesNoMeterAndFieldsOfDisabledLabelsAreEmpty) {
+    // MN21SEU2 has no torque current or command torque items.
+    Model(kMn, 370, kMnRom);
+    auto job = Ready();
+    job->PollTimer();
+    const auto log = link.Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "M08"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "M02"), 0);
+    link.mon[8] = 5000;
+    link.mon[9] = 3000;
+    link.par["F03"] = 0;
+    link.AnswerAll(*job);
+    EXPECT_EQ(job->FieldText(DrvTrqCurrent), "");
+    EXPECT_FALSE(job->LabelEnabled(DrvTrqCurrent));
+    EXPECT_EQ(job->FieldText(DrvSpeed), " 30.00Hz");
+    EXPECT_EQ(job->MeterSpeed(), 0);
+}
+
+TEST_F(TDriveFixture, TimeOutInTheMiddleOfPollingAsksThenSetsTheStationUpAgain) {
+    for (int answer : {mrOK, mrCancel}) {
+        SCOPED_TRACE(answer);
+        auto job = Ready();
+        bool hidden = false;
+        job->OnHideWindow = [&] { hidden = true; };
+        job->PollTimer();
+        // Two answers arrive, the third request times out.
+        for (int i = 0; i < 2; ++i) {
+            job->OnResponse(link.replies.front().first, 1);
+            link.replies.pop_front();
+        }
+        link.replies.clear();
+        job->OnResponse(InvResponseWParam('F', 3), 0);
+        ASSERT_TRUE(job->NeedsDecision());
+        EXPECT_EQ(job->Question().Caption, "Error");
+        EXPECT_EQ(job->Question().Text, "Communication timeout error\n\r\n\rDo you retry the communication?");
+        EXPECT_EQ(job->Question().Buttons, TMsgButtons::OKCancel);
+        link.Take();
+        SettleDecisions(*job, [&](bool hold) { link.SetSuspend(hold); }, [&](const TDecision&) { return answer; });
+        EXPECT_EQ(link.Take(), (std::vector<std::string>{"hold", "cancel all", "close port", "release", "M23", "M24",
+                                                         "M25", "RS05", "RS06", "RF03"}));
+        EXPECT_TRUE(job->SetupMode());
+        EXPECT_EQ(job->PendingCount(), 6);
+        EXPECT_EQ(hidden, answer == mrCancel);
+        EXPECT_EQ(job->Visible(), answer == mrOK);
+    }
+    // In demo mode there is no question.
+    sys->KorvanIniFile1.DemoMode = true;
+    auto job = Ready();
+    job->PollTimer();
+    link.Take();
+    job->OnResponse(InvResponseWParam('M', 14), 0);
+    EXPECT_FALSE(job->NeedsDecision());
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"hold", "cancel all", "close port", "release", "M23", "M24",
+                                                     "M25", "RS05", "RS06", "RF03"}));
+}
+
+TEST_F(TDriveFixture, RefusalShowsTheDriveWindowsTextThenCancelsOperations) {
+    struct Case {
+        int code;
+        std::string text;
+    };
+    const Case cases[] = {{77, "Function code write privlege error of communication"},
+                          {80, "Data error of communication"},
+                          {73, "Receiving error of communication"}};
+    for (const Case& c : cases) {
+        auto job = Ready();
+        job->RunClick(TRunButton::Fwd);
+        link.Take();
+        job->OnResponse(InvResponseWParam('S', 6), c.code);
+        ASSERT_TRUE(job->NeedsDecision());
+        EXPECT_EQ(job->Question().Text, c.text);
+        EXPECT_EQ(job->Question().Buttons, TMsgButtons::OK);
+        EXPECT_TRUE(job->Question().HoldLink);
+        SettleDecisions(*job, [&](bool hold) { link.SetSuspend(hold); }, [](const TDecision&) { return mrOK; });
+        EXPECT_EQ(link.Take(), (std::vector<std::string>{"hold", "release", "cancel all"}));
+    }
+}
+
+TEST_F(TDriveFixture, SettingsAreTakenAndStored) {
+    TKorvanIniFile& ini = sys->KorvanIniFile1;
+    ini.ConnectInfo.Chk[4] = true;
+    ini.DriveMode.InvInfo = 5;  // station 05 was last used
+    ini.DriveMode.AllOn = true;
+    ini.DriveMode.BroadcastOn = true;
+    ini.DriveMode.DriveMonita = 4;  // "Output current"
+    ini.OverWriteInfo.DigiSpeed = false;
+    {
+        TDriveJob job(*sys, link);
+        EXPECT_TRUE(job.AllOk());
+        EXPECT_TRUE(job.Broadcast());
+        EXPECT_FALSE(job.Overwrite());
+        job.Show();
+        EXPECT_EQ(job.CurrentInvNo(), 4);
+        EXPECT_EQ(job.Stations()[1].Text.substr(0, 4), "05: ");
+        job.SelectStation(0);
+        job.SetAllOk(false);
+        job.SetBroadcast(false);
+        EXPECT_EQ(job.EntryInsertKey(), "Overwrite");
+        job.Close();
+    }
+    EXPECT_EQ(ini.DriveMode.InvInfo, 1);
+    EXPECT_FALSE(ini.DriveMode.AllOn);
+    EXPECT_FALSE(ini.DriveMode.BroadcastOn);
+    EXPECT_EQ(ini.DriveMode.DriveMonita, 4);
+    EXPECT_TRUE(ini.OverWriteInfo.DigiSpeed);
+    // A model without the saved kind falls back to the first entry; nothing
+    // selected stores -1.
+    Model(kMn, 370, kMnRom);
+    ini.DriveMode.DriveMonita = 7;  // "Torque command": not on MN21SEU2
+    auto job = Ready();
+    EXPECT_EQ(job->MonitorKindIndex(), 0);
+    EXPECT_EQ(TDriveJob::kMonitorKindTable[static_cast<std::size_t>(job->MonitorKinds()[0])].Name,
+              std::string("Output frequency"));
+}
