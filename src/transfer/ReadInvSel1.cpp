@@ -63,7 +63,7 @@ TReadInvSel1::TReadInvSel1(TViewHost* host, QWidget* parent)
     connect(btnOK_, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     connect(btnCancel_, &QPushButton::clicked, this, [this] { BtnCANCELClick(); });
     connect(listBoxInv_, &QListWidget::itemClicked, this, [this] { Mirror(); });
-    connect(listBoxInv_, &QListWidget::currentRowChanged, this, [this](int) { Mirror(); });
+    connect(listBoxInv_, &QListWidget::itemSelectionChanged, this, [this] { Mirror(); });
     connect(listBoxInv_, &QListWidget::itemDoubleClicked, this, [this] {
         Mirror();
         if (btnOK_->isEnabled()) {
