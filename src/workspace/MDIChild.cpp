@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -83,7 +84,8 @@ TMDIChild::TMDIChild(TWorkspaceHost* main, QWidget* parent)
     tabComp->setObjectName(QStringLiteral("TabComp"));
     auto* compLayout = new QVBoxLayout(tabComp);
     auto* box = new QGroupBox(QStringLiteral("Verify destination"), tabComp);
-    auto* boxLayout = new QHBoxLayout(box);
+    // One line per destination, so the file name has the width it needs.
+    auto* boxLayout = new QGridLayout(box);
     radioInv_ = new QRadioButton(QStringLiteral("Inverter"), box);
     radioInv_->setObjectName(QStringLiteral("RadioInv"));
     radioInv_->setChecked(true);
@@ -96,11 +98,12 @@ TMDIChild::TMDIChild(TWorkspaceHost* main, QWidget* parent)
     edFile_->setObjectName(QStringLiteral("EdFile"));
     auto* browse = new QPushButton(QStringLiteral("Browse"), box);
     browse->setObjectName(QStringLiteral("BtnFileSelect"));
-    boxLayout->addWidget(radioInv_);
-    boxLayout->addWidget(cmbInvNo_);
-    boxLayout->addWidget(radioFile_);
-    boxLayout->addWidget(edFile_, 1);
-    boxLayout->addWidget(browse);
+    boxLayout->addWidget(radioInv_, 0, 0);
+    boxLayout->addWidget(cmbInvNo_, 0, 1);
+    boxLayout->addWidget(radioFile_, 1, 0);
+    boxLayout->addWidget(edFile_, 1, 1, 1, 2);
+    boxLayout->addWidget(browse, 1, 3);
+    boxLayout->setColumnStretch(2, 1);
     compLayout->addWidget(box);
     compGrid_ = new TStringGrid(5, 2, 4, tabComp);
     compGrid_->setObjectName(QStringLiteral("CompGrid"));
@@ -258,7 +261,7 @@ void TMDIChild::BtnCompStartClick() {
                     notCompared.push_back(c);
             if (!notCompared.empty()) {
                 lblNotCompared_->setText(
-                    QStringLiteral("Not compared (%1 codes, missing on one side): ").arg(notCompared.size()) +
+                    QStringLiteral("Not compared, missing on one side (%1): ").arg(notCompared.size()) +
                     Q(vantel::transfer::JoinCodes(notCompared)));
                 lblNotCompared_->show();
             }
