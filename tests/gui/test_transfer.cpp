@@ -301,6 +301,32 @@ private slots:
         QCOMPARE(f->sys->KorvanIniFile1.WriteParam.WriteMode, 0);
     }
 
+    // Compare a read set, one value changed since, with its station; then
+    // with a station that does not answer.
+    void compareWithAStation() {
+        Read([](TReadInvSel1* dlg) { PickFirstAndOk(dlg); });
+        TMDIChild* e = main->ActiveEditor();
+        QVERIFY(e);
+        const TChgDefinition& changed = PlainCode(1);
+        e->Core().SetData(changed.Code, changed.Minimum);
+        e->Pages()->setCurrentIndex(1);
+        QVERIFY(e->RadioInv()->isChecked());
+        QCOMPARE(e->CmbInvNo()->count(), 2);
+        e->CmbInvNo()->setCurrentIndex(0);
+        e->BtnCompStart()->click();
+        QVERIFY(f->boxes.Shown.empty());
+        QCOMPARE(e->CompGrid()->RowCount(), 2);
+        QCOMPARE(e->CompGrid()->Cell(0, 1), QString::fromStdString(changed.Code));
+        QCOMPARE(QString::fromStdString(main->CompareTarget), e->CmbInvNo()->currentText());
+        QVERIFY(!e->LblNotCompared()->isVisibleTo(e));
+
+        e->CmbInvNo()->setCurrentIndex(1);  // 05
+        e->BtnCompStart()->click();
+        QCOMPARE(Texts(f->boxes), QStringList{"Error|Communication timeout error"});
+        QCOMPARE(e->CompGrid()->RowCount(), 1);
+        QVERIFY(!inverters->KorvanTransmit1().Suspended());
+    }
+
     // Compare with a file: one value differs, one code is missing there;
     // then a file that does not exist.
     void compareWithAFileFillsTheGrid() {
