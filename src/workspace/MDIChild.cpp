@@ -1,9 +1,12 @@
 #include "workspace/MDIChild.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <map>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +21,9 @@
 #include "controls/VantelFont.h"
 #include "workspace/WorkspaceHost.h"
 #include "workspace/ParamChg1.h"
+#include "transfer/ParamComp1.h"
+#include "model/CompareSets.h"
+#include "transfer/TransferView.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -78,7 +84,8 @@ TMDIChild::TMDIChild(TWorkspaceHost* main, QWidget* parent)
     tabComp->setObjectName(QStringLiteral("TabComp"));
     auto* compLayout = new QVBoxLayout(tabComp);
     auto* box = new QGroupBox(QStringLiteral("Verify destination"), tabComp);
-    auto* boxLayout = new QHBoxLayout(box);
+    // One line per destination, so the file name has the width it needs.
+    auto* boxLayout = new QGridLayout(box);
     radioInv_ = new QRadioButton(QStringLiteral("Inverter"), box);
     radioInv_->setObjectName(QStringLiteral("RadioInv"));
     radioInv_->setChecked(true);
@@ -91,11 +98,12 @@ TMDIChild::TMDIChild(TWorkspaceHost* main, QWidget* parent)
     edFile_->setObjectName(QStringLiteral("EdFile"));
     auto* browse = new QPushButton(QStringLiteral("Browse"), box);
     browse->setObjectName(QStringLiteral("BtnFileSelect"));
-    boxLayout->addWidget(radioInv_);
-    boxLayout->addWidget(cmbInvNo_);
-    boxLayout->addWidget(radioFile_);
-    boxLayout->addWidget(edFile_, 1);
-    boxLayout->addWidget(browse);
+    boxLayout->addWidget(radioInv_, 0, 0);
+    boxLayout->addWidget(cmbInvNo_, 0, 1);
+    boxLayout->addWidget(radioFile_, 1, 0);
+    boxLayout->addWidget(edFile_, 1, 1, 1, 2);
+    boxLayout->addWidget(browse, 1, 3);
+    boxLayout->setColumnStretch(2, 1);
     compLayout->addWidget(box);
     compGrid_ = new TStringGrid(5, 2, 4, tabComp);
     compGrid_->setObjectName(QStringLiteral("CompGrid"));
@@ -103,6 +111,11 @@ TMDIChild::TMDIChild(TWorkspaceHost* main, QWidget* parent)
                                    QStringLiteral("Verify source"),
                                    QStringLiteral("Verify destination"), QString()});
     compLayout->addWidget(compGrid_, 1);
+    lblNotCompared_ = new QLabel(tabComp);
+    lblNotCompared_->setObjectName(QStringLiteral("LblNotCompared"));
+    lblNotCompared_->setWordWrap(true);
+    lblNotCompared_->hide();
+    compLayout->addWidget(lblNotCompared_);
     btnCompStart_ = new QPushButton(QStringLiteral("&Start to verify"), tabComp);
     btnCompStart_->setObjectName(QStringLiteral("BtnCompStart"));
     compLayout->addWidget(btnCompStart_, 0, Qt::AlignRight);
@@ -156,6 +169,8 @@ TMDIChild::TMDIChild(TWorkspaceHost* main, QWidget* parent)
         helpContext_ = i == 1 ? 10010 : 10009;
         if (i == 1 && btnCompStart_->isEnabled()) btnCompStart_->setFocus();
     });
+    connect(btnCompStart_, &QPushButton::clicked, this, [this] { BtnCompStartClick(); });
+    connect(browse, &QPushButton::clicked, this, [this] { BtnFileSelectClick(); });
     connect(radioInv_, &QRadioButton::toggled, this, [this](bool on) {
         main_->CompareTarget = S(on ? cmbInvNo_->currentText() : edFile_->text());
     });
@@ -195,6 +210,78 @@ void TMDIChild::FormShow() {
     main_->CompareTarget = S(radioInv_->isChecked() ? cmbInvNo_->currentText() : edFile_->text());
     btnCompStart_->setEnabled(main_->ReadEnabled());
     paramGrid_->setFocus();
+}
+
+void TMDIChild::BtnCompStartClick() {
+    btnCompStart_->setEnabled(false);
+    QApplication::processEvents();
+    main_->MinimizeMonitorWindows(true);
+    main_->SetMonitorTimers(false);
+
+    TParamComp1 dlg(main_, this);
+    dlg.WithStation = radioInv_->isChecked();
+    if (dlg.WithStation) dlg.StationNo = cmbInvNo_->currentIndex() >= 0 ? cmbInvNo_->currentData().toInt() : -1;
+    else dlg.FileName = S(edFile_->text());
+    dlg.SrcDat = core_.Dat;
+    dlg.SrcCfg = core_.Cfg;
+
+    // The grid keeps only its header until the comparison is done.
+    compGrid_->Model()->SetRows({});
+    lblNotCompared_->clear();
+    lblNotCompared_->hide();
+    const bool station = dlg.WithStation;
+    if (!station || dlg.StationNo >= 0) {
+        if (dlg.exec() == QDialog::Accepted) {
+            const TCompareJob& job = dlg.Job();
+            // The value-text lists of this set's series file, split once each.
+            std::map<int, std::vector<std::string>> lists;
+            const auto ser = core_.SerFile();
+            const vantel::TTextListFn listFn = [&lists, &ser](int n) {
+                auto it = lists.find(n);
+                if (it == lists.end()) it = lists.emplace(n, vantel::SplitTextList(ser.get(), n)).first;
+                return &it->second;
+            };
+            std::vector<std::vector<QString>> rows;
+            for (const vantel::TCompareRow& r : vantel::CompareRows(job.Result().Lines, listFn))
+                rows.push_back({Q(r.Code), Q(r.Name), Q(r.Source), Q(r.Destination), QString()});
+            compGrid_->Model()->SetRows(std::move(rows));
+            if (station) {
+                main_->CompareTarget = S(cmbInvNo_->currentText());
+            } else {
+                main_->CompareTarget = S(edFile_->text());
+                const TManagement& m = job.Destination().Management;
+                CompareModelName = main_->Sys()->FormatInvTypeName(m.InvType, m.Capacity, m.RomVer);
+                main_->CompareModelName = CompareModelName;
+            }
+            // Codes that could not be compared are no differences: they are
+            // named apart, under the grid.
+            std::vector<std::string> notCompared = job.Result().NotCompared;
+            for (const std::string& c : job.NotReturned())
+                if (std::find(notCompared.begin(), notCompared.end(), c) == notCompared.end())
+                    notCompared.push_back(c);
+            if (!notCompared.empty()) {
+                lblNotCompared_->setText(
+                    QStringLiteral("Not compared, missing on one side (%1): ").arg(notCompared.size()) +
+                    Q(vantel::transfer::JoinCodes(notCompared)));
+                lblNotCompared_->show();
+            }
+        }
+    }
+
+    QStringList header;
+    for (const char* h : vantel::kCompareHeader) header << QString::fromLatin1(h);
+    header << QString();
+    compGrid_->Model()->SetHeader(header);
+    if (compGrid_->RowCount() > 1) compGrid_->SetRow(1);
+    main_->SetMonitorTimers(true);
+    main_->MinimizeMonitorWindows(false);
+    if (QWidget* host = main_->HostWidget()) host->activateWindow();
+    btnCompStart_->setEnabled(main_->ReadEnabled());
+}
+
+void TMDIChild::BtnFileSelectClick() {
+    const QString file = main_->ChooseFile(false, Q(main_->Sys()->KorvanIniFile1.FolderInfo.DataFolder));
+    if (!file.isEmpty()) edFile_->setText(file);
 }
 
 void TMDIChild::ShowGrid() {

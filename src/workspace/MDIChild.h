@@ -54,6 +54,18 @@ public:
     void PasteValue(const std::string& code, int value);
     void UpdateRow(const std::string& code);
     void FormShow();
+    // The comparison page: compares the set with a station or a data file
+    // and lists the differing codes in the compare grid.
+    void BtnCompStartClick();
+    // "Browse": picks the data file to compare with.
+    void BtnFileSelectClick();
+    QRadioButton* RadioInv() const { return radioInv_; }
+    QRadioButton* RadioFile() const { return radioFile_; }
+    QComboBox* CmbInvNo() const { return cmbInvNo_; }
+    QLineEdit* EdFile() const { return edFile_; }
+    QPushButton* BtnCompStart() const { return btnCompStart_; }
+    // The codes the last comparison could not compare (one side lacks them).
+    QLabel* LblNotCompared() const { return lblNotCompared_; }
     // The close query; true when the window may close.
     bool FormCloseQuery();
 
@@ -81,6 +93,7 @@ private:
     QComboBox* cmbInvNo_;
     QLineEdit* edFile_;
     QPushButton* btnCompStart_;
+    QLabel* lblNotCompared_;
     QLabel* pnlInvName_;
     QStatusBar* statusBar1_;
     std::array<QLabel*, 3> panels_{};

@@ -39,6 +39,9 @@
 #include "workspace/PowerSus.h"
 #include "model/ParamEditorCore.h"
 #include "link/Inverters1.h"
+#include "transfer/ParamComp1.h"
+#include "transfer/ReadInvSel1.h"
+#include "transfer/WriteInvSel1.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -159,6 +162,7 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
     // Power notices
     powerSus_->OnSuspend = [this](QObject*) { PowerSus1Suspend(); };
     powerSus_->OnResume = [this](QObject*) { PowerSus1Resume(); };
+    readEnabled_ = inverters_ != nullptr;
     UpdateMenuItems();
 
     // The service windows, hidden until the monitor code is entered; the
@@ -211,12 +215,11 @@ void TMainForm::BuildMenus() {
     AddItem(file, "FileSaveAsItem", "Save &as...", "Save job parameter to new file", {},
             [this] { FileSaveAsItemClick(); });
     file->addSeparator();
-    // Reading and writing whole parameter sets, printing and the monitor
-    // windows come with their own windows; until then they are disabled.
     AddItem(file, "InvOpenItem", "&Read all parameters from inverter",
-            "Read all parameter from inverter", Qt::Key_F4, nullptr)->setEnabled(false);
+            "Read all parameter from inverter", Qt::Key_F4, [this] { InvOpenItemClick(); });
     AddItem(file, "InvSaveItem", "&Write all parameters to inverter",
-            "Download all parameters to inverter", Qt::Key_F5, nullptr)->setEnabled(false);
+            "Download all parameters to inverter", Qt::Key_F5, [this] { InvSaveItemClick(); });
+    // Printing comes with its own window; until then it is disabled.
     file->addSeparator();
     AddItem(file, "PrintItem", "&Print", "Execute printing", Qt::Key_F7, nullptr)->setEnabled(false);
     file->addSeparator();
@@ -326,7 +329,7 @@ void TMainForm::BuildToolBar() {
     AddToolButton("ToolBtnFileSave", "Save", "Save job parameter to file", MakeGlyph(TGlyph::Save),
                   Action(QStringLiteral("FileSaveItem")));
     AddToolButton("ToolBtnInvOpen", "Read", "Read all parameter from inverter",
-                  MakeGlyph(TGlyph::Read), Action(QStringLiteral("InvOpenItem")))->setEnabled(false);
+                  MakeGlyph(TGlyph::Read), Action(QStringLiteral("InvOpenItem")));
     AddToolButton("ToolBtnInvSave", "Write", "Write all parameter to inverter",
                   MakeGlyph(TGlyph::Write), Action(QStringLiteral("InvSaveItem")));
     AddToolButton("ToolBtnParamChg", "Edit", "Change job parameter", MakeGlyph(TGlyph::Edit),
@@ -395,7 +398,12 @@ void TMainForm::MinimizeMonitorWindows(bool minimise) { monitors_.Minimize(minim
 
 void TMainForm::CancelRunningOperations() {
     monitors_.CancelRunningOperations();
-    // The read, write, comparison and tuning dialogs join here when they exist.
+    // The read, write and comparison dialogs that are showing close with
+    // Cancel (the comparison dialog belongs to an editor window, below this
+    // one). The tuning dialog joins here when it exists.
+    for (TReadInvSel1* d : findChildren<TReadInvSel1*>()) d->CancelFromHost();
+    for (TWriteInvSel1* d : findChildren<TWriteInvSel1*>()) d->CancelFromHost();
+    for (TParamComp1* d : findChildren<TParamComp1*>()) d->CancelFromHost();
 }
 
 void TMainForm::SetEditMode(bool overwrite) {
@@ -416,10 +424,18 @@ TMDIChild* TMainForm::ActiveEditor() const {
     return s ? qobject_cast<TMDIChild*>(s->widget()) : nullptr;
 }
 
-bool TMainForm::ReadEnabled() const { return Action(QStringLiteral("InvOpenItem"))->isEnabled(); }
+bool TMainForm::ReadEnabled() const { return readEnabled_; }
+
+void TMainForm::SetReadEnabled(bool on) {
+    // Reading needs the station set; without one (some tests) it stays off.
+    readEnabled_ = on && inverters_ != nullptr;
+    UpdateMenuItems();
+}
 
 void TMainForm::UpdateMenuItems() {
     const TMenuState s = ComputeMenuState(static_cast<int>(EditorWindows().size()), ReadEnabled());
+    Action(QStringLiteral("InvOpenItem"))->setEnabled(s.Read);
+    ToolButton(QStringLiteral("ToolBtnInvOpen"))->setEnabled(s.Read);
     Action(QStringLiteral("FileSaveItem"))->setEnabled(s.Save);
     Action(QStringLiteral("FileSaveAsItem"))->setEnabled(s.SaveAs);
     Action(QStringLiteral("CopyItem"))->setEnabled(s.Copy);
@@ -530,6 +546,49 @@ void TMainForm::FileSaveAsItemClick() {
         if (IsOpenedByAnother(active, file)) ShowMessageBox(this, "Can not save to opened file", TMsgButtons::OK, "Warning");
         else active->SaveParameterFile(file);
     }
+    MinimizeMonitorWindows(false);
+    activateWindow();
+}
+
+void TMainForm::InvOpenItemClick() {
+    if (!ReadEnabled()) return;
+    MinimizeMonitorWindows(true);
+    SetMonitorTimers(false);
+    {
+        TReadInvSel1 dlg(this, this);
+        for (TMDIChild* c : EditorWindows()) dlg.EditorCaptions.push_back(S(c->windowTitle()));
+        if (dlg.exec() == QDialog::Accepted && dlg.Job() && dlg.Job()->Phase() == TJob::TPhase::Done) {
+            TReadAllJob& job = *dlg.Job();
+            TMDIChild* child = CreateEditorWindow(Q(job.Title()), job.StationNo() + 1);
+            child->BindToReadData(job.Cfg(), job.Dat());
+            child->Core().IsStandardDefinition = job.CfgNotExact();
+        }
+    }
+    SetMonitorTimers(true);
+    MinimizeMonitorWindows(false);
+    activateWindow();
+}
+
+void TMainForm::InvSaveItemClick() {
+    TMDIChild* active = ActiveEditor();
+    if (!active || !ReadEnabled()) return;
+    MinimizeMonitorWindows(true);
+    SetMonitorTimers(false);
+    {
+        TWriteInvSel1 dlg(this, this);
+        const TParamEditorCore& core = active->Core();
+        dlg.Dat = core.Dat;
+        dlg.Cfg = core.Cfg;
+        for (int r = 1; r < active->ParamGrid()->RowCount(); ++r)
+            dlg.ListedCodes.push_back(S(active->ParamGrid()->Cell(TParamEditorCore::colCode, r)));
+        dlg.EditorStationPanel = S(active->StatusPanel(2));
+        // A long caption (a file name with its folders) keeps its end.
+        QString name = active->windowTitle();
+        if (name.size() > 40) name = QStringLiteral("..") + name.right(40);
+        dlg.SetParamName(name);
+        if (dlg.exec() == QDialog::Accepted) active->SetStatusPanel(2, Q(dlg.ResultTitle()));
+    }
+    SetMonitorTimers(true);
     MinimizeMonitorWindows(false);
     activateWindow();
 }

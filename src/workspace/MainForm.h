@@ -63,6 +63,9 @@ public:
     TOpenFileHistories* History() const { return history_; }
     int ProtcolChange() const { return protcolChange_; }
     bool ReadEnabled() const override;
+    // Reading from stations on or off (the drive window switches it off
+    // while it runs a station).
+    void SetReadEnabled(bool on);
     void ShowHelpTopic(int topic) override;
 
     // --- commands (menu items and tool buttons run these) -----------------
@@ -70,6 +73,10 @@ public:
     bool OpenFileHistoriesOpenFile(const QString& file);
     void FileSaveItemClick();
     void FileSaveAsItemClick();
+    // Reads all parameters of a station into a new editor window.
+    void InvOpenItemClick();
+    // Writes the active editor window's set to stations.
+    void InvSaveItemClick();
     void CopyItemClick() override;
     void PasteItemClick() override;
     void ChgParamItemClick();
@@ -142,6 +149,7 @@ private:
     bool shown_ = false;
     bool destroyed_ = false;
     int protcolChange_ = 1;
+    bool readEnabled_ = false;
     QString startupFile_;
     QToolBar* toolBar_ = nullptr;
     TCommMonitor* commMonitor_ = nullptr;

@@ -6,6 +6,7 @@ TMenuState ComputeMenuState(int editorWindows, bool readEnabled) {
     s.Save = s.SaveAs = s.Copy = s.Paste = s.ChgParam = s.OpParam = any;
     s.Cascade = s.Tile = s.Minimize = any;
     s.ToolSave = s.ToolEdit = any;
+    s.Read = readEnabled;
     s.Write = readEnabled && any;
     return s;
 }

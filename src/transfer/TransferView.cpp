@@ -1,0 +1,49 @@
+#include "transfer/TransferView.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "controls/ViewHost.h"
+#include "jobs/TransferLink.h"
+
+namespace vantel::transfer {
+
+void CenterOverHost(QWidget* dialog, TViewHost* host) {
+    QWidget* owner = host ? host->HostWidget() : nullptr;
+    if (!owner || owner == dialog) return;
+    const QRect o = owner->window()->frameGeometry();
+    const QSize d = dialog->frameGeometry().size();
+    QPoint p(o.left() + o.width() / 2 - d.width() / 2, o.top() + o.height() / 2 - d.height() / 2);
+    // Never above or left of the screen, where the title bar could not be
+    // reached.
+    p.setX(std::max(p.x(), 0));
+    p.setY(std::max(p.y(), 0));
+    dialog->move(p);
+}
+
+int Settle(TJob& job, TViewHost* host, QWidget* owner, TStationTransferLink* link) {
+    return SettleDecisions(
+        job,
+        [link](bool hold) {
+            if (link) link->SetSuspend(hold);
+        },
+        [host, owner](const TDecision& q) { return host->ShowMessageBox(owner, q.Text, q.Buttons, q.Caption); });
+}
+
+std::unique_ptr<TStationTransferLink> MakeLink(TViewHost* host) {
+    if (!host || !host->Inverters()) return nullptr;
+    return std::make_unique<TStationTransferLink>(*host->Inverters(), TStationTransferLink::THandler{});
+}
+
+std::string JoinCodes(const std::vector<std::string>& codes, std::size_t limit) {
+    std::string out;
+    for (std::size_t i = 0; i < codes.size() && i < limit; ++i) {
+        if (i) out += ", ";
+        out += codes[i];
+    }
+    if (codes.size() > limit) out += ", ...";
+    return out;
+}
+
+}  // namespace vantel::transfer
