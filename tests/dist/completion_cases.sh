@@ -51,7 +51,7 @@ vantel-cli help|backup compare get model read set show write
 vantel-cli write --mode|all list select
 vantel-cli write --on-refusal|abort ignore
 vantel-sim --line|7E1 7N2 7O1 8E1 8N1 8N2 8O1
-vantel-sim --fault|bcc extra missing nak= other silence
+vantel-sim --fault|bcc extra forget missing nak= other silence
 CASES
 expect "station numbers" "$(seq 1 31 | sort)" "$(complete_line vantel-cli set --station '')"
 for v in none odd even; do

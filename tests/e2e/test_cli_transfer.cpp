@@ -60,6 +60,35 @@ const std::string kSample = kDir + "/Data/Sample.prm";  // 8467:3000:50000, the 
 
 }  // namespace
 
+TEST(CliTransfer, UsageErrorsExitWithOneBeforeAnyTraffic) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"read", "--demo", "-o", "/tmp/x.prm"}, "--station N is required"},
+        {{"read", "--demo", "--station", "1"}, "-o FILE.prm is required"},
+        {{"write", "--demo", kSample}, "--station N[,M...] is required"},
+        {{"write", "--demo", "--station", "1,40", kSample}, "bad station list"},
+        {{"write", "--demo", "--station", "1", kSample, "--exclude", "motor"}, "--exclude applies to --mode select"},
+        {{"write", "--demo", "--station", "1", kSample, "--mode", "select", "--exclude", "fan"}, "bad --exclude"},
+        {{"write", "--demo", "--station", "1", kSample, "--range", "changed"}, "choose the codes of --mode list"},
+        {{"write", "--demo", "--station", "1", kSample, "--on-refusal", "retry"}, "bad answer"},
+        {{"compare", kSample}, "--station N is required"},
+        {{"compare", kSample, kSample, kSample}, "give A.prm and B.prm"},
+        {{"compare", kSample, kSample, "--demo"}, "without a LINK"},
+        {{"backup", "--demo", "/tmp", "--stations", "0-3"}, "bad station list"},
+        {{"backup", "--demo", "--port", "/dev/null", "/tmp"}, "exclude each other"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {kDir + "/vantel-cli"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult r = RunProgram(argv);
+        EXPECT_EQ(r.status, 1) << c.says << "\n" << Describe(r);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << Describe(r);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST(CliTransfer, ReadThenCompareWithTheStationThenAChangedCode) {
     Sim sim({});
     ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
@@ -116,6 +145,15 @@ TEST(CliTransfer, WriteVerifiedToTwoStationsAfterABackupOfEach) {
         EXPECT_EQ(r.out, "F03=700\nF10=1174\n") << station;
     }
 
+    // The listed codes only: "show --range changed" of the set, fewer than all.
+    r = Do("write", sim, {"--station", "1", kSample, "--mode", "list", "--range", "changed"});
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    const std::size_t at = r.out.find("station 01: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const int listed = std::stoi(r.out.substr(at + 12));
+    EXPECT_GT(listed, 10) << r.out;
+    EXPECT_LT(listed, 200) << r.out;
+
     // A set of another model: refused without --yes, and nothing written.
     r = Do("write", sim, {"--station", "1", kDir + "/Data/Conveyor2.prm"});
     EXPECT_EQ(r.status, 2) << Describe(r);
@@ -160,6 +198,15 @@ TEST(CliTransfer, EveryFaultEndsWithItsMessageAndNoPartialFile) {
         for (const std::string& text : c.says) EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
         EXPECT_EQ(dir.Files(), c.file ? std::set<std::string>{"out.prm"} : std::set<std::string>{});
     }
+}
+
+TEST(CliTransfer, VerifyReportsACodeTheStationDidNotKeep) {
+    Sim sim({"--stations", "1-2", "--fault", "forget:station=2:code=F03"});
+    const RunResult r = Do("write", sim, {"--station", "1,2", kSample, "--verify"});
+    EXPECT_EQ(r.status, 2) << Describe(r);
+    EXPECT_NE(r.out.find("station 01: verified"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("station 02: verified"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "station 02: F03 differs: written 70.0Hz, reads 60.0Hz\n");
 }
 
 TEST(CliTransfer, InterruptedReadWritesNoFile) {

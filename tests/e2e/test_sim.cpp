@@ -487,3 +487,18 @@ TEST(SimOptions, MixedModelsGiveThirtyOneStationsEveryShippedModel) {
     SimOptions bad;
     EXPECT_FALSE(ParseSimOptions({"--fault", "silence:after=-1"}, bad, error));
 }
+
+TEST(SimLine, ForgetAcknowledgesAWriteAndKeepsTheOldValue) {
+    SimOptions o;
+    FaultSpec f;
+    std::string error;
+    ASSERT_TRUE(ParseFault("forget:code=F03", f, error)) << error;
+    o.faults.push_back(f);
+    auto sim = MakeSim(o);
+    const std::string ack = FeedOne(*sim, Request(1, 'W', 'F', 3, 700), 0);
+    ASSERT_TRUE(ValidateReply(ack));
+    EXPECT_EQ(ErrorCode(ack), 0);
+    EXPECT_EQ(sim->Station(1)->CodeValue("F03"), 600);
+    FeedOne(*sim, Request(1, 'W', 'F', 7, 120), 10);  // another code: kept
+    EXPECT_EQ(sim->Station(1)->CodeValue("F07"), 120);
+}

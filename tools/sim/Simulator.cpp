@@ -33,7 +33,8 @@ const char* const kSimUsage =
     "       vantel-sim --help|-h\n"
     "  Without --device a pseudo-terminal is opened and the path of its far end is\n"
     "  printed as the first line. Fault kinds: silence, nak=CODE, bcc, other[=STATION],\n"
-    "  extra[=BYTES], missing[=BYTES]. Default model 8467:3000:50000, station 1.\n"
+    "  extra[=BYTES], missing[=BYTES], forget. Default model 8467:3000:50000, station 1.\n"
+    "  forget acknowledges a write and keeps the old value.\n"
     "  --model mixed gives the stations the shipped models in turn; after=N lets the\n"
     "  first N matching requests pass (silence:station=3:after=40: station 3 falls\n"
     "  silent after 40 exchanges); --write-protect refuses writes of the codes a\n"
@@ -151,6 +152,8 @@ bool ParseFault(const std::string& text, FaultSpec& out, std::string& error) {
     else if (kind == "other") {
         f.kind = FaultSpec::Kind::OtherStation;
         f.arg = arg < 0 ? 0 : static_cast<int>(arg);
+    } else if (kind == "forget") {
+        f.kind = FaultSpec::Kind::Forget;
     } else if (kind == "extra" || kind == "missing") {
         f.kind = kind == "extra" ? FaultSpec::Kind::Extra : FaultSpec::Kind::Missing;
         f.arg = arg < 0 ? 1 : static_cast<int>(arg);
@@ -541,6 +544,9 @@ std::string Simulator::Answer(const std::string& frame, double nowMs, bool& sile
     if (check == RequestCheck::BadFormat) return BuildNakFrame(rq.Station, rq.Command, rq.Group, rq.Number, 74);
     if (fault && fault->kind == FaultSpec::Kind::Nak)
         return BuildNakFrame(rq.Station, rq.Command, rq.Group, rq.Number, fault->arg);
+    // A write acknowledged as done that the station does not keep.
+    if (fault && fault->kind == FaultSpec::Kind::Forget && (rq.Command == 'W' || rq.Command == 'A'))
+        return BuildAckFrame(rq.Station, rq.Command, rq.Group, rq.Number, rq.Data);
 
     const StationAnswer a = station->Handle({rq.Command, rq.Group, rq.Number, rq.Data}, nowMs);
     int from = rq.Station;

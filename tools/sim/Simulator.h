@@ -16,7 +16,7 @@
 namespace vantel::sim {
 
 struct FaultSpec {
-    enum class Kind { Silence, Nak, Bcc, OtherStation, Extra, Missing };
+    enum class Kind { Silence, Nak, Bcc, OtherStation, Extra, Missing, Forget };
     Kind kind = Kind::Silence;
     int arg = 0;          // NAK code, number of extra/missing bytes, station for OtherStation
     std::string code;     // only requests for this code ("F03", "M09"); empty: any
