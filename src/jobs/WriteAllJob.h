@@ -16,7 +16,9 @@
 //   Done: every accepted station written (Report() may still say a code
 //   was skipped or missing from the set). Cancelled / Failed: Report() says
 //   what was written before. Idle again: no station was accepted.
-//   Store job.Options back with ToSettings when the dialog closes.
+//   Store job.Options back with ToSettings when the dialog closes. The list
+//   rows, and the title the editor shows after success (that of the last
+//   selected row), come from TransferStations().
 //
 // Each definition row is written with the data line of its own code, never
 // by position; a definition code the set lacks is not written.
