@@ -18,6 +18,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;  // usage or local error
 constexpr int kExitRefused = 2;
 constexpr int kExitTimeOut = 3;
+constexpr int kExitDiffer = 4;  // compare: the sets differ
 
 using CliAction = std::function<int()>;
 

@@ -3,6 +3,7 @@
 // request engine.
 #include "CliOptions.h"
 #include "Command.h"
+#include "LinkSession.h"
 #include "Progress.h"
 #include "RecordWriter.h"
 
@@ -31,15 +32,7 @@ namespace {
 
 using namespace vantel::cli;
 
-const char* const kLinkUsage =
-    "LINK: --demo | --port DEVICE|ComN [--baud N] [--bits 7|8] [--parity none|odd|even]\n"
-    "      [--stop 1|2] [--timeout MS] [--retry N] [--protocol-at-exit keep|rtu|keypad]";
-
-struct LinkOptions {
-    bool demo = false;
-    std::optional<std::string> port;
-    std::optional<int> baud, bits, stop, timeout, retry;
-    std::optional<int> parity, protocol;  // index of the word
+struct GetSetOptions : LinkOptions {
     std::optional<int> station;
     std::vector<std::string> items;  // codes, or CODE=VALUE
     RecordFormat format = RecordFormat::Text;
@@ -81,9 +74,8 @@ bool ParseCode(const std::string& text, CodeRef& out, std::string& error) {
     return true;
 }
 
-int RunLink(const LinkOptions& o, bool write) {
-    if (o.demo && o.port) throw CliUsageError("--demo and --port exclude each other");
-    if (o.port && o.port->empty()) throw CliUsageError("--port needs a device");
+int RunLink(const GetSetOptions& o, bool write) {
+    CheckLinkOptions(o);
     if (!o.station) throw CliUsageError("--station N is required");
     if (o.items.empty()) throw CliUsageError("no code given");
     const int station = *o.station;
@@ -242,21 +234,9 @@ int RunLink(const LinkOptions& o, bool write) {
 }
 
 CliAction SetupLink(CLI::App& cmd, bool write) {
-    auto o = std::make_shared<LinkOptions>();
-    cmd.add_flag("--demo", o->demo, "answers from the built-in demo data instead of the line");
-    cmd.add_option("--port", o->port, "serial device, or ComN of the settings")->type_name("DEVICE|ComN");
+    auto o = std::make_shared<GetSetOptions>();
+    AddLinkOptions(cmd, *o);
     cmd.add_option("--station", o->station, "station address (required)")->transform(IntIn(1, 31))->type_name("N");
-    cmd.add_option("--baud", o->baud, "line speed in bit/s")->transform(IntIn(50, 4000000))->type_name("N");
-    cmd.add_option("--bits", o->bits, "data bits")->transform(IntIn(5, 8))->type_name("N");
-    cmd.add_option("--parity", o->parity, "parity")
-        ->transform(OneOf("parity", {"none", "odd", "even"}))
-        ->type_name("none|odd|even");
-    cmd.add_option("--stop", o->stop, "stop bits")->transform(IntIn(1, 2))->type_name("N");
-    cmd.add_option("--timeout", o->timeout, "reply time of one attempt in ms")->transform(IntIn(1, 600000))->type_name("MS");
-    cmd.add_option("--retry", o->retry, "repetitions after a failed attempt")->transform(IntIn(0, 100))->type_name("N");
-    cmd.add_option("--protocol-at-exit", o->protocol, "protocol left on the stations at exit (default keep)")
-        ->transform(OneOf("protocol", {"keep", "rtu", "keypad"}))
-        ->type_name("keep|rtu|keypad");
     if (write)
         cmd.add_option("ITEMS", o->items, "codes and the values to write (-32768..65535)")->type_name("CODE=VALUE");
     else

@@ -38,7 +38,7 @@ int UsageError(const CliCommand& command, const std::string& message) {
 
 const char* const kFooter =
     "Exit status: 0 done, 1 usage or local error, 2 refused (a station refused a code,\n"
-    "or the file could not be shown), 3 time-out.";
+    "or the file could not be shown), 3 time-out, 4 differ (compare: the sets differ).";
 }  // namespace
 
 const std::vector<CliCommand>& CliCommands() { return Registry(); }

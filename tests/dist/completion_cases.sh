@@ -47,10 +47,12 @@ vantel-cli get --demo --parity|even none odd
 vantel-cli set --protocol-at-exit|keep keypad rtu
 vantel-cli show --range|all changed index
 vantel-cli get --stop|1 2
-vantel-cli help|get model monitor set show sniff
 vantel-cli sniff --parity|even none odd
+vantel-cli help|backup compare get model monitor read set show sniff write
+vantel-cli write --mode|all list select
+vantel-cli write --on-refusal|abort ignore
 vantel-sim --line|7E1 7N2 7O1 8E1 8N1 8N2 8O1
-vantel-sim --fault|bcc extra missing nak= other silence
+vantel-sim --fault|bcc extra forget missing nak= other silence
 CASES
 expect "station numbers" "$(seq 1 31 | sort)" "$(complete_line vantel-cli set --station '')"
 for v in none odd even; do

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -407,4 +410,95 @@ TEST(SimOptions, ParsesTheCommandLine) {
         EXPECT_FALSE(ParseSimOptions(args, x, e)) << args[0];
         EXPECT_FALSE(e.empty());
     }
+}
+
+TEST(SimLine, SilenceAfterSomeExchangesLastsToTheEnd) {
+    SimOptions o;
+    o.stations = {1, 2};
+    FaultSpec f;
+    std::string error;
+    ASSERT_TRUE(ParseFault("silence:station=2:after=3", f, error)) << error;
+    o.faults.push_back(f);
+    auto sim = MakeSim(o);
+    std::string answered;
+    for (int i = 0; i < 8; ++i) {
+        answered += FeedOne(*sim, Request(2, 'R', 'F', 3, 0), i * 10.0).empty() ? '-' : 'A';
+        // Station 1 is untouched, and its frames do not count for station 2.
+        EXPECT_TRUE(ValidateReply(FeedOne(*sim, Request(1, 'R', 'F', 3, 0), i * 10.0 + 5)));
+    }
+    EXPECT_EQ(answered, "AAA-----");
+}
+
+TEST(SimStation, WriteProtectRefusesTheCodesNoDownloadTouches) {
+    // VX21S4a: UnAllWrite names H01, P04 and the manufacturer codes u01..u04
+    // (sent as #01..#04); the other codes take writes.
+    const std::string folder = VANTEL_PROGRAM_DIR;
+    const ModelId model{0x2113, 3000, 50000};
+    for (bool protect : {false, true}) {
+        SCOPED_TRACE(protect ? "protected" : "open");
+        std::unique_ptr<SimStation> st;
+        std::string error;
+        ASSERT_TRUE(MakeModelStation(1, model, folder, 1, st, error, protect)) << error;
+        for (const char* code : {"H01", "P04", "#01"}) {
+            SCOPED_TRACE(code);
+            const std::uint16_t before = R(*st, code, 0).value;
+            EXPECT_EQ(W(*st, code, 1, 0).nak, protect ? 79 : 0);
+            EXPECT_EQ(R(*st, code, 0).value, protect ? before : 1);
+        }
+        EXPECT_EQ(W(*st, "F03", 700, 0).nak, 0);
+        EXPECT_EQ(R(*st, "F03", 0).value, 700);
+    }
+}
+
+TEST(SimOptions, MixedModelsGiveThirtyOneStationsEveryShippedModel) {
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions({"--stations", "1-31", "--model", "mixed", "--model", "7=$4122:75:1200",
+                                 "--write-protect"},
+                                o, error))
+        << error;
+    EXPECT_TRUE(o.writeProtect);
+    o.programDir = VANTEL_PROGRAM_DIR;
+    std::map<int, ModelId> models;
+    ASSERT_TRUE(StationModels(o, models, error)) << error;
+    ASSERT_EQ(models.size(), 31u);
+    EXPECT_EQ(models.at(7).invType, 0x4122);
+    EXPECT_EQ(models.at(7).capacity, 75);
+
+    const std::vector<ModelId> shipped = ShippedModels(VANTEL_PROGRAM_DIR);
+    ASSERT_GE(shipped.size(), 3u);
+    std::set<std::pair<int, int>> kinds;             // type, ROM
+    std::set<std::tuple<int, int, int>> identities;  // type, capacity, ROM
+    for (const auto& [address, m] : models) {
+        kinds.insert({m.invType, m.romVer});
+        identities.insert({m.invType, m.capacity, m.romVer});
+        // Every station can be built: its configuration file exists.
+        std::unique_ptr<SimStation> st;
+        EXPECT_TRUE(MakeModelStation(address, m, VANTEL_PROGRAM_DIR, 1, st, error)) << address << ": " << error;
+    }
+    for (const ModelId& m : shipped) EXPECT_TRUE(kinds.count({m.invType, m.romVer})) << m.invType << ":" << m.romVer;
+    // A model that comes round again does so with another capacity.
+    EXPECT_GT(identities.size(), shipped.size() * 3);
+
+    // A later common model ends the mixing.
+    SimOptions plain;
+    ASSERT_TRUE(ParseSimOptions({"--model", "mixed", "--model", "8467:370:50000"}, plain, error));
+    EXPECT_FALSE(plain.mixedModels);
+    SimOptions bad;
+    EXPECT_FALSE(ParseSimOptions({"--fault", "silence:after=-1"}, bad, error));
+}
+
+TEST(SimLine, ForgetAcknowledgesAWriteAndKeepsTheOldValue) {
+    SimOptions o;
+    FaultSpec f;
+    std::string error;
+    ASSERT_TRUE(ParseFault("forget:code=F03", f, error)) << error;
+    o.faults.push_back(f);
+    auto sim = MakeSim(o);
+    const std::string ack = FeedOne(*sim, Request(1, 'W', 'F', 3, 700), 0);
+    ASSERT_TRUE(ValidateReply(ack));
+    EXPECT_EQ(ErrorCode(ack), 0);
+    EXPECT_EQ(sim->Station(1)->CodeValue("F03"), 600);
+    FeedOne(*sim, Request(1, 'W', 'F', 7, 120), 10);  // another code: kept
+    EXPECT_EQ(sim->Station(1)->CodeValue("F07"), 120);
 }

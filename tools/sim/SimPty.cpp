@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -12,11 +13,12 @@ namespace vantel::sim {
 
 SimPty::SimPty(const SimOptions& options) {
     std::vector<std::unique_ptr<SimStation>> stations;
+    std::map<int, ModelId> models;
+    if (!StationModels(options, models, error_)) return;
     for (int address : options.stations) {
-        auto it = options.stationModels.find(address);
         std::unique_ptr<SimStation> s;
-        if (!MakeModelStation(address, it != options.stationModels.end() ? it->second : options.model,
-                              options.programDir, options.tuningSeconds, s, error_))
+        if (!MakeModelStation(address, models.at(address), options.programDir, options.tuningSeconds, s, error_,
+                              options.writeProtect))
             return;
         stations.push_back(std::move(s));
     }

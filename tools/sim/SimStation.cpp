@@ -245,6 +245,10 @@ StationAnswer SimStation::Handle(const StationRequest& rq, double nowMs) {
         return a;
     }
     const CodeDef& d = it->second.def;
+    if (d.writeProhibited) {
+        a.nak = 79;
+        return a;
+    }
     const bool tuningCode = code == "P04" || code == "A13";
     // The tuning request may carry the direction of rotation in its high byte.
     const int v = tuningCode ? (rq.data & 0xFF) : rq.data;

@@ -20,6 +20,7 @@ struct CodeDef {
     int type = 0;            // data type of the definition row: 3..5 are
                              // mantissa/exponent words, compared decoded
     std::vector<std::string> specials;  // raw values accepted outside the range
+    bool writeProhibited = false;        // every write refused with 79
 
     // Whether a written word is a value this code takes.
     bool Accepts(std::uint16_t raw) const;

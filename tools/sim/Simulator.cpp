@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <memory>
 
 #include <poll.h>
 #include <sys/prctl.h>
@@ -22,15 +24,22 @@
 namespace vantel::sim {
 
 const char* const kSimUsage =
-    "usage: vantel-sim [--device PATH] [--stations 1,3-5] [--model TYPE:CAPACITY:ROM]\n"
+    "usage: vantel-sim [--device PATH] [--stations 1,3-5] [--model TYPE:CAPACITY:ROM|mixed]\n"
     "                  [--model STATION=TYPE:CAPACITY:ROM] [--alarm STATION:CODE[@SECONDS]]\n"
-    "                  [--fault KIND[=ARG][:code=F03][:station=N][:share=0.2][:count=N]]\n"
-    "                  [--latency MS] [--wire-speed BAUD] [--line 8N2] [--baud BAUD]\n"
-    "                  [--tuning-time SECONDS] [--seed N] [--program-dir DIR] [--verbose]\n"
+    "                  [--fault KIND[=ARG][:code=F03][:station=N][:share=0.2][:count=N][:after=N]]\n"
+    "                  [--write-protect] [--latency MS] [--wire-speed BAUD] [--line 8N2]\n"
+    "                  [--baud BAUD] [--tuning-time SECONDS] [--seed N] [--program-dir DIR]\n"
+    "                  [--verbose]\n"
     "       vantel-sim --help|-h\n"
     "  Without --device a pseudo-terminal is opened and the path of its far end is\n"
     "  printed as the first line. Fault kinds: silence, nak=CODE, bcc, other[=STATION],\n"
-    "  extra[=BYTES], missing[=BYTES]. Default model 8467:3000:50000, station 1.\n";
+    "  extra[=BYTES], missing[=BYTES], forget. Default model 8467:3000:50000, station 1.\n"
+    "  forget acknowledges a write and keeps the old value.\n"
+    "  --model mixed gives the stations the shipped models in turn; after=N lets the\n"
+    "  first N matching requests pass (silence:station=3:after=40: station 3 falls\n"
+    "  silent after 40 exchanges); --write-protect refuses writes of the codes a\n"
+    "  model's configuration never downloads (UnAllWrite) with 79. Written values\n"
+    "  are kept: a read after a write shows them.\n";
 
 namespace {
 
@@ -143,6 +152,8 @@ bool ParseFault(const std::string& text, FaultSpec& out, std::string& error) {
     else if (kind == "other") {
         f.kind = FaultSpec::Kind::OtherStation;
         f.arg = arg < 0 ? 0 : static_cast<int>(arg);
+    } else if (kind == "forget") {
+        f.kind = FaultSpec::Kind::Forget;
     } else if (kind == "extra" || kind == "missing") {
         f.kind = kind == "extra" ? FaultSpec::Kind::Extra : FaultSpec::Kind::Missing;
         f.arg = arg < 0 ? 1 : static_cast<int>(arg);
@@ -166,6 +177,7 @@ bool ParseFault(const std::string& text, FaultSpec& out, std::string& error) {
         else if (kv[0] == "station" && ToInt(kv[1], n) && n >= 1 && n <= 31) f.station = static_cast<int>(n);
         else if (kv[0] == "share" && ToDouble(kv[1], d) && d >= 0 && d <= 1) f.share = d;
         else if (kv[0] == "count" && ToInt(kv[1], n) && n >= 0) f.count = static_cast<int>(n);
+        else if (kv[0] == "after" && ToInt(kv[1], n) && n >= 0) f.after = static_cast<int>(n);
         else {
             error = "bad fault selector \"" + parts[i] + "\"";
             return false;
@@ -203,6 +215,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
         double d;
         if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--write-protect") {
+            o.writeProtect = true;
         } else if (a == "--device") {
             if (!need(v)) return false;
             o.device = v;
@@ -216,7 +230,9 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
             if (!need(v)) return false;
             ModelId m;
             const std::size_t p = v.find('=');
-            if (p != std::string::npos) {
+            if (v == "mixed") {
+                o.mixedModels = true;
+            } else if (p != std::string::npos) {
                 if (!ToInt(v.substr(0, p), n) || n < 1 || n > 31 || !ParseModelId(v.substr(p + 1), m)) {
                     error = "bad model \"" + v + "\" (STATION=TYPE:CAPACITY:ROM)";
                     return false;
@@ -228,6 +244,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
                     return false;
                 }
                 o.model = m;
+                o.mixedModels = false;
             }
         } else if (a == "--alarm") {
             if (!need(v)) return false;
@@ -318,7 +335,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
 }
 
 bool MakeModelStation(int address, const ModelId& model, const std::string& programDir,
-                      double tuningSeconds, std::unique_ptr<SimStation>& out, std::string& error) {
+                      double tuningSeconds, std::unique_ptr<SimStation>& out, std::string& error,
+                      bool refuseUnAllWrite) {
     TSysData1 sys(programDir, false);
     sys.SaveOnDestroy = false;
     ShowUserMessage(nullptr, sys.StartupMessage);
@@ -333,6 +351,17 @@ bool MakeModelStation(int address, const ModelId& model, const std::string& prog
                 " and its fallbacks)";
         return false;
     }
+    // UnAllWrite names display codes ("u01") or whole display groups ("o").
+    std::vector<std::string> protectedEntries;
+    if (refuseUnAllWrite)
+        for (const std::string& line : cfg.UnAllWrite)
+            for (const std::string& entry : Split(line, ','))
+                if (!entry.empty()) protectedEntries.push_back(entry);
+    auto prohibited = [&](const std::string& displayCode) {
+        for (const std::string& e : protectedEntries)
+            if (e == displayCode || (e.size() == 1 && !displayCode.empty() && displayCode[0] == e[0])) return true;
+        return false;
+    };
     std::vector<CodeDef> codes;
     for (std::size_t i = 0; i < cfg.ParamDef.size(); ++i) {
         const auto items = cfg.RowItems(i);
@@ -340,6 +369,7 @@ bool MakeModelStation(int address, const ModelId& model, const std::string& prog
         CodeDef d;
         d.code = items[1].size() == 3 ? items[1] : items[0].substr(0, 3);
         if (d.code.size() != 3) continue;
+        d.writeProhibited = prohibited(items[0].substr(0, 3));
         long n;
         d.min = ToInt(items[5], n) ? static_cast<int>(n) : 0;
         d.max = ToInt(items[6], n) ? static_cast<int>(n) : 65535;
@@ -370,6 +400,82 @@ bool MakeModelStation(int address, const ModelId& model, const std::string& prog
     }
     station->SetTuningSeconds(seconds < 0 ? 5 : seconds);
     out = std::move(station);
+    return true;
+}
+
+std::vector<ModelId> ShippedModels(const std::string& programDir) {
+    TSysData1 sys(programDir, false);
+    sys.SaveOnDestroy = false;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(sys.ProgramFolder(), ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() > 4 && vantel::EqualsNoCase(n.substr(n.size() - 4), ".cfg")) names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<ModelId> models;
+    for (const std::string& n : names) {
+        TIniFile ini;
+        if (!ini.Load(sys.ProgramFolder() + n)) continue;
+        std::uint16_t type = 0, rom = 0;
+        if (!vantel::ParseWord16(ini.ReadString("Management", "InvType", ""), true, type) || type == 0) continue;
+        if (!vantel::ParseWord16(ini.ReadString("Management", "RomVer", "0"), false, rom)) continue;
+        ModelId m;
+        m.invType = type;
+        m.romVer = rom;
+        m.capacity = 0;
+        const auto ser = sys.GetSerFile(type, 0, rom);
+        for (int i = 0; i < TKorvanSerFile::kCapacityCount && ser; ++i) {
+            const int code = ser->CapacityCode(i);
+            if (code > 0 && code < 65535) {
+                m.capacity = static_cast<std::uint16_t>(code);
+                break;
+            }
+        }
+        if (m.capacity == 0) m.capacity = 370;
+        models.push_back(m);
+    }
+    return models;
+}
+
+bool StationModels(const SimOptions& o, std::map<int, ModelId>& out, std::string& error) {
+    out.clear();
+    std::vector<ModelId> shipped;
+    std::shared_ptr<TSysData1> sys;
+    if (o.mixedModels) {
+        shipped = ShippedModels(o.programDir);
+        if (shipped.empty()) {
+            error = "--model mixed: no parameter configuration file in the program folder";
+            return false;
+        }
+        sys = std::make_shared<TSysData1>(o.programDir, false);
+        sys->SaveOnDestroy = false;
+    }
+    std::size_t turn = 0;
+    for (int address : o.stations) {
+        auto own = o.stationModels.find(address);
+        if (own != o.stationModels.end()) {
+            out[address] = own->second;
+            continue;
+        }
+        if (!o.mixedModels) {
+            out[address] = o.model;
+            continue;
+        }
+        // Round n of the shipped list takes the series' n-th capacity, so two
+        // stations of one model still differ in their capacity.
+        ModelId m = shipped[turn % shipped.size()];
+        const std::size_t round = turn / shipped.size();
+        ++turn;
+        const auto ser = sys->GetSerFile(m.invType, m.capacity, m.romVer);
+        std::vector<std::uint16_t> capacities;
+        for (int i = 0; i < TKorvanSerFile::kCapacityCount && ser; ++i) {
+            const int code = ser->CapacityCode(i);
+            if (code > 0 && code < 65535) capacities.push_back(static_cast<std::uint16_t>(code));
+        }
+        if (!capacities.empty()) m.capacity = capacities[round % capacities.size()];
+        out[address] = m;
+    }
     return true;
 }
 
@@ -404,6 +510,7 @@ const FaultSpec* Simulator::PickFault(int station, const std::string& code) {
     for (FaultSpec& f : options_.faults) {
         if (!f.code.empty() && f.code != code) continue;
         if (f.station != 0 && f.station != station) continue;
+        if (f.seen++ < f.after) continue;
         if (f.count >= 0 && f.used >= f.count) continue;
         if (f.share >= 0 && std::uniform_real_distribution<double>(0, 1)(rng_) >= f.share) continue;
         ++f.used;
@@ -437,6 +544,9 @@ std::string Simulator::Answer(const std::string& frame, double nowMs, bool& sile
     if (check == RequestCheck::BadFormat) return BuildNakFrame(rq.Station, rq.Command, rq.Group, rq.Number, 74);
     if (fault && fault->kind == FaultSpec::Kind::Nak)
         return BuildNakFrame(rq.Station, rq.Command, rq.Group, rq.Number, fault->arg);
+    // A write acknowledged as done that the station does not keep.
+    if (fault && fault->kind == FaultSpec::Kind::Forget && (rq.Command == 'W' || rq.Command == 'A'))
+        return BuildAckFrame(rq.Station, rq.Command, rq.Group, rq.Number, rq.Data);
 
     const StationAnswer a = station->Handle({rq.Command, rq.Group, rq.Number, rq.Data}, nowMs);
     int from = rq.Station;

@@ -16,14 +16,16 @@
 namespace vantel::sim {
 
 struct FaultSpec {
-    enum class Kind { Silence, Nak, Bcc, OtherStation, Extra, Missing };
+    enum class Kind { Silence, Nak, Bcc, OtherStation, Extra, Missing, Forget };
     Kind kind = Kind::Silence;
     int arg = 0;          // NAK code, number of extra/missing bytes, station for OtherStation
     std::string code;     // only requests for this code ("F03", "M09"); empty: any
     int station = 0;      // only this station; 0: any
     double share = -1;    // a random share of the matching frames; <0: all
     int count = -1;       // only the first `count` matching frames; <0: no limit
+    int after = 0;        // the first `after` matching frames pass untouched
     int used = 0;
+    int seen = 0;
 };
 
 struct AlarmSpec {
@@ -37,7 +39,9 @@ struct SimOptions {
     std::string device;                   // serial device; empty: a new pty
     std::vector<int> stations{1};
     ModelId model;                        // for every station without its own
+    bool mixedModels = false;             // --model mixed: the shipped models in turn
     std::map<int, ModelId> stationModels;
+    bool writeProtect = false;            // UnAllWrite codes refuse writes
     std::vector<AlarmSpec> alarms;
     std::vector<FaultSpec> faults;
     double latencyMs = 0;
@@ -69,8 +73,21 @@ bool ParseFault(const std::string& text, FaultSpec& out, std::string& error);
 // ranges, steps) from the model's configuration file, tuning time and the
 // link-operation code from its series file, found by the program's name rule
 // and fallbacks in programDir. False with a message when no file is found.
+// With refuseUnAllWrite the codes of the configuration's UnAllWrite lines
+// (codes, or whole display groups) refuse every write with 79, as a drive
+// protects what a parameter download must never touch.
 bool MakeModelStation(int address, const ModelId& model, const std::string& programDir,
-                      double tuningSeconds, std::unique_ptr<SimStation>& out, std::string& error);
+                      double tuningSeconds, std::unique_ptr<SimStation>& out, std::string& error,
+                      bool refuseUnAllWrite = false);
+
+// One identification per configuration file in programDir (sorted by file
+// name), each with a capacity of its series.
+std::vector<ModelId> ShippedModels(const std::string& programDir);
+// The model of every simulated station: its own --model, else the common
+// one, or with --model mixed the shipped models in turn, with a different
+// capacity each time a model comes round again. False when mixed finds no
+// model file.
+bool StationModels(const SimOptions& options, std::map<int, ModelId>& out, std::string& error);
 
 class Simulator {
 public:

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,12 +74,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    std::map<int, ModelId> models;
+    if (!StationModels(options, models, error)) {
+        std::fprintf(stderr, "vantel-sim: %s\n", error.c_str());
+        return 1;
+    }
     std::vector<std::unique_ptr<SimStation>> stations;
     for (int address : options.stations) {
-        auto it = options.stationModels.find(address);
-        const ModelId model = it != options.stationModels.end() ? it->second : options.model;
         std::unique_ptr<SimStation> s;
-        if (!MakeModelStation(address, model, options.programDir, options.tuningSeconds, s, error)) {
+        if (!MakeModelStation(address, models.at(address), options.programDir, options.tuningSeconds, s, error,
+                              options.writeProtect)) {
             std::fprintf(stderr, "vantel-sim: station %d: %s\n", address, error.c_str());
             return 1;
         }

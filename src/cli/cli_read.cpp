@@ -1,0 +1,116 @@
+// vantel-cli read: every function code of one station into a parameter data
+// file, as the read window reads it and the editor saves it.
+#include "Command.h"
+#include "CliOptions.h"
+#include "LinkSession.h"
+#include "TransferCommon.h"
+
+#include "jobs/ReadAllJob.h"
+#include "jobs/TransferLink.h"
+#include "model/IniFile.h"
+#include "model/MessageService.h"
+#include "model/ParamEditorCore.h"
+#include "model/SysData1.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace vantel::cli;
+
+struct ReadOptions : LinkOptions {
+    std::optional<int> station;
+    std::string output;
+    bool system = false, force = false, quiet = false;
+};
+
+int RunRead(const ReadOptions& o) {
+    CheckLinkOptions(o);
+    if (!o.station) throw CliUsageError("--station N is required");
+    if (o.output.empty()) throw CliUsageError("-o FILE.prm is required");
+    // Checked before any traffic, and again before the file is written.
+    if (vantel::FileExists(o.output) && !o.force) {
+        std::fprintf(stderr, "vantel-cli read: %s exists (--force overwrites it)\n", o.output.c_str());
+        return kExitUsage;
+    }
+
+    LinkSession session(o, o.system, o.quiet);
+    if (!session.Open()) return kExitUsage;
+    TSysData1& sys = session.Sys();
+
+    TStationTransferLink link(session.Inverters(), {});
+    TReadAllJob job(sys, link);
+    link.SetHandler([&job](std::uint32_t w, std::int32_t l) { job.OnResponse(w, l); });
+
+    std::string failure;
+    const auto ask = [&](const TDecision& d) {
+        failure = OneLine(d.Text);
+        return d.Buttons == TMsgButtons::OK ? mrOK : mrCancel;
+    };
+    const std::string address = Address(*o.station);
+    job.StartRead(*o.station - 1);
+    const auto end = session.Run(job, ask, [&] {
+        return "station " + address + ": " +
+               (job.ModelPhase() ? std::string("reading model")
+                                 : std::to_string(job.Position()) + "/" + std::to_string(job.Total()) + " codes");
+    });
+    if (end == LinkSession::TEnd::Interrupted) {
+        std::fprintf(stderr, "vantel-cli read: interrupted; %s not written\n", o.output.c_str());
+        return kExitUsage;
+    }
+    if (end == LinkSession::TEnd::PortFailed) return kExitUsage;
+    if (job.Phase() != TJob::TPhase::Done) {
+        std::fprintf(stderr, "station %s: %s\n%s not written\n", address.c_str(),
+                     failure.empty() ? "the read stopped" : failure.c_str(), o.output.c_str());
+        return failure.empty() ? kExitUsage : StatusOfFailure(failure);
+    }
+
+    // Saved through the editor's own save: the same file, written atomically.
+    TParamEditorCore core(&sys);
+    core.SysMode = o.system;
+    TUserMessage message;
+    core.BindToReadData(job.Cfg(), job.Dat(), &message);
+    if (vantel::FileExists(o.output) && !o.force) {
+        std::fprintf(stderr, "vantel-cli read: %s exists (--force overwrites it)\n", o.output.c_str());
+        return kExitUsage;
+    }
+    std::string error;
+    if (!core.SaveDataFile(o.output, &error, &message)) {
+        std::fprintf(stderr, "vantel-cli read: %s: %s\n", o.output.c_str(),
+                     error.empty() ? message.Text.c_str() : error.c_str());
+        return kExitUsage;
+    }
+    const auto& leftOut = job.LeftOut();
+    const auto& m = job.Dat().Management;
+    std::printf("%s: %zu codes of station %s (%s)\n", o.output.c_str(), job.Dat().Parameter.size(), address.c_str(),
+                sys.FormatInvTypeName(m.InvType, m.Capacity, m.RomVer).c_str());
+    if (!leftOut.empty())
+        std::fprintf(stderr, "%zu codes left out (the station refused to read them): %s\n", leftOut.size(),
+                     JoinCodes(leftOut).c_str());
+    return kExitOk;
+}
+
+CliAction SetupRead(CLI::App& cmd) {
+    auto o = std::make_shared<ReadOptions>();
+    AddLinkOptions(cmd, *o);
+    cmd.add_option("--station", o->station, "station address (required)")->transform(IntIn(1, 31))->type_name("N");
+    cmd.add_option("-o,--output", o->output, "parameter data file to write (required)")->type_name("FILE.prm");
+    cmd.add_flag("--system", o->system, "system mode: manufacturer codes too");
+    cmd.add_flag("--force", o->force, "overwrite FILE.prm when it exists");
+    cmd.add_flag("--quiet", o->quiet, "no progress line");
+    cmd.footer("A failed or interrupted read writes no file. Codes the station refused to read are\n"
+               "left out of the file and named on standard error.");
+    return [o] { return RunRead(*o); };
+}
+
+const std::string kReadUsage =
+    std::string("read LINK --station N -o FILE.prm [--system] [--force] [--quiet]\n") + kLinkUsage;
+const CliRegistrar kRegisterRead({"read", "read every code of a station into a data file", kReadUsage.c_str(),
+                                  SetupRead});
+
+}  // namespace

@@ -1,0 +1,253 @@
+// vantel-cli write: a parameter data file to one or more stations, as the
+// write window writes it: model check first, then every code of the set to
+// the first station, then to the next.
+#include "Command.h"
+#include "CliOptions.h"
+#include "LinkSession.h"
+#include "ShownGrid.h"
+#include "StationBackup.h"
+#include "TransferCommon.h"
+
+#include "jobs/CompareJob.h"
+#include "jobs/TransferLink.h"
+#include "jobs/WriteAllJob.h"
+#include "model/CompareSets.h"
+#include "model/IniFile.h"
+#include "model/MessageService.h"
+#include "model/ParamEditorCore.h"
+#include "model/SysData1.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vantel::cli;
+
+const std::vector<std::string> kExcludeWords = {"voltage", "motor", "option", "maker", "user", "unlisted"};
+
+struct WriteOptions : LinkOptions {
+    std::string file;
+    std::string stations;
+    int mode = 0;  // all, select, list
+    GridSelection selection;
+    std::vector<std::string> exclude;
+    bool yes = false, verify = false, quiet = false;
+    int onRefusal = 0;  // abort, ignore
+    std::optional<std::string> backup;
+};
+
+int RunWrite(const WriteOptions& o) {
+    CheckLinkOptions(o);
+    if (o.stations.empty()) throw CliUsageError("--station N[,M...] is required");
+    std::vector<int> addresses;
+    if (!ParseStations(o.stations, addresses))
+        throw CliUsageError("bad station list \"" + o.stations + "\" (stations 1..31, e.g. 1,3-5)");
+    const TWriteMode mode = static_cast<TWriteMode>(o.mode);
+    if (mode != TWriteMode::DownloadByList && (o.selection.range != 0 || o.selection.group))
+        throw CliUsageError("--range and --group choose the codes of --mode list");
+    std::set<std::string> excluded;
+    for (const std::string& list : o.exclude) {
+        std::size_t start = 0;
+        while (start <= list.size()) {
+            std::size_t end = list.find(',', start);
+            if (end == std::string::npos) end = list.size();
+            const std::string word = list.substr(start, end - start);
+            if (std::find(kExcludeWords.begin(), kExcludeWords.end(), word) == kExcludeWords.end())
+                throw CliUsageError("bad --exclude \"" + word + "\" (voltage, motor, option, maker, user, unlisted)");
+            excluded.insert(word);
+            start = end + 1;
+        }
+    }
+    if (!o.exclude.empty() && mode != TWriteMode::SelectAndWrite)
+        throw CliUsageError("--exclude applies to --mode select");
+    if (o.backup && !vantel::FolderExists(*o.backup)) {
+        std::fprintf(stderr, "vantel-cli write: %s: no such folder\n", o.backup->c_str());
+        return kExitUsage;
+    }
+
+    LinkSession session(o, o.selection.system, o.quiet);
+    TSysData1& sys = session.Sys();
+    TParamEditorCore core(&sys);
+    if (const std::string e = OpenShownGrid(core, sys, o.file, o.selection); !e.empty()) {
+        std::fprintf(stderr, "vantel-cli write: %s: %s\n", o.file.c_str(), e.c_str());
+        return kExitRefused;
+    }
+    if (!session.Open()) return kExitUsage;
+
+    // Before anything is written: each target's own set, so it can be put back.
+    if (o.backup) {
+        for (int a : addresses) {
+            const StationBackupResult b = BackupStation(session, a - 1, *o.backup, o.selection.system);
+            if (!b.ok) {
+                std::fprintf(stderr, "station %s: backup failed: %s\nnothing written\n", Address(a).c_str(),
+                             b.why.c_str());
+                return b.status;
+            }
+            std::printf("station %s: backup %s (%zu codes)\n", Address(a).c_str(), b.file.c_str(), b.codes);
+        }
+    }
+
+    TStationTransferLink link(session.Inverters(), {});
+    TWriteAllJob job(sys, link);
+    link.SetHandler([&job](std::uint32_t w, std::int32_t l) { job.OnResponse(w, l); });
+    job.Options.Mode = mode;
+    job.Options.Voltage = excluded.count("voltage");
+    job.Options.Motor = excluded.count("motor");
+    job.Options.Option = excluded.count("option");
+    job.Options.Maker = excluded.count("maker");
+    job.Options.UsrParam = excluded.count("user");
+    job.Options.UnShowParam = excluded.count("unlisted");
+    if (mode == TWriteMode::DownloadByList)
+        for (std::size_t r = 1; r < core.Grid().size(); ++r)
+            job.ListedCodes.push_back(core.Grid()[r][TParamEditorCore::colCode]);
+
+    int status = kExitOk;
+    std::string failure;
+    const auto ask = [&](const TDecision& d) {
+        // The window's question after its message is answered by the options.
+        const std::size_t asked = d.Text.rfind("\n\rDo you");
+        const std::string text = OneLine(asked == std::string::npos ? d.Text : d.Text.substr(0, asked));
+        if (d.Buttons == TMsgButtons::OKCancel) {  // type or capacity differ
+            std::fprintf(stderr, "%s%s\n", text.c_str(), o.yes ? " (written: --yes)" : " (not written; --yes writes it)");
+            if (!o.yes) status = std::max(status, kExitRefused);
+            return o.yes ? mrOK : mrCancel;
+        }
+        if (d.Buttons == TMsgButtons::AbortRetryIgnore) {
+            std::fprintf(stderr, "station %s: %s\n", Address(job.CurrentStation() + 1).c_str(), text.c_str());
+            status = std::max(status, kExitRefused);
+            if (o.onRefusal == 0) failure = text;
+            return o.onRefusal == 0 ? mrAbort : mrIgnore;
+        }
+        failure = text;
+        return mrOK;
+    };
+    std::vector<int> invNos;
+    for (int a : addresses) invNos.push_back(a - 1);
+    job.StartWrite(core.Dat, core.Cfg, invNos);
+    const auto end = session.Run(job, ask, [&] {
+        const int station = job.CurrentStation();
+        return station < 0 ? std::string("reading model")
+                           : "station " + Address(station + 1) + ": " + std::to_string(job.Position()) + "/" +
+                                 std::to_string(job.Total()) + " codes";
+    });
+
+    const TWriteReport& report = job.Report();
+    const std::size_t planned = report.Planned.size();
+    for (const TStationWriteReport& s : report.Stations) {
+        const std::string address = Address(s.InvNo + 1);
+        if (s.Finished)
+            std::printf("station %s: %zu codes written%s\n", address.c_str(), s.Written.size(),
+                        s.Skipped.empty() ? "" : " (incomplete)");
+        else
+            std::fprintf(stderr, "station %s: %zu of %zu codes written before the stop%s%s\n", address.c_str(),
+                         s.Written.size(), planned, s.Written.empty() ? "" : ": ", JoinCodes(s.Written).c_str());
+        if (!s.Skipped.empty())
+            std::fprintf(stderr, "station %s: incomplete, %zu codes refused and skipped: %s\n", address.c_str(),
+                         s.Skipped.size(), JoinCodes(s.Skipped).c_str());
+    }
+    if (!report.MissingInSet.empty())
+        std::fprintf(stderr, "%zu codes of the definition have no value in %s: %s\n", report.MissingInSet.size(),
+                     o.file.c_str(), JoinCodes(report.MissingInSet).c_str());
+    if (end == LinkSession::TEnd::Interrupted) {
+        std::fprintf(stderr, "vantel-cli write: interrupted\n");
+        return kExitUsage;
+    }
+    if (end == LinkSession::TEnd::PortFailed) return kExitUsage;
+    if (job.Phase() != TJob::TPhase::Done) {
+        if (!failure.empty()) status = std::max(status, StatusOfFailure(failure));
+        if (job.Phase() == TJob::TPhase::Idle && report.Stations.empty())
+            std::fprintf(stderr, "no station written\n");
+        else if (!failure.empty())
+            std::fprintf(stderr, "writing stopped: %s\n", failure.c_str());
+        return std::max(status, kExitRefused);
+    }
+    for (const TStationWriteReport& s : report.Stations)
+        if (!s.Skipped.empty() || !s.Finished) status = std::max(status, kExitRefused);
+
+    if (o.verify) {
+        // Every written code read back: a difference is a station that did
+        // not keep what it acknowledged.
+        for (const TStationWriteReport& s : report.Stations) {
+            const std::string address = Address(s.InvNo + 1);
+            TStationTransferLink readLink(session.Inverters(), {});
+            TCompareJob check(&readLink, session.ReplyTimeMs(), o.selection.system);
+            readLink.SetHandler([&check](std::uint32_t w, std::int32_t l) { check.OnResponse(w, l); });
+            std::string why;
+            check.StartWithStation(s.InvNo, core.Dat, core.Cfg);
+            const auto e = session.Run(
+                check,
+                [&](const TDecision& d) {
+                    why = OneLine(d.Text);
+                    return d.Buttons == TMsgButtons::OK ? mrOK : mrCancel;
+                },
+                [&] {
+                    return "station " + address + ": verifying " + std::to_string(check.Position()) + "/" +
+                           std::to_string(check.Total());
+                });
+            if (e != LinkSession::TEnd::Finished || check.Phase() != TJob::TPhase::Done) {
+                std::fprintf(stderr, "station %s: verify failed: %s\n", address.c_str(),
+                             why.empty() ? "interrupted" : why.c_str());
+                status = std::max(status, why.empty() ? kExitUsage : StatusOfFailure(why));
+                continue;
+            }
+            const std::set<std::string> written(s.Written.begin(), s.Written.end());
+            int differences = 0;
+            for (const vantel::TCompareRow& row : vantel::CompareRows(check.Result().Lines, [](int) -> const std::vector<std::string>* { return nullptr; })) {
+                if (!written.count(row.Code)) continue;
+                ++differences;
+                std::fprintf(stderr, "station %s: %s differs: written %s, reads %s\n", address.c_str(),
+                             row.Code.c_str(), row.Source.c_str(), row.Destination.c_str());
+            }
+            for (const std::string& code : check.NotReturned()) {
+                if (!written.count(code)) continue;
+                ++differences;
+                std::fprintf(stderr, "station %s: %s could not be read back\n", address.c_str(), code.c_str());
+            }
+            if (differences) status = std::max(status, kExitRefused);
+            else std::printf("station %s: verified\n", address.c_str());
+        }
+    }
+    return status;
+}
+
+CliAction SetupWrite(CLI::App& cmd) {
+    auto o = std::make_shared<WriteOptions>();
+    cmd.add_option("FILE", o->file, "parameter data file (.prm) to write")->required()->type_name("FILE.prm");
+    AddLinkOptions(cmd, *o);
+    cmd.add_option("--station", o->stations, "stations to write, in this order (required)")->type_name("N[,M...]");
+    cmd.add_option("--mode", o->mode, "all codes (default), select (with --exclude) or the listed codes")
+        ->transform(OneOf("mode", {"all", "select", "list"}))
+        ->type_name("all|select|list");
+    AddGridSelectionOptions(cmd, o->selection);
+    cmd.add_option("--exclude", o->exclude, "mode select: groups of codes not written")
+        ->type_name("voltage,motor,option,maker,user,unlisted")
+        ->delimiter(',');
+    cmd.add_flag("--system", o->selection.system, "system mode: manufacturer codes too");
+    cmd.add_flag("--yes", o->yes, "write stations of another type or capacity too");
+    cmd.add_option("--on-refusal", o->onRefusal, "a refused code stops the writing (default) or is skipped")
+        ->transform(OneOf("answer", {"abort", "ignore"}))
+        ->type_name("abort|ignore");
+    cmd.add_flag("--verify", o->verify, "read every written code back and report differences");
+    cmd.add_option("--backup", o->backup, "first read each station's set into DIR")->type_name("DIR");
+    cmd.add_flag("--quiet", o->quiet, "no progress line");
+    cmd.footer("--range and --group choose the codes of --mode list as \"show\" lists them.\n"
+               "On a refusal or time-out, the codes written to each station before the stop are named.");
+    return [o] { return RunWrite(*o); };
+}
+
+const std::string kWriteUsage =
+    std::string("write LINK --station N[,M...] FILE.prm [--mode all|select|list [--range all|index|changed]\n"
+                "      [--group N]] [--exclude voltage,motor,option,maker,user,unlisted] [--system] [--yes]\n"
+                "      [--on-refusal abort|ignore] [--verify] [--backup DIR] [--quiet]\n") +
+    kLinkUsage;
+const CliRegistrar kRegisterWrite({"write", "write a data file to stations", kWriteUsage.c_str(), SetupWrite});
+
+}  // namespace
