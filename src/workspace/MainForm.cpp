@@ -35,6 +35,7 @@
 #include "workspace/PowerSus.h"
 #include "model/ParamEditorCore.h"
 #include "link/Inverters1.h"
+#include "printing/PrintForm1.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -200,7 +201,7 @@ void TMainForm::BuildMenus() {
     AddItem(file, "InvSaveItem", "&Write all parameters to inverter",
             "Download all parameters to inverter", Qt::Key_F5, nullptr)->setEnabled(false);
     file->addSeparator();
-    AddItem(file, "PrintItem", "&Print", "Execute printing", Qt::Key_F7, nullptr)->setEnabled(false);
+    AddItem(file, "PrintItem", "&Print", "Execute printing", Qt::Key_F7, [this] { PrintItemClick(); });
     file->addSeparator();
     AddItem(file, "FileExitItem", "E&xit", "Close application", {}, [this] { close(); });
 
@@ -314,7 +315,7 @@ void TMainForm::BuildToolBar() {
     AddToolButton("ToolBtnParamChg", "Edit", "Change job parameter", MakeGlyph(TGlyph::Edit),
                   Action(QStringLiteral("ChgParamItem")));
     AddToolButton("ToolBtnPrint", "Print", "Execute printing", MakeGlyph(TGlyph::Print),
-                  Action(QStringLiteral("PrintItem")))->setEnabled(false);
+                  Action(QStringLiteral("PrintItem")));
     toolBar_->addSeparator();
     AddToolButton("ToolBtnInv", "Inverter list", "Show Inverter list", MakeGlyph(TGlyph::InvList), nullptr);
     AddToolButton("ToolBtnDrive", "Operation mode", "Show operation mode", MakeGlyph(TGlyph::Drive), nullptr);
@@ -417,6 +418,8 @@ void TMainForm::UpdateMenuItems() {
     ToolButton(QStringLiteral("ToolBtnInvSave"))->setEnabled(s.Write);
     ToolButton(QStringLiteral("ToolBtnFileSave"))->setEnabled(s.ToolSave);
     ToolButton(QStringLiteral("ToolBtnParamChg"))->setEnabled(s.ToolEdit);
+    Action(QStringLiteral("PrintItem"))->setEnabled(s.Print);
+    ToolButton(QStringLiteral("ToolBtnPrint"))->setEnabled(s.Print);
 }
 
 TMDIChild* TMainForm::CreateEditorWindow(const QString& caption, int stationNo) {
@@ -740,4 +743,29 @@ void TMainForm::PowerSus1Resume() {
     wait.exec();
     if (inverters_) inverters_->KorvanTransmit1().SetSuspend(false);
     monitors_.StartShown();
+}
+
+void TMainForm::PrintItemClick() {
+    SetMonitorTimers(false);
+    TPrintSource source;
+    if (TMDIChild* c = ActiveEditor()) {
+        source.Editor = &c->Core();
+        source.EditorCaption = c->windowTitle().toStdString();
+        source.ActiveModelName = ActiveModelName;
+        source.ActiveStationNo = ActiveStationNo;
+        source.CompareTarget = CompareTarget;
+        source.CompareModelName = CompareModelName;
+        // The comparison page holds a result when its grid has data rows.
+        const TStringGrid* g = c->CompGrid();
+        for (int r = 1; r < g->RowCount(); ++r) {
+            if (g->Cell(0, r).isEmpty()) continue;
+            source.CompareRows.push_back({g->Cell(0, r).toStdString(), g->Cell(1, r).toStdString(),
+                                          g->Cell(2, r).toStdString(), g->Cell(3, r).toStdString()});
+        }
+    }
+    {
+        TPrintForm1 form(this, &sys_->KorvanIniFile1, std::move(source));
+        form.exec();
+    }
+    SetMonitorTimers(true);
 }

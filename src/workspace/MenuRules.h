@@ -5,6 +5,7 @@ struct TMenuState {
     bool Save, SaveAs, Copy, Paste, ChgParam, OpParam, Cascade, Tile, Minimize;
     bool Write;  // menu item and tool button
     bool ToolSave, ToolEdit;
+    bool Print;  // menu item and tool button
 };
 
 TMenuState ComputeMenuState(int editorWindows, bool readEnabled);
