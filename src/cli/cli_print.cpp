@@ -1,6 +1,7 @@
 // vantel-cli print FILE.prm --pdf OUT.pdf: the parameter list of a data file
-// as the print dialog prints it, into a PDF file, without a display. The
-// only command that needs Qt (GUI, for fonts and the PDF writer).
+// as the print dialog prints it, into a PDF file, without a display; with
+// --compare B.prm the comparison list of FILE against B instead. The only
+// command that needs Qt (GUI, for fonts and the PDF writer).
 #include <CLI/CLI.hpp>
 
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "Command.h"
 #include "RecordWriter.h"
 #include "model/CommaText.h"
+#include "model/CompareSets.h"
+#include "model/KorvanSerFile.h"
 #include "model/IniFile.h"
 #include "model/ParamEditorCore.h"
 #include "model/SysData1.h"
@@ -36,6 +40,7 @@ struct PrintOptions {
     std::optional<std::string> items;
     std::optional<int> columns;  // 0 auto, else the count
     std::optional<std::string> comment;
+    std::optional<std::string> compare;  // the destination data file
     bool system = false;
     RecordFormat format = RecordFormat::Text;
 };
@@ -79,6 +84,8 @@ int RunPrint(const PrintOptions& o) {
     const int range = o.range.value_or(prAll);
     if (o.group && range != prGroup && range != prWord)
         throw CliUsageError("--group: only with --range group or word");
+    if (o.compare && (o.range || o.group || o.items || o.columns))
+        throw CliUsageError("--compare: the comparison list has no print area, items or columns");
 
     const std::string& file = o.file;
     if (!vantel::FileExists(file)) return Fail(file + ": does not exist");
@@ -138,6 +145,34 @@ int RunPrint(const PrintOptions& o) {
     source.EditorCaption = QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
     source.ActiveModelName = core.ModelDisplayName();
 
+    TPrintKind kind = TPrintKind::Param;
+    TPrintInfo compInfo = sys.KorvanIniFile1.CompPrintInfo;
+    if (o.compare) {
+        // The comparison with a file, as the editor window's comparison page
+        // runs it, and its grid rows as the window shows them.
+        kind = TPrintKind::Comp;
+        const std::string& other = *o.compare;
+        TKorvanDatFile dest;
+        dest.FileName = other;
+        if (other.empty() || !vantel::FileExists(other) || !dest.LoadDat()) return Fail(other + " does not exist");
+        const vantel::TCompareResult result =
+            vantel::CompareSets(core.Cfg, core.Dat.Parameter, dest.Parameter, o.system);
+        const std::shared_ptr<const TKorvanSerFile> ser = core.SerFile();
+        std::unordered_map<int, std::vector<std::string>> lists;
+        const vantel::TTextListFn listFn = [&ser, &lists](int n) -> const std::vector<std::string>* {
+            auto it = lists.find(n);
+            if (it == lists.end()) it = lists.emplace(n, vantel::SplitTextList(ser.get(), n)).first;
+            return &it->second;
+        };
+        for (const vantel::TCompareRow& r : vantel::CompareRows(result.Lines, listFn))
+            source.CompareRows.push_back({r.Code, r.Name, r.Source, r.Destination});
+        source.CompareTarget = other;
+        source.CompareModelName = sys.FormatInvTypeName(dest.Management.InvType, dest.Management.Capacity,
+                                                        dest.Management.RomVer);
+        compInfo.PrintCount = 1;
+        if (o.comment) compInfo.HeaderCommOn = true;
+    }
+
     QPdfWriter writer(QString::fromStdString(o.pdf));
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setResolution(600);
@@ -147,7 +182,8 @@ int RunPrint(const PrintOptions& o) {
     frame.Width = page.width();
     frame.Height = page.height();
     TPrintJob job;
-    if (!PreparePrintJob(TPrintKind::Param, source, use, group, use.HeaderComment, frame, job, &message)) {
+    if (!PreparePrintJob(kind, source, kind == TPrintKind::Comp ? compInfo : use, group, use.HeaderComment, frame,
+                         job, &message)) {
         return Fail(message.Text);  // nothing drawn: the writer leaves no file behind
     }
     TGridPrinter printer;
@@ -178,15 +214,18 @@ CliAction SetupPrint(CLI::App& cmd) {
         ->transform(OneOf("columns", {"auto", "1", "2", "3"}))
         ->type_name("auto|1|2|3");
     cmd.add_option("--comment", o->comment, "the header's comment")->type_name("TEXT");
+    cmd.add_option("--compare", o->compare, "print the comparison of FILE with this data file instead")
+        ->type_name("B.prm");
     cmd.add_flag("--system", o->system, "system mode: manufacturer codes too");
     AddRecordFormatOptions(cmd, o->format);
     return [o] { return RunPrint(*o); };
 }
 
-const CliRegistrar kRegisterPrint({"print", "the printed parameter list of a data file, as PDF",
+const CliRegistrar kRegisterPrint({"print", "the printed parameter list of a data file, or a comparison, as PDF",
                                    "print FILE.prm --pdf OUT.pdf [--range all|group|word|changed] [--group N]\n"
                                    "       [--items name,range,default,status] [--columns auto|1|2|3]\n"
-                                   "       [--comment TEXT] [--system] [--csv|--json]",
+                                   "       [--comment TEXT] [--system] [--csv|--json]\n"
+                                   "   or: print FILE.prm --compare B.prm --pdf OUT.pdf [--comment TEXT] [--system]",
                                    SetupPrint});
 
 }  // namespace

@@ -465,6 +465,29 @@ print_options)
     rows=$(tail -n 1 "$tmp/out" | cut -d, -f3 | tr -d '\r')
     [ "$rows" -gt 0 ] && [ "$rows" -lt 327 ] || fail "changed rows: $rows"
     ;;
+print_comparison)
+    unset DISPLAY WAYLAND_DISPLAY
+    # Against a file: the destination's name and model on their header rows,
+    # one row per differing code, formatted as the editor shows values.
+    run print Data/Sample.prm --compare Data/Conveyor2.prm --pdf "$tmp/k.pdf" --csv
+    expect_ok
+    rows=$(tail -n 1 "$tmp/out" | cut -d, -f3 | tr -d '\r')
+    pdfinfo "$tmp/k.pdf" | grep -q '^Title: *Vantel Parameter comparison$' || fail "job title"
+    pdftotext -layout "$tmp/k.pdf" "$tmp/k.txt"
+    grep -q '^Verify destination file/Inverter : Data/Conveyor2.prm$' "$tmp/k.txt" || fail "destination row"
+    grep -q '^Destination Inverter type: MN21S-0.75-2EU$' "$tmp/k.txt" || fail "destination model"
+    grep -q 'Verify source comment' "$tmp/k.txt" && fail "a source comment for a file"
+    grep -qE '^F03 +Maximum output frequency +70\.0Hz +50\.0Hz$' "$tmp/k.txt" || fail "F03 row"
+    [ "$(grep -cE '^[A-Za-z][0-9][0-9] ' "$tmp/k.txt")" = "$rows" ] || fail "rows: $rows"
+    # A set against itself: the header row only.
+    run print Data/Sample.prm --compare Data/Sample.prm --pdf "$tmp/same.pdf" --json
+    expect_ok
+    expect_json 'd[0]["rows"] == "0" and d[0]["pages"] == "1"'
+    run print Data/Sample.prm --compare missing.prm --pdf "$tmp/m.pdf"
+    expect_error "missing.prm does not exist"
+    run print Data/Sample.prm --compare Data/Conveyor2.prm --pdf "$tmp/m.pdf" --range changed
+    expect_usage "--compare with a print area"
+    ;;
 print_refusals)
     unset DISPLAY WAYLAND_DISPLAY
     run print Data/Sample.prm --pdf "$tmp/x.pdf" --columns 3
