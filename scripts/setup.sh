@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-liberation
   xvfb xauth x11-apps
   dbus
+  poppler-utils
   desktop-file-utils appstream shared-mime-info libxml2-utils groff-base man-db
 )
 

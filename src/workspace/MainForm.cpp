@@ -42,6 +42,7 @@
 #include "transfer/ParamComp1.h"
 #include "transfer/ReadInvSel1.h"
 #include "transfer/WriteInvSel1.h"
+#include "printing/PrintForm1.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -219,9 +220,8 @@ void TMainForm::BuildMenus() {
             "Read all parameter from inverter", Qt::Key_F4, [this] { InvOpenItemClick(); });
     AddItem(file, "InvSaveItem", "&Write all parameters to inverter",
             "Download all parameters to inverter", Qt::Key_F5, [this] { InvSaveItemClick(); });
-    // Printing comes with its own window; until then it is disabled.
     file->addSeparator();
-    AddItem(file, "PrintItem", "&Print", "Execute printing", Qt::Key_F7, nullptr)->setEnabled(false);
+    AddItem(file, "PrintItem", "&Print", "Execute printing", Qt::Key_F7, [this] { PrintItemClick(); });
     file->addSeparator();
     AddItem(file, "FileExitItem", "E&xit", "Close application", {}, [this] { close(); });
 
@@ -335,7 +335,7 @@ void TMainForm::BuildToolBar() {
     AddToolButton("ToolBtnParamChg", "Edit", "Change job parameter", MakeGlyph(TGlyph::Edit),
                   Action(QStringLiteral("ChgParamItem")));
     AddToolButton("ToolBtnPrint", "Print", "Execute printing", MakeGlyph(TGlyph::Print),
-                  Action(QStringLiteral("PrintItem")))->setEnabled(false);
+                  Action(QStringLiteral("PrintItem")));
     toolBar_->addSeparator();
     AddToolButton("ToolBtnInv", "Inverter list", "Show Inverter list", MakeGlyph(TGlyph::InvList), nullptr);
     AddToolButton("ToolBtnDrive", "Operation mode", "Show operation mode", MakeGlyph(TGlyph::Drive), nullptr);
@@ -451,6 +451,8 @@ void TMainForm::UpdateMenuItems() {
     ToolButton(QStringLiteral("ToolBtnInvSave"))->setEnabled(s.Write);
     ToolButton(QStringLiteral("ToolBtnFileSave"))->setEnabled(s.ToolSave);
     ToolButton(QStringLiteral("ToolBtnParamChg"))->setEnabled(s.ToolEdit);
+    Action(QStringLiteral("PrintItem"))->setEnabled(s.Print);
+    ToolButton(QStringLiteral("ToolBtnPrint"))->setEnabled(s.Print);
 }
 
 TMDIChild* TMainForm::CreateEditorWindow(const QString& caption, int stationNo) {
@@ -845,4 +847,29 @@ void TMainForm::CreateDriveWindow() {
         drvForm1_->raise();
         drvForm1_->activateWindow();
     });
+}
+
+void TMainForm::PrintItemClick() {
+    SetMonitorTimers(false);
+    TPrintSource source;
+    if (TMDIChild* c = ActiveEditor()) {
+        source.Editor = &c->Core();
+        source.EditorCaption = c->windowTitle().toStdString();
+        source.ActiveModelName = ActiveModelName;
+        source.ActiveStationNo = ActiveStationNo;
+        source.CompareTarget = CompareTarget;
+        source.CompareModelName = CompareModelName;
+        // The comparison page holds a result when its grid has data rows.
+        const TStringGrid* g = c->CompGrid();
+        for (int r = 1; r < g->RowCount(); ++r) {
+            if (g->Cell(0, r).isEmpty()) continue;
+            source.CompareRows.push_back({g->Cell(0, r).toStdString(), g->Cell(1, r).toStdString(),
+                                          g->Cell(2, r).toStdString(), g->Cell(3, r).toStdString()});
+        }
+    }
+    {
+        TPrintForm1 form(this, &sys_->KorvanIniFile1, std::move(source));
+        form.exec();
+    }
+    SetMonitorTimers(true);
 }

@@ -80,6 +80,8 @@ public:
     void CopyItemClick() override;
     void PasteItemClick() override;
     void ChgParamItemClick();
+    // Opens the print dialog on the active editor window's set.
+    void PrintItemClick();
     void WindowCascadeItemClick();
     void WindowTileItemClick();
     void WindowMinimizeItemClick();

@@ -8,5 +8,8 @@ TMenuState ComputeMenuState(int editorWindows, bool readEnabled) {
     s.ToolSave = s.ToolEdit = any;
     s.Read = readEnabled;
     s.Write = readEnabled && any;
+    // Printing without an editor window still reaches the alarm page; the
+    // dialog says when there is no set to print.
+    s.Print = true;
     return s;
 }

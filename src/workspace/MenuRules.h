@@ -6,6 +6,7 @@ struct TMenuState {
     bool Read;   // menu item and tool button: as reading is possible
     bool Write;  // menu item and tool button
     bool ToolSave, ToolEdit;
+    bool Print;  // menu item and tool button
 };
 
 TMenuState ComputeMenuState(int editorWindows, bool readEnabled);

@@ -452,6 +452,87 @@ monitor --demo --station 1 --interval 10|--interval: bad value "10"
 monitor --demo --port /dev/null --station 1|--demo and --port exclude each other
 CASES
     ;;
+print_sample_to_pdf)
+    # The parameter list of the shipped set, read back from the PDF: the job
+    # title, the header rows, the column titles on every page and the cells
+    # as "show" gives them.
+    unset DISPLAY WAYLAND_DISPLAY
+    run print Data/Sample.prm --pdf "$tmp/s.pdf" --columns 1 --comment "Line 3"
+    expect_ok
+    pages=$(pdfinfo "$tmp/s.pdf" | sed -n 's/^Pages: *//p')
+    printf 'pdf\tpages\trows\n%s\t%s\t%s\n' "$tmp/s.pdf" "$pages" 327 | diff - "$tmp/out" || fail "record"
+    [ "$pages" -gt 1 ] || fail "one page only"
+    pdfinfo "$tmp/s.pdf" | grep -q '^Title: *Vantel parameter list$' || fail "job title"
+    pdftotext -layout "$tmp/s.pdf" "$tmp/s.txt"
+    grep -q "^File/Inverter: $prog/Data/Sample.prm" "$tmp/s.txt" || fail "file row"
+    grep -q '^Type: *VX21S-30-4' "$tmp/s.txt" || fail "type row"
+    grep -q '^Comment: *Line 3 .*Page\. *1$' "$tmp/s.txt" || fail "comment and page"
+    [ "$(grep -c '^Edit *Code *Name *Setting range *Default *Data$' "$tmp/s.txt")" = "$pages" ] ||
+        fail "the column titles not on every page"
+    run show Data/Sample.prm
+    for code in F03 E20 P02; do
+        want=$(awk -F'\t' -v c="$code" '$2 == c {print $3 " " $6}' "$tmp/out")
+        [ -n "$want" ] || fail "no $code in show"
+        got=$(grep -E "^ *\*? *$code " "$tmp/s.txt" | sed -E 's/ {2,}/ /g')
+        case $got in *"${want%% *}"*) ;; *) fail "$code name: $got / $want" ;; esac
+        case $got in *"${want##* }"*) ;; *) fail "$code data: $got / $want" ;; esac
+    done
+    ;;
+print_options)
+    unset DISPLAY WAYLAND_DISPLAY
+    # Group E in three blocks of code, change status and data only.
+    run print Data/Sample.prm --pdf "$tmp/e.pdf" --range group --group 1 --items status --columns 3 --json
+    expect_ok
+    expect_json 'd[0]["pages"] == "1" and int(d[0]["rows"]) > 10'
+    pdftotext -layout "$tmp/e.pdf" "$tmp/e.txt"
+    grep -q '^Edit *Code *Data *Edit *Code *Data *Edit *Code *Data$' "$tmp/e.txt" || fail "three blocks"
+    grep -q 'Setting range' "$tmp/e.txt" && fail "setting range printed"
+    grep -oE '\b[FCPHAo][0-9][0-9]\b' "$tmp/e.txt" | grep -q . && fail "a code of another group"
+    # Changed from default: fewer rows than all.
+    run print Data/Sample.prm --pdf "$tmp/c.pdf" --range changed --csv
+    expect_ok
+    rows=$(tail -n 1 "$tmp/out" | cut -d, -f3 | tr -d '\r')
+    [ "$rows" -gt 0 ] && [ "$rows" -lt 327 ] || fail "changed rows: $rows"
+    ;;
+print_comparison)
+    unset DISPLAY WAYLAND_DISPLAY
+    # Against a file: the destination's name and model on their header rows,
+    # one row per differing code, formatted as the editor shows values.
+    run print Data/Sample.prm --compare Data/Conveyor2.prm --pdf "$tmp/k.pdf" --csv
+    expect_ok
+    rows=$(tail -n 1 "$tmp/out" | cut -d, -f3 | tr -d '\r')
+    pdfinfo "$tmp/k.pdf" | grep -q '^Title: *Vantel Parameter comparison$' || fail "job title"
+    pdftotext -layout "$tmp/k.pdf" "$tmp/k.txt"
+    grep -q '^Verify destination file/Inverter : Data/Conveyor2.prm$' "$tmp/k.txt" || fail "destination row"
+    grep -q '^Destination Inverter type: MN21S-0.75-2EU$' "$tmp/k.txt" || fail "destination model"
+    grep -q 'Verify source comment' "$tmp/k.txt" && fail "a source comment for a file"
+    grep -qE '^F03 +Maximum output frequency +70\.0Hz +50\.0Hz$' "$tmp/k.txt" || fail "F03 row"
+    [ "$(grep -cE '^[A-Za-z][0-9][0-9] ' "$tmp/k.txt")" = "$rows" ] || fail "rows: $rows"
+    # A set against itself: the header row only.
+    run print Data/Sample.prm --compare Data/Sample.prm --pdf "$tmp/same.pdf" --json
+    expect_ok
+    expect_json 'd[0]["rows"] == "0" and d[0]["pages"] == "1"'
+    run print Data/Sample.prm --compare missing.prm --pdf "$tmp/m.pdf"
+    expect_error "missing.prm does not exist"
+    run print Data/Sample.prm --compare Data/Conveyor2.prm --pdf "$tmp/m.pdf" --range changed
+    expect_usage "--compare with a print area"
+    ;;
+print_refusals)
+    unset DISPLAY WAYLAND_DISPLAY
+    run print Data/Sample.prm --pdf "$tmp/x.pdf" --columns 3
+    expect_error "Font too large"
+    [ -e "$tmp/x.pdf" ] && fail "a file was left"
+    run print Data/Sample.prm --pdf "$tmp/x.pdf" --group 1
+    expect_usage "--group without a list"
+    run print Data/Sample.prm --pdf "$tmp/x.pdf" --items name,colour
+    expect_usage "bad item"
+    run print Data/Sample.prm --pdf "$tmp/x.pdf" --range word --group 9
+    expect_usage "group beyond the list"
+    run print Data/Sample.prm
+    expect_usage "no --pdf"
+    run print missing.prm --pdf "$tmp/x.pdf"
+    expect_error "missing.prm: does not exist"
+    ;;
 *)
     echo "unknown case $name" >&2
     exit 2

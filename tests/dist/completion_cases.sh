@@ -48,9 +48,11 @@ vantel-cli set --protocol-at-exit|keep keypad rtu
 vantel-cli show --range|all changed index
 vantel-cli get --stop|1 2
 vantel-cli sniff --parity|even none odd
-vantel-cli help|backup compare get model monitor read set show sniff write
+vantel-cli help|alarm backup compare get model monitor print read set show sniff trace write
 vantel-cli write --mode|all list select
 vantel-cli write --on-refusal|abort ignore
+vantel-cli print --range|all changed group word
+vantel-cli print --columns|1 2 3 auto
 vantel-sim --line|7E1 7N2 7O1 8E1 8N1 8N2 8O1
 vantel-sim --fault|bcc extra forget missing nak= other silence
 CASES

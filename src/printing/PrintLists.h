@@ -1,0 +1,105 @@
+#pragma once
+// The three printed lists — the parameter list of an editor window's set,
+// its comparison result and the alarm information — turned into a grid for
+// TGridPrinter, with the page header of each list. What the print dialog,
+// its preview and vantel-cli print share; nothing here asks the user: what
+// must be said comes back as a TUserMessage.
+#include <QDateTime>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/KorvanIniFile.h"
+#include "model/UserMessage.h"
+#include "printing/GridPrinter.h"
+
+class TParamEditorCore;
+struct TAlarmPrintData;
+class QPainter;
+
+enum class TPrintKind { Param = 0, Comp = 1, Alarm = 2 };
+
+// The print job's name of each list.
+extern const std::array<const char*, 3> kPrintTitles;
+// The print areas of the parameter list.
+extern const std::array<const char*, 4> kPrintRangeNames;
+enum TPrintRange { prAll = 0, prGroup = 1, prWord = 2, prChanged = 3 };
+
+// What the main window hands to printing.
+struct TPrintSource {
+    TParamEditorCore* Editor = nullptr;  // the active editor window's set; null: none
+    std::string EditorCaption;
+    std::string ActiveModelName;
+    int ActiveStationNo = -1;            // -1: the set came from a file
+    // The compare grid's data rows (code, name, source, destination).
+    std::vector<std::array<std::string, 4>> CompareRows;
+    std::string CompareTarget, CompareModelName;
+    const TAlarmPrintData* Alarm = nullptr;  // null: no alarm window data
+};
+
+// The page the lists are laid out on, in screen pixels, and the margins of
+// the print dialog's printer.
+struct TPageFrame {
+    double Width = 794, Height = 1123;  // A4 at 96 dpi
+    int Left = 60, Right = 15, Top = 63, Bottom = 30, HeaderMargin = 15, LineHeight = 24;
+};
+
+// Entries of the group list for a print area: the configuration's non-empty
+// groups as "F : Fundamental functions" (without a set: 9 names in system
+// mode, 7 otherwise), the nine index categories, or none.
+std::vector<std::string> PrintGroupItems(const TParamEditorCore* core, int range, bool sysMode);
+
+// Keeps the rows (header first) of the chosen print area; groupText is the
+// chosen entry of the group list. Texts are trimmed.
+using TPrintRow = std::array<std::string, 7>;
+std::vector<TPrintRow> FilterPrintRows(const std::vector<TPrintRow>& rows, int range,
+                                       const std::string& groupText,
+                                       const std::vector<std::string>& wordEntries);
+
+// Column blocks the parameter list is printed in (1..3) for a block width.
+int ColumnBlocks(const TPrintInfo& info, int blockWidth, const TPageFrame& frame);
+
+// Metrics of a font as the screen draws it.
+QFontMetricsF ScreenFontMetrics(const QFont& font, double screenDpi);
+
+struct THeaderText {
+    std::vector<QString> Left;  // by header row; empty rows are not drawn
+    int RightRow = 2;           // row of the date, time and page text
+};
+// The header rows of a list. comment: the parameter page's comment text.
+THeaderText HeaderRows(TPrintKind kind, const TPrintSource& source, const std::string& comment,
+                       bool commentOn);
+// The right-hand text from the enabled parts: date, time, page.
+QString RightHeaderText(const QDateTime& when, bool date, bool time, bool page, int pageNo);
+
+// A prepared list, ready for the grid printer.
+struct TPrintJob {
+    TPrintKind Kind = TPrintKind::Param;
+    TPrintGrid Grid;
+    THeaderText Header;
+    TPrintInfo Info;
+    QDateTime When;
+    std::string Title;
+    // The page it was laid out for; its top margin leaves room for the header.
+    TPageFrame Frame;
+    // Margins (the preview's left margin is 15), the header routine and the
+    // cell colours on the printer.
+    void Setup(TGridPrinter& printer, bool preview) const;
+    // Draws the page header (left rows, right-hand text) into area.
+    void DrawHeader(QPainter& p, int page, int left, int tableRight, int headerTop, double screenDpi) const;
+};
+
+// Fills job for kind from source. False with *message ("No job parameter",
+// "No alarm information", "Font too large", caption "Warning", or the
+// editor's own error) when there is nothing to print. info: the page's
+// print settings; comment and commentOn from the parameter page.
+bool PreparePrintJob(TPrintKind kind, const TPrintSource& source, const TPrintInfo& info,
+                     int groupIndex, const std::string& comment, const TPageFrame& frame,
+                     TPrintJob& job, TUserMessage* message, double screenDpi = ScreenDpi());
+
+// 0x00BBGGRR as a colour.
+QColor ColorFromBgr(std::int32_t bgr);
