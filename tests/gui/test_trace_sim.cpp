@@ -153,6 +153,12 @@ private slots:
 
         const QByteArray shot = qgetenv("VANTEL_TREND_SHOT");
         if (!shot.isEmpty()) {
+            // A longer trend at "1s", where the station keeps up with the period.
+            page->XCmb()->setCurrentIndex(2);
+            emit page->XCmb()->activated(2);
+            page->TraceBtn()->click();
+            QTest::qWait(6000);
+            page->TraceBtn()->click();
             drv->raise();
             QTest::qWait(300);
             QVERIFY(drv->grab().save(QString::fromLocal8Bit(shot)));
