@@ -593,6 +593,7 @@ TEST(CliTrace, SilentStationEndsWithTimeOutAndUsageErrorsWithOne) {
         EXPECT_EQ(u.status, 1) << c.says << "\n" << Describe(u);
         EXPECT_NE(u.err.find(c.says), std::string::npos) << Describe(u);
     }
+}
 
 TEST(CliLink, MonitorShowsARunningStationAndEndsOnATimeOut) {
     Sim sim({});
