@@ -191,6 +191,10 @@ int TKorvanInverter::MonitorState(int itemNo) const {
     return itemNo >= 0 && itemNo <= 48 ? monitorState_[itemNo] : msNotRead;
 }
 
+void TKorvanInverter::SetMonitorState(int itemNo, int state) {
+    if (itemNo >= 0 && itemNo <= 48) monitorState_[itemNo] = state;
+}
+
 void TKorvanInverter::ResetMonitorStates() { monitorState_.fill(msNotRead); }
 
 void TKorvanInverter::TransmitReceive(TKorvanTransmit& e) {

@@ -86,6 +86,8 @@ public:
     int GetCommandValue(int ItemNo) const;
     int GetParamValue(const std::string& Code) const;
     int MonitorState(int ItemNo) const;
+    // The trace marks an item 0 when it queues a read, 2 when it takes the value.
+    void SetMonitorState(int ItemNo, int state);
     void ResetMonitorStates();
 
     // The engine has ended this station's exchange (UI thread).

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@
 #include "jobs/StationDriveLink.h"
 #include "link/Inverters1.h"
 #include "model/SysData1.h"
+#include "operation/TracePanel.h"
 
 namespace {
 
@@ -78,6 +80,8 @@ TDrvForm1::TDrvForm1(TViewHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     if (TInverters1* inv = host_.Inverters()) {
         auto link = std::make_unique<TStationDriveLink>(*inv, [this] { host_.CancelRunningOperations(); });
         link->OnResponse = [this](std::uint32_t w, std::int32_t l) {
+            // A time-out stops the trend until the station is set up again.
+            if (l == 0 && isVisible()) trace_->Interrupt();
             job_->OnResponse(w, l);
             Settle();
         };
@@ -128,6 +132,7 @@ void TDrvForm1::Build() {
     head->addWidget(cmbLink_, 1);
     top->addLayout(head);
     connect(cmbInvNo_, &QComboBox::activated, this, [this](int i) {
+        trace_->Interrupt();
         job_->SelectStation(i);
         Settle();
     });
@@ -140,6 +145,14 @@ void TDrvForm1::Build() {
     pages_->setObjectName(QStringLiteral("Pages"));
     // The maintenance, trend and tuning pages join here when they exist.
     pages_->addTab(BuildOperationPage(), QStringLiteral("Operation mode"));
+    trace_ = new TTracePage(host_, this);
+    trace_->setProperty("drivePage", static_cast<int>(PageTrending));
+    pages_->addTab(trace_, QStringLiteral("Real time trending"));
+    // No page change while a trace runs.
+    connect(trace_, &TTracePage::RunningChanged, this, [this](bool on) { pages_->tabBar()->setEnabled(!on); });
+    connect(trace_, &TTracePage::StatusText, this, [this](const QString& t) {
+        if (panels_[1]) panels_[1]->setText(t);
+    });
     top->addWidget(pages_, 1);
 
     // Bottom panel.
@@ -465,7 +478,13 @@ void TDrvForm1::Mirror() {
     p.setColor(QPalette::WindowText, ColourOf(j.ConditionColour()));
     txtCondition_->setPalette(p);
     panels_[0]->setText(Q(j.RemoteText()));
-    for (int i = 0; i < pages_->count(); ++i) pages_->setTabVisible(i, j.TabVisible(static_cast<TDrivePage>(i)));
+    for (int i = 0; i < pages_->count(); ++i)
+        pages_->setTabVisible(i, j.TabVisible(static_cast<TDrivePage>(pages_->widget(i)->property("drivePage").toInt())));
+    // The trend follows the station once it is set up.
+    if (!j.SetupMode()) {
+        if (trace_->Job().Station() != j.CurrentInvNo()) trace_->SetStation(j.CurrentInvNo());
+        trace_->Resume();
+    }
     mirroring_ = false;
 }
 
@@ -494,6 +513,7 @@ void TDrvForm1::showEvent(QShowEvent* e) {
 void TDrvForm1::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     if (e->spontaneous()) return;  // minimised, not hidden
+    trace_->Stop();
     if (job_->Visible()) job_->Hide();
     // The main window's own edit mode again.
     host_.SetEditMode(host_.EditModeOverwrite());
@@ -555,6 +575,7 @@ void TDrvForm1::SetMinimized(bool minimise) {
 void TDrvForm1::CloseWindow() {
     StorePlacement();
     job_->Close();
+    trace_->Close();
     hide();
 }
 

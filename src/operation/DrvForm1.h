@@ -15,6 +15,7 @@ class TViewHost;
 class TBarMeter;
 class TLamp;
 class TFreqEntry;
+class TTracePage;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -59,6 +60,7 @@ public:
     QCheckBox* ChkBroadcast() const { return chkBroadcast_; }
     TFreqEntry* EdSpeed() const { return edSpeed_; }
     QString StatusText(int panel) const;
+    TTracePage* TracePage() const { return trace_; }
 
 signals:
     // Shown or hidden: the main window checks its menu item.
@@ -114,4 +116,5 @@ private:
     QLabel* txtCondition_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     std::array<QLabel*, 2> panels_{};
+    TTracePage* trace_ = nullptr;
 };

@@ -53,6 +53,7 @@ vantel-cli write --mode|all list select
 vantel-cli write --on-refusal|abort ignore
 vantel-cli print --range|all changed group word
 vantel-cli print --columns|1 2 3 auto
+vantel-cli trace --period|10000 1000 100 200 20 500 50
 vantel-sim --line|7E1 7N2 7O1 8E1 8N1 8N2 8O1
 vantel-sim --fault|bcc extra forget missing nak= other silence
 CASES

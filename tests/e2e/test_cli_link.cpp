@@ -409,6 +409,58 @@ TEST(CliLink, DefaultsComeFromTheSettingsFileWhichStaysUntouched) {
     std::system(("rm -rf " + dir).c_str());
 }
 
+// vantel-cli trace: the trend's sample step against the simulator, written
+// as CSV; a station that falls silent ends the recording with status 3.
+TEST(CliTrace, RecordsChannelsOnTheSampleClockIntoACsvFile) {
+    Sim sim({});
+    const std::string path = ::testing::TempDir() + "vantel_trace_e2e.csv";
+    const RunResult r = Cli("trace", sim, {"--channels", "10,0", "--period", "100", "--duration", "2", "-o", path});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    EXPECT_NE(r.out.find("file=" + path + "\nsamples="), std::string::npos) << r.out;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "Time [ms],Output frequency [%],Output frequency raw,DC link voltage [V],DC link voltage raw");
+    int rows = 0, fresh = 0;
+    long last = 0;
+    while (std::getline(in, line)) {
+        const long t = std::stol(line.substr(0, line.find(',')));
+        // On the schedule of the start: one sample per 100 ms slot.
+        EXPECT_GT(t / 100, last / 100) << line;
+        last = t;
+        ++rows;
+        if (line.find(",282.00,282") != std::string::npos) ++fresh;
+    }
+    EXPECT_GE(rows, 18);
+    EXPECT_LE(rows, 20);
+    EXPECT_GE(fresh, rows - 3);  // the first sample is a gap; the station keeps up at 100 ms
+    std::remove(path.c_str());
+}
+
+TEST(CliTrace, SilentStationEndsWithTimeOutAndUsageErrorsWithOne) {
+    Sim sim({"--fault", "silence:code=M21"});
+    const std::string path = ::testing::TempDir() + "vantel_trace_silent.csv";
+    const RunResult r = Cli("trace", sim, {"--channels", "10", "--period", "100", "--duration", "3", "-o", path});
+    EXPECT_EQ(r.status, 3) << Describe(r);
+    EXPECT_NE(r.err.find("Communication timeout error"), std::string::npos) << Describe(r);
+    EXPECT_TRUE(std::ifstream(path).good());
+    std::remove(path.c_str());
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--channels", "11", "-o", path}, "is not a channel"},
+        {{"--period", "30", "-o", path}, "--period is one of"},
+        {{"--duration", "0", "-o", path}, "--duration"},
+        {{}, "--output is required"},
+    };
+    for (const auto& c : cases) {
+        const RunResult u = Cli("trace", sim, c.args);
+        EXPECT_EQ(u.status, 1) << c.says << "\n" << Describe(u);
+        EXPECT_NE(u.err.find(c.says), std::string::npos) << Describe(u);
+    }
+}
+
 TEST(CliLink, MonitorShowsARunningStationAndEndsOnATimeOut) {
     Sim sim({});
     ASSERT_FALSE(sim.Path().empty());

@@ -1,0 +1,317 @@
+#include "jobs/TraceJob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "model/IniFile.h"
+#include "model/KorvanSerFile.h"
+#include "model/SysData1.h"
+
+// Full scale: 20000 is the maximum frequency or 200 %; the torque current
+// and flux commands reach the top edge at 10000.
+const std::array<TTraceChannel, TTraceJob::kChannels> TTraceJob::kChannelTable = {{
+    {"CheckSpeed", "Output frequency", "Full scale : Max. frequency", 0x000000, 9, 9, 20000, 200.0, "%"},
+    {"CheckTrq", "Torque", "Full scale : 200%", 0x800080, 7, 7, 20000, 100.0, "%"},
+    {"CheckTrqCurrent", "Torque current", "Full scale : 200%", 0xFF00FF, 8, 8, 20000, 100.0, "%"},
+    {"CheckMotorOut", "Motor output", "Full scale : 200%", 0x0000FF, 10, 10, 20000, 100.0, "%"},
+    {"CheckOutCurrent", "Output current", "Full scale : 200%", 0xFFFF00, 11, 11, 20000, 100.0, "%"},
+    {"CheckOutVolt", "Output voltage", "Full scale : 600V", 0x00FF00, 12, 12, 6000, 10.0, "V"},
+    {"CheckCmdSpeed", "Frequency command", "Full scale : Max. frequency", 0xFF0000, 1, 5, 20000, 200.0, "%"},
+    {"CheckCmdTrq", "Torque command", "Full scale : 200%", 0x008000, 2, 2, 20000, 100.0, "%"},
+    {"CheckCmdTrqCurrent", "Torque current command", "Full scale : 200%", 0x808080, 3, 3, 10000, 100.0, "%"},
+    {"CheckCmdMagnetic", "Magnetic flux command", "Full scale : 200%", 0x808000, 4, 4, 10000, 100.0, "%"},
+    {"CheckMidVoltage", "DC link voltage", "Full scale : 1000V", 0xFF8000, 21, 21, 1000, 1.0, "V"},
+}};
+
+const std::array<const char*, 7> TTraceJob::kTimeBaseItems = {"200ms", "500ms", "1s", "2s",
+                                                               "5s", "10s", "100s"};
+const std::array<int, 7> TTraceJob::kTimeBases = {200, 500, 1000, 2000, 5000, 10000, 100000};
+
+namespace {
+
+std::array<bool*, TTraceJob::kChannels> CheckFields(TTraceParam& p) {
+    return {&p.Speed,  &p.Trq,      &p.TrqCurrent, &p.MotorOut,      &p.OutCurrent,  &p.OutVolt,
+            &p.CmdSpeed, &p.CmdTrq, &p.CmdTrqCurrent, &p.CmdMagnetic, &p.MidVoltage};
+}
+
+int ClampIndex(int i) { return std::clamp(i, 0, static_cast<int>(TTraceJob::kTimeBases.size()) - 1); }
+
+}  // namespace
+
+TTraceJob::TTraceJob(TSysData1& sys, TTraceLink& link, int dataHistory)
+    : sys_(sys), link_(link), history_(std::max(1, dataHistory)) {
+    TTraceParam& p = sys_.KorvanIniFile1.TraceParam;
+    const auto fields = CheckFields(p);
+    for (int i = 0; i < kChannels; ++i) checked_[i] = *fields[i];
+    xdiv_ = ClampIndex(p.Xdiv);
+    displayItem_ = p.Item;
+    if (p.TimeLimit > 0) timeLimit_ = p.TimeLimit;
+    enabled_.fill(true);
+    interval_ = kTimeBases[xdiv_];
+    samples_.assign(history_ + 1, TSample{});
+    times_.assign(history_ + 1, 0);
+}
+
+void TTraceJob::ApplySeries(const TKorvanSerFile* ser) {
+    for (int i = 0; i < kChannels; ++i) enabled_[i] = ser ? ser->SwM(kChannelTable[i].LabelItem) : true;
+    useM6_ = ser ? ser->SwM(6) : false;
+    for (int i = 0; i < kChannels; ++i) on_[i] = running_ ? on_[i] && enabled_[i] : false;
+    Changed();
+}
+
+void TTraceJob::SetChannelChecked(int ch, bool on) {
+    if (ch < 0 || ch >= kChannels) return;
+    checked_[ch] = on;
+    // A running trace takes the change at its next sample: a channel turned
+    // off records "not recorded" from then on, which breaks its line.
+    if (running_) on_[ch] = enabled_[ch] && on;
+    Changed();
+}
+
+void TTraceJob::SetTimeBaseIndex(int index, std::int64_t nowMs) {
+    xdiv_ = ClampIndex(index);
+    if (running_) {
+        StopTrace();
+        StartTrace(nowMs);
+    } else {
+        Changed();
+    }
+}
+
+void TTraceJob::Toggle(std::int64_t nowMs) {
+    if (running_) StopTrace();
+    else StartTrace(nowMs);
+}
+
+bool TTraceJob::StartTrace(std::int64_t nowMs) {
+    if (running_ || invNo_ < 0) return false;
+    running_ = true;
+    ClearHistory();
+    interval_ = kTimeBases[xdiv_];
+    for (int i = 0; i < kChannels; ++i) on_[i] = enabled_[i] && checked_[i];
+    startMs_ = nowMs;
+    nextSlot_ = 1;
+    drawnPeriods_ = 0;
+    dropped_ = skipped_ = 0;
+    SetPhase(TPhase::Running);
+    SetStatusText("Excuting trending");
+    if (OnRunningChanged) OnRunningChanged(true);
+    Changed();
+    return true;
+}
+
+void TTraceJob::StopTrace() {
+    if (!running_) return;
+    running_ = false;
+    SetPhase(TPhase::Idle);
+    SetStatusText("");
+    link_.DropUnaddressedCommands();
+    link_.CancelRunningOperations();
+    link_.ResetMonitorStates();
+    if (OnRunningChanged) OnRunningChanged(false);
+    Changed();
+}
+
+void TTraceJob::Tick(std::int64_t nowMs) {
+    if (!running_) return;
+    if (inTick_) {
+        ++dropped_;
+        return;
+    }
+    if (nowMs < NextDueMs()) return;
+    inTick_ = true;
+    SampleStep(nowMs);
+    // The next slot after now: a late tick skips the slots it missed rather
+    // than queueing them.
+    const std::int64_t slot = (nowMs - startMs_) / PeriodMs() + 1;
+    skipped_ += static_cast<int>(slot - nextSlot_ - 1);
+    nextSlot_ = slot;
+    inTick_ = false;
+}
+
+int TTraceJob::ChannelValue(int ch) const {
+    if (ch == 0) {
+        if (useM6_) return link_.MonitorValue(invNo_, 6);
+        const int f03 = link_.ParamValue(invNo_, "F03");
+        if (f03 == 0) return 0;
+        const long long v = static_cast<long long>(link_.MonitorValue(invNo_, 9) & 0xFFFF) * 200 / f03;
+        return static_cast<int>(link_.MonitorSign9(invNo_) == "-" ? -v : v);
+    }
+    return link_.MonitorValue(invNo_, kChannelTable[ch].Item);
+}
+
+void TTraceJob::SampleStep(std::int64_t nowMs) {
+    bool incomplete = false;
+    for (int i = 0; i < kChannels; ++i) {
+        if (!on_[i]) {
+            current_[i] = kNotRecorded;
+            continue;
+        }
+        const int item = i == 0 && useM6_ ? 6 : kChannelTable[i].Item;
+        const int state = link_.MonitorState(invNo_, item);
+        if (state == 1) {
+            current_[i] = std::min(ChannelValue(i), kGap);
+            link_.SetMonitorState(invNo_, item, 2);
+        } else {
+            // Still outstanding (0), refused or consumed (2), never read (3).
+            current_[i] = kGap;
+            if (state == 0) incomplete = true;
+        }
+    }
+    // A station slower than the sample period: no reads pile up behind the
+    // outstanding ones.
+    if (!incomplete) QueueReads();
+    ++sampleIndex_;
+    const int pos = sampleIndex_ % history_;
+    samples_[pos] = current_;
+    times_[pos] = nowMs - startMs_;
+}
+
+void TTraceJob::QueueReads() {
+    const int timeout = sys_.KorvanIniFile1.TransmitInfo.AnsInterval;
+    for (int i = 0; i < kChannels; ++i) {
+        if (!on_[i] || !enabled_[i] || !checked_[i]) continue;
+        if (i == 0 && !useM6_) {
+            link_.SetMonitorState(invNo_, 9, 0);
+            link_.ReadMonitor(invNo_, 9, timeout);
+            link_.ReadFunctionCode(invNo_, "F03", timeout);
+        } else {
+            const int item = i == 0 ? 6 : kChannelTable[i].Item;
+            link_.SetMonitorState(invNo_, item, 0);
+            link_.ReadMonitor(invNo_, item, timeout);
+        }
+    }
+}
+
+int TTraceJob::Count() const { return std::min(sampleIndex_ + 1, history_); }
+
+const TTraceJob::TSample& TTraceJob::Sample(int i) const {
+    const int index = sampleIndex_ - Count() + 1 + i;
+    return samples_[index % history_];
+}
+
+std::int64_t TTraceJob::SampleTime(int i) const {
+    const int index = sampleIndex_ - Count() + 1 + i;
+    return times_[index % history_];
+}
+
+void TTraceJob::ClearHistory() {
+    sampleIndex_ = -1;
+    std::fill(samples_.begin(), samples_.end(), TSample{});
+    std::fill(times_.begin(), times_.end(), 0);
+}
+
+int TTraceJob::DrawSteps(std::int64_t nowMs) {
+    if (!running_) return 0;
+    const std::int64_t elapsed = (nowMs - startMs_) / PeriodMs();
+    const std::int64_t steps = elapsed - drawnPeriods_;
+    if (steps <= 0) return 0;
+    drawnPeriods_ = elapsed;
+    return static_cast<int>(steps);
+}
+
+int TTraceJob::ValueY(int value, int fullScale, int height) {
+    const int mid = height / 2;
+    return mid - static_cast<int>(std::lround(static_cast<double>(mid) * value / fullScale));
+}
+
+std::vector<std::vector<TTraceJob::TPoint>> TTraceJob::Curves(int ch, double endMs, int width,
+                                                             int height) const {
+    std::vector<std::vector<TPoint>> lines;
+    const double mspp = MsPerPixel();
+    const double startMs = endMs - width * mspp;
+    const int n = Count();
+    // Samples just outside the window keep the lines running to its edges.
+    int first = 0;
+    while (first < n && SampleTime(first) < startMs) ++first;
+    first = std::max(0, first - 1);
+    bool open = false;
+    for (int i = first; i < n; ++i) {
+        const double t = static_cast<double>(SampleTime(i));
+        const int v = Sample(i)[ch];
+        if (v >= kGap) {
+            open = false;
+        } else {
+            if (!open) lines.emplace_back();
+            open = true;
+            lines.back().push_back({width - (endMs - t) / mspp, ValueY(v, kChannelTable[ch].FullScale, height)});
+        }
+        if (t > endMs) break;
+    }
+    return lines;
+}
+
+std::string TTraceJob::TimeLabel(std::int64_t division) const {
+    // The counter goes back to 0 when its label reaches the time limit.
+    const double step = interval_ / 1000.0;
+    const auto wrap = static_cast<std::int64_t>(std::ceil(timeLimit_ / step - 1e-9));
+    const std::int64_t counter = wrap > 0 ? division % wrap : division;
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", static_cast<double>(counter) * step);
+    return b;
+}
+
+std::vector<TTraceJob::TTimeLine> TTraceJob::TimeLines(double endMs, int width) const {
+    std::vector<TTimeLine> out;
+    const double mspp = MsPerPixel();
+    const double startMs = endMs - width * mspp;
+    for (auto d = static_cast<std::int64_t>(std::ceil(std::max(0.0, startMs) / interval_));
+         d * static_cast<double>(interval_) <= endMs; ++d)
+        out.push_back({width - (endMs - static_cast<double>(d) * interval_) / mspp, TimeLabel(d)});
+    return out;
+}
+
+int TTraceJob::ScrollMin() const { return Count() ? static_cast<int>(SampleTime(0) / interval_) : 0; }
+int TTraceJob::ScrollMax() const {
+    return Count() ? static_cast<int>(SampleTime(Count() - 1) / interval_) : 0;
+}
+int TTraceJob::ScrollPage(int width) const { return width / (ScrollMax() - ScrollMin() + 1); }
+int TTraceJob::ScrollStart(int width) const {
+    return std::max(ScrollMin(), ScrollMax() - width / (10 * dotPerGrid_));
+}
+double TTraceJob::ScrollEndMs(int pos, int width) const {
+    return static_cast<double>(pos) * interval_ + width * MsPerPixel();
+}
+
+void TTraceJob::Close() {
+    TTraceParam& p = sys_.KorvanIniFile1.TraceParam;
+    const auto fields = CheckFields(p);
+    for (int i = 0; i < kChannels; ++i) *fields[i] = checked_[i];
+    p.Xdiv = xdiv_;
+    p.Item = displayItem_;
+}
+
+std::string TTraceJob::Csv() const {
+    std::vector<int> cols;
+    for (int i = 0; i < kChannels; ++i) {
+        bool recorded = false;
+        for (int s = 0; s < Count() && !recorded; ++s) recorded = Sample(s)[i] != kNotRecorded;
+        if (recorded) cols.push_back(i);
+    }
+    std::string out = "Time [ms]";
+    for (int c : cols) {
+        const TTraceChannel& ch = kChannelTable[c];
+        out += std::string(",") + ch.Caption + " [" + ch.Unit + "]," + ch.Caption + " raw";
+    }
+    out += "\n";
+    char b[64];
+    for (int s = 0; s < Count(); ++s) {
+        out += std::to_string(SampleTime(s));
+        for (int c : cols) {
+            const int v = Sample(s)[c];
+            if (v >= kGap) {
+                out += ",,";
+                continue;
+            }
+            std::snprintf(b, sizeof b, ",%.2f,%d", v / kChannelTable[c].Divisor, v);
+            out += b;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+bool TTraceJob::SaveCsv(const std::string& path, std::string* error) const {
+    return vantel::WriteFileAtomic(path, Csv(), error);
+}

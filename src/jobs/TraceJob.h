@@ -1,0 +1,212 @@
+#pragma once
+// Window-free logic of the drive window's "Real time trending" page: the
+// eleven channels, the sample clock and its sample step, the ring buffer of
+// samples, what the page disables while a trace runs, the geometry of the
+// curves, grid and time labels for a window of history (live or scrolled),
+// and the CSV export. The Qt trace panel draws what this computes;
+// vantel-cli trace samples with it and writes the same CSV.
+//
+// Time is passed in (Tick(nowMs), DrawSteps(nowMs)), so the tests run it on a
+// virtual clock. Sample k is due at start + k * period: the schedule follows
+// the start time and the index, never the previous tick, so the work done per
+// tick and late ticks do not make the clock drift.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "jobs/Job.h"
+
+class TKorvanSerFile;
+class TSysData1;
+
+// What the trace needs of the link: reads addressed to no window, the
+// station's stored values and per-item monitor states.
+class TTraceLink {
+public:
+    virtual ~TTraceLink() = default;
+    virtual void ReadMonitor(int invNo, int item, int timeoutMs) = 0;
+    virtual void ReadFunctionCode(int invNo, const std::string& code, int timeoutMs) = 0;
+    virtual int MonitorValue(int invNo, int item) const = 0;
+    virtual int ParamValue(int invNo, const std::string& code) const = 0;
+    virtual std::string MonitorSign9(int invNo) const = 0;
+    // 1 fresh, 2 consumed or refused, 3 not read, 0 read outstanding.
+    virtual int MonitorState(int invNo, int item) const = 0;
+    virtual void SetMonitorState(int invNo, int item, int state) = 0;
+    // At stop: queued reads without a window go, every monitor window drops
+    // its bookkeeping, every station's items become "not read".
+    virtual void DropUnaddressedCommands() = 0;
+    virtual void CancelRunningOperations() = 0;
+    virtual void ResetMonitorStates() = 0;
+};
+
+struct TTraceChannel {
+    const char* CheckName;  // the check box
+    const char* Caption;
+    const char* Hint;
+    std::uint32_t Colour;  // 0xRRGGBB of the legend line
+    int Item;              // monitor item sampled (channel 0: 9, or 6 with SwM06)
+    int LabelItem;         // item whose series switch enables the check box
+    int FullScale;         // raw value at the top edge
+    double Divisor;        // raw / Divisor = value in Unit
+    const char* Unit;
+};
+
+class TTraceJob : public TJob {
+public:
+    static constexpr int kChannels = 11;
+    static constexpr int kNotRecorded = 99999;
+    static constexpr int kGap = 99998;
+    static constexpr int kDefaultHistory = 1000;
+    static constexpr int kDefaultDotPerGrid = 5;
+    static constexpr int kDrawStepMs = 20;
+    static const std::array<TTraceChannel, kChannels> kChannelTable;
+    // XCmb: texts and milliseconds per grid division.
+    static const std::array<const char*, 7> kTimeBaseItems;
+    static const std::array<int, 7> kTimeBases;
+    using TSample = std::array<std::int32_t, kChannels>;
+
+    // Takes the "TraceParam" settings of sys.
+    TTraceJob(TSysData1& sys, TTraceLink& link, int dataHistory = kDefaultHistory);
+
+    // --- the page's controls -----------------------------------------------
+    // The selected station; -1 none (a trace cannot start).
+    void SetStation(int invNo) { invNo_ = invNo; }
+    int Station() const { return invNo_; }
+    // Check boxes enabled by the series' monitor switches and channel 0's
+    // source (SwM06); null: every channel enabled, item 9.
+    void ApplySeries(const TKorvanSerFile* ser);
+    bool ChannelEnabled(int ch) const { return enabled_[ch]; }
+    bool ChannelChecked(int ch) const { return checked_[ch]; }
+    bool ChannelOn(int ch) const { return on_[ch]; }
+    void SetChannelChecked(int ch, bool on);
+    bool UseMonitor6() const { return useM6_; }
+    void SetUseMonitor6(bool on) { useM6_ = on; }
+    int TimeBaseIndex() const { return xdiv_; }
+    // Changing the time base while running restarts the trace.
+    void SetTimeBaseIndex(int index, std::int64_t nowMs);
+    bool DisplayItem() const { return displayItem_; }
+    void SetDisplayItem(bool on) { displayItem_ = on; }
+    // A printer (or a PDF fallback) exists: "Hard copy" may be enabled.
+    void SetPrinterAvailable(bool on) { printer_ = on; }
+
+    // What the page and the main window enable.
+    bool DisplayItemEnabled() const { return !running_; }
+    bool HardCopyEnabled() const { return !running_ && printer_; }
+    bool ExportEnabled() const { return !running_ && Count() > 0; }
+    bool PageChangeAllowed() const { return !running_; }
+    // Raised on start and stop: the main window's link commands off and on.
+    std::function<void(bool running)> OnRunningChanged;
+
+    // --- start, stop and the sample clock ----------------------------------
+    bool Running() const { return running_; }
+    // TraceBtn: starts when stopped, stops when running.
+    void Toggle(std::int64_t nowMs);
+    // False when nothing can be traced (no station).
+    bool StartTrace(std::int64_t nowMs);
+    void StopTrace();
+    const char* ButtonCaption() const { return running_ ? "&Stop" : "&Start"; }
+    // Runs the sample step when a sample is due; a call that overlaps a
+    // running step is dropped.
+    void Tick(std::int64_t nowMs) override;
+    // When the next sample is due (absolute ms), -1 when stopped.
+    std::int64_t NextDueMs() const { return running_ ? startMs_ + nextSlot_ * PeriodMs() : -1; }
+    int DroppedTicks() const { return dropped_; }
+    int SkippedSlots() const { return skipped_; }
+
+    int Interval() const { return interval_; }  // ms per grid division
+    int PeriodMs() const { return interval_ / 10; }
+    int DotPerGrid() const { return dotPerGrid_; }
+    double TimeLimit() const { return timeLimit_; }
+    std::int64_t StartMs() const { return startMs_; }
+
+    // --- the ring ----------------------------------------------------------
+    int DataHistory() const { return history_; }
+    int SampleIndex() const { return sampleIndex_; }
+    // Samples held, oldest first: i in 0..Count()-1.
+    int Count() const;
+    const TSample& Sample(int i) const;
+    std::int64_t SampleTime(int i) const;  // ms since start
+    // Empties the ring.
+    void ClearHistory();
+
+    // The value channel ch records from the station's stored values now.
+    int ChannelValue(int ch) const;
+
+    // --- drawing -----------------------------------------------------------
+    // While running: whole sample periods elapsed since the last drawn one
+    // (0: nothing to draw); the time drawn so far advances by them.
+    int DrawSteps(std::int64_t nowMs);
+    std::int64_t DrawnMs() const { return drawnPeriods_ * PeriodMs(); }
+    double MsPerPixel() const { return static_cast<double>(interval_) / (10.0 * dotPerGrid_); }
+    // y of a raw value on a plot of the given height (top 0), the zero line
+    // at mid-height and the full scale at the top edge.
+    static int ValueY(int value, int fullScale, int height);
+
+    struct TPoint {
+        double x;
+        int y;
+    };
+    // Curves of channel ch for the window of width px whose right edge is
+    // at endMs: polylines, broken where a sample is a gap or unrecorded.
+    std::vector<std::vector<TPoint>> Curves(int ch, double endMs, int width, int height) const;
+    struct TTimeLine {
+        double x;
+        std::string Label;
+    };
+    // Vertical grid lines (every ten samples) in the window, with their time
+    // labels "%.1f" s; the label counter wraps to 0 at the time limit.
+    std::vector<TTimeLine> TimeLines(double endMs, int width) const;
+    std::string TimeLabel(std::int64_t division) const;
+
+    // --- the history view after a stop --------------------------------------
+    // The scroll bar counts grid divisions.
+    int ScrollMin() const;
+    int ScrollMax() const;
+    int ScrollPage(int width) const;
+    // Where the view starts after a stop: it ends at the newest sample.
+    int ScrollStart(int width) const;
+    // Right edge of the window shown at scroll position pos.
+    double ScrollEndMs(int pos, int width) const;
+
+    // --- settings and export ------------------------------------------------
+    // Stores the page's selections (not the time limit).
+    void Close();
+    // Time in ms, then per recorded channel its value in its unit and raw;
+    // gaps and unrecorded samples are empty cells.
+    std::string Csv() const;
+    bool SaveCsv(const std::string& path, std::string* error) const;
+
+private:
+    void SampleStep(std::int64_t nowMs);
+    void QueueReads();
+
+    TSysData1& sys_;
+    TTraceLink& link_;
+    int history_;
+    int dotPerGrid_ = kDefaultDotPerGrid;
+    double timeLimit_ = 100000.0;
+    int invNo_ = -1;
+    std::array<bool, kChannels> enabled_{};
+    std::array<bool, kChannels> checked_{};
+    std::array<bool, kChannels> on_{};
+    bool useM6_ = false;
+    int xdiv_ = 0;
+    bool displayItem_ = true;
+    bool printer_ = false;
+
+    bool running_ = false;
+    bool inTick_ = false;
+    int interval_ = 200;
+    std::int64_t startMs_ = 0;
+    std::int64_t nextSlot_ = 1;
+    std::int64_t drawnPeriods_ = 0;
+    int dropped_ = 0;
+    int skipped_ = 0;
+
+    std::vector<TSample> samples_;
+    std::vector<std::int64_t> times_;
+    int sampleIndex_ = -1;
+    TSample current_{};
+};

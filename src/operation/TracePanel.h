@@ -1,0 +1,114 @@
+#pragma once
+// The "Real time trending" page of the drive window: the trace panel that
+// draws the curves like a chart recorder, the channel check boxes with their
+// legend lines, the time base, start/stop, "Hard copy" and the CSV and PNG
+// export. A thin view over TTraceJob: the job samples and keeps the ring,
+// the panel draws the window of history the job describes.
+#include <QElapsedTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "jobs/TraceJob.h"
+
+class TViewHost;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+class QPainter;
+
+// The plot: silver background, grey grid dots, time labels and curves.
+class TTracePanelN : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTracePanelN(const TTraceJob& job, QWidget* parent = nullptr);
+    // Right edge of the window shown, in ms since the start of the trace.
+    void SetEndMs(double endMs);
+    double EndMs() const { return endMs_; }
+    // Draws the window of history ending at endMs into rect.
+    static void Paint(QPainter& p, const TTraceJob& job, const QRect& rect, double endMs);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    const TTraceJob& job_;
+    double endMs_ = 0;
+};
+
+class TTracePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTracePage(TViewHost& host, QWidget* parent = nullptr);
+    ~TTracePage() override;
+
+    TTraceJob& Job() { return *job_; }
+    // The drive window's station (after its set-up); -1 none.
+    void SetStation(int invNo);
+    // Stop (window hidden, page left).
+    void Stop();
+    // Stop around a station change or a communication time-out; Resume
+    // starts it again if it was running.
+    void Interrupt();
+    void Resume();
+    // The page's selections into the settings.
+    void Close() { job_->Close(); }
+
+    // Controls by name, for the drive window and the tests.
+    QPushButton* TraceBtn() const { return traceBtn_; }
+    QPushButton* CopyBtn() const { return copyBtn_; }
+    QPushButton* CsvBtn() const { return csvBtn_; }
+    QPushButton* PngBtn() const { return pngBtn_; }
+    QCheckBox* ItemDspCheck() const { return itemDsp_; }
+    QComboBox* XCmb() const { return xCmb_; }
+    QCheckBox* Channel(int i) const { return checks_[i]; }
+    QScrollBar* ScrollBar() const { return scroll_; }
+    TTracePanelN* Panel() const { return panel_; }
+
+    // The visible plot with legend and time axis, as saved to PNG.
+    QImage PlotImage() const;
+    bool SavePng(const QString& path, QString* error) const;
+    // Prints the drive window on one landscape page; to a PDF file when no
+    // printer is installed. False when nothing was printed.
+    bool HardCopy(const QString& pdfPath = QString());
+
+    // The file to save to (tests replace the dialog); empty: cancelled.
+    std::function<QString(const QString& title, const QString& filter, const QString& suffix)> FileChooser;
+
+signals:
+    void RunningChanged(bool running);
+    // Status bar panel 1 of the drive window.
+    void StatusText(const QString& text);
+
+private:
+    void Mirror();
+    void ArmSampleTimer();
+    void DrawTimer();
+    void ShowHistory();
+    QString Choose(const QString& title, const QString& filter, const QString& suffix);
+    void Tell(const QString& text);
+
+    TViewHost& host_;
+    std::unique_ptr<TTraceLink> link_;
+    std::unique_ptr<TTraceJob> job_;
+    QElapsedTimer clock_;
+    QTimer* sampleTimer_ = nullptr;
+    QTimer* drawTimer_ = nullptr;
+    bool restart_ = false;
+    bool mirroring_ = false;
+
+    QCheckBox* itemDsp_ = nullptr;
+    QWidget* channelPanel_ = nullptr;  // Panel3
+    QComboBox* xCmb_ = nullptr;
+    QPushButton* traceBtn_ = nullptr;
+    QPushButton* copyBtn_ = nullptr;
+    QPushButton* csvBtn_ = nullptr;
+    QPushButton* pngBtn_ = nullptr;
+    std::array<QCheckBox*, TTraceJob::kChannels> checks_{};
+    TTracePanelN* panel_ = nullptr;
+    QScrollBar* scroll_ = nullptr;
+};

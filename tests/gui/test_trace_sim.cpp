@@ -1,0 +1,180 @@
+// The trend page of the drive window against vantel-sim on a pseudo-terminal:
+// a trace of the output frequency and current while the station runs
+// forward, what a running trace disables, the history view after the stop,
+// and the CSV, PNG and hard-copy (PDF) output. With VANTEL_TREND_SHOT set,
+// the window with the stopped trend is saved there as a PNG.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "controls/DriveControls.h"
+#include "link/CommVantel.h"
+#include "link/Inverters1.h"
+#include "operation/DrvForm1.h"
+#include "operation/TracePanel.h"
+#include "workspace/QtDispatcher.h"
+
+class TestTraceSim : public QObject {
+    Q_OBJECT
+private:
+    QProcess sim;
+    QString device;
+
+private slots:
+    void initTestCase() {
+        if (!QFile::exists(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"))) QSKIP("vantel-sim is not built");
+        sim.setProgram(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"));
+        sim.setArguments({"--stations", "1"});
+        sim.start();
+        QVERIFY(sim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        device = QString::fromUtf8(sim.readLine()).trimmed();
+        QVERIFY(device.startsWith(QLatin1Char('/')));
+    }
+    void cleanupTestCase() {
+        if (sim.state() != QProcess::NotRunning) {
+            sim.terminate();
+            if (!sim.waitForFinished(3000)) sim.kill();
+            sim.waitForFinished(3000);
+        }
+    }
+
+    void traceWhileRunningThenExport() {
+        auto f = std::make_unique<TGuiFixture>();
+        TKorvanIniFile& ini = f->sys->KorvanIniFile1;
+        ini.ConnectInfo.Chk[0] = true;
+        ini.ConnectInfo.InvType[0] = 0x2113;
+        ini.ConnectInfo.Capacity[0] = 3000;
+        ini.ConnectInfo.RomVer[0] = 50000;
+        ini.TransmitInfo.AnsInterval = 300;
+        ini.TransmitInfo.Retry = 1;
+        TQtDispatcher dispatcher(qApp);
+        TInverters1 inverters(dispatcher);
+        auto comm = std::make_unique<TCommVantel>();
+        comm->SetDevice(device.toStdString());
+        inverters.SetComm(std::move(comm));
+        inverters.ApplyCommSettings(false, ini.TransmitInfo);
+        inverters.KorvanTransmit1().ProtcolChange = 0;
+
+        auto main = std::make_unique<TMainForm>(f->sys.get(), &inverters, QStringList());
+        main->show();
+        TDrvForm1* drv = main->DrvForm1();
+        drv->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!drv->Job().SetupMode(), 10000);
+        // Run forward at 30 Hz so there is something to trace.
+        drv->CmbLink()->setCurrentIndex(3);
+        emit drv->CmbLink()->activated(3);
+        QLineEdit* ed = drv->EdSpeed()->Edit();
+        ed->setFocus();
+        ed->selectAll();
+        QTest::keyClicks(ed, QStringLiteral("30"));
+        QTest::keyClick(ed, Qt::Key_Return);
+        drv->RunButton(TRunButton::Fwd)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(drv->TxtCondition()->text(), QStringLiteral("FWD"), 5000);
+
+        auto* pages = drv->findChild<QTabWidget*>(QStringLiteral("Pages"));
+        TTracePage* page = drv->TracePage();
+        QVERIFY(pages && page);
+        const int tab = pages->indexOf(page);
+        QCOMPARE(pages->tabText(tab), QStringLiteral("Real time trending"));
+        QVERIFY(pages->isTabVisible(tab));
+        pages->setCurrentIndex(tab);
+        TTraceJob& job = page->Job();
+        QCOMPARE(job.Station(), 0);
+        QVERIFY(page->Channel(0)->isChecked());   // settings default: output frequency
+        QVERIFY(page->Channel(4)->isChecked());   // and output current
+        QVERIFY(!page->CsvBtn()->isEnabled());    // nothing recorded yet
+
+        page->TraceBtn()->click();
+        QVERIFY(job.Running());
+        QCOMPARE(page->TraceBtn()->text(), QStringLiteral("&Stop"));
+        QCOMPARE(drv->StatusText(1), QStringLiteral("Excuting trending"));
+        QVERIFY(!page->ItemDspCheck()->isEnabled());
+        QVERIFY(!page->CopyBtn()->isEnabled());
+        QVERIFY(!pages->tabBar()->isEnabled());
+        QVERIFY(!page->ScrollBar()->isVisible());
+        // 200 ms per division: a sample every 20 ms, the picture scrolls.
+        QTest::qWait(1500);
+        QVERIFY(job.Count() > 40);
+        QVERIFY(page->Panel()->EndMs() > 1000);
+        int fresh = 0;
+        for (int i = 0; i < job.Count(); ++i) {
+            const auto& s = job.Sample(i);
+            QCOMPARE(s[1], TTraceJob::kNotRecorded);
+            if (s[0] < TTraceJob::kGap) {
+                ++fresh;
+                QVERIFY(s[0] > 0 && s[0] <= 20000);
+            }
+        }
+        QVERIFY(fresh > 3);
+
+        page->TraceBtn()->click();
+        QVERIFY(!job.Running());
+        QCOMPARE(drv->StatusText(1), QString());
+        QVERIFY(pages->tabBar()->isEnabled());
+        QVERIFY(page->CopyBtn()->isEnabled());
+        QVERIFY(page->CsvBtn()->isEnabled());
+        QVERIFY(page->ScrollBar()->isVisible());
+        QCOMPARE(page->ScrollBar()->maximum(), job.ScrollMax());
+        QCOMPARE(page->ScrollBar()->value(), job.ScrollStart(page->Panel()->width()));
+
+        // The exports.
+        QTemporaryDir dir;
+        QStringList asked;
+        page->FileChooser = [&](const QString& title, const QString&, const QString& suffix) {
+            asked << title;
+            return dir.filePath(QStringLiteral("trend.") + suffix);
+        };
+        page->CsvBtn()->click();
+        QFile csv(dir.filePath(QStringLiteral("trend.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = csv.readAll().split('\n');
+        QCOMPARE(lines[0], QByteArray("Time [ms],Output frequency [%],Output frequency raw,"
+                                      "Output current [%],Output current raw"));
+        QCOMPARE(lines.size(), job.Count() + 2);  // header, samples, final newline
+        page->PngBtn()->click();
+        QImage png(dir.filePath(QStringLiteral("trend.png")));
+        QVERIFY(!png.isNull());
+        QVERIFY(png.width() > page->Panel()->width());
+        QVERIFY(page->HardCopy(dir.filePath(QStringLiteral("copy.pdf"))));
+        QFile pdf(dir.filePath(QStringLiteral("copy.pdf")));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(4) == "%PDF");
+        QCOMPARE(asked, (QStringList{"Save as CSV", "Save as PNG"}));
+        QVERIFY(f->boxes.Shown.empty());
+
+        const QByteArray shot = qgetenv("VANTEL_TREND_SHOT");
+        if (!shot.isEmpty()) {
+            // A longer trend at "1s", where the station keeps up with the period.
+            page->XCmb()->setCurrentIndex(2);
+            emit page->XCmb()->activated(2);
+            page->TraceBtn()->click();
+            QTest::qWait(6000);
+            page->TraceBtn()->click();
+            drv->raise();
+            QTest::qWait(300);
+            QVERIFY(drv->grab().save(QString::fromLocal8Bit(shot)));
+        }
+
+        // Hiding the window stops a running trace.
+        page->TraceBtn()->click();
+        QVERIFY(job.Running());
+        drv->hide();
+        QVERIFY(!job.Running());
+        drv->RunButton(TRunButton::Stop)->click();
+        main->close();
+        main.reset();
+        f.reset();
+    }
+};
+
+QTEST_MAIN(TestTraceSim)
+#include "test_trace_sim.moc"

@@ -1,0 +1,422 @@
+// The trend page's logic without a window, on a virtual clock against a
+// scripted station: channel values and full scales, gaps when the station is
+// slower than the sample period, unrecorded channels, time bases and labels,
+// a sample clock that keeps time under jittery ticks, dropped overlapping
+// ticks, start/stop, the history view and the CSV export.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "jobs/TraceJob.h"
+#include "model/SysData1.h"
+
+namespace {
+
+// A station whose reads stay outstanding until Answer() completes them.
+struct TScriptTraceLink : TTraceLink {
+    std::map<int, int> mon, state;
+    std::map<std::string, int> par;
+    std::string sign9 = " ";
+    std::vector<int> outstanding;  // items read and not answered
+    std::vector<int> refuse;       // items the station refuses
+    std::vector<std::string> log;
+    std::function<void()> onRead;
+
+    void ReadMonitor(int, int item, int) override {
+        log.push_back("M" + std::to_string(item));
+        outstanding.push_back(item);
+        if (onRead) onRead();
+    }
+    void ReadFunctionCode(int, const std::string& code, int) override { log.push_back("R" + code); }
+    int MonitorValue(int, int item) const override {
+        auto it = mon.find(item);
+        return it == mon.end() ? 0 : it->second;
+    }
+    int ParamValue(int, const std::string& code) const override {
+        auto it = par.find(code);
+        return it == par.end() ? 0 : it->second;
+    }
+    std::string MonitorSign9(int) const override { return sign9; }
+    int MonitorState(int, int item) const override {
+        auto it = state.find(item);
+        return it == state.end() ? 3 : it->second;
+    }
+    void SetMonitorState(int, int item, int s) override { state[item] = s; }
+    void DropUnaddressedCommands() override { log.push_back("drop"); }
+    void CancelRunningOperations() override { log.push_back("cancel"); }
+    void ResetMonitorStates() override {
+        log.push_back("reset");
+        state.clear();
+    }
+    void Answer() {
+        for (int item : outstanding)
+            state[item] = std::find(refuse.begin(), refuse.end(), item) != refuse.end() ? 2 : 1;
+        outstanding.clear();
+    }
+};
+
+struct TTraceFixture : ::testing::Test {
+    std::filesystem::path dir;
+    std::unique_ptr<TSysData1> sys;
+    TScriptTraceLink link;
+
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("vantel_trace_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        TProgramFolders f;
+        f.Data = VANTEL_PROGRAM_DIR;
+        f.Write = dir.string();
+        sys = std::make_unique<TSysData1>(f, false);
+        sys->SaveOnDestroy = false;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Only the given channels checked; station 0 selected.
+    std::unique_ptr<TTraceJob> Job(std::vector<int> channels, int history = TTraceJob::kDefaultHistory) {
+        auto job = std::make_unique<TTraceJob>(*sys, link, history);
+        for (int i = 0; i < TTraceJob::kChannels; ++i) job->SetChannelChecked(i, false);
+        for (int c : channels) job->SetChannelChecked(c, true);
+        job->SetStation(0);
+        return job;
+    }
+};
+
+TEST_F(TTraceFixture, ValuesAndFullScalesPlaceCurvesOnThePlot) {
+    // Height 200: zero line at 100, full scale at 0.
+    const struct {
+        int ch, value, y;
+    } cases[] = {
+        {0, 20000, 0},  {0, -20000, 200}, {0, 10000, 50}, {1, 20000, 0},  {5, 6000, 0},
+        {5, 3000, 50},  {8, 10000, 0},    {9, 10000, 0},  {8, 20000, -100}, {9, 5000, 50},
+        {10, 1000, 0},  {10, 0, 100},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TTraceJob::ValueY(c.value, TTraceJob::kChannelTable[c.ch].FullScale, 200), c.y)
+            << "channel " << c.ch << " value " << c.value;
+}
+
+TEST_F(TTraceFixture, ChannelZeroFromItemNineOverMaximumFrequencyOrItemSix) {
+    auto job = Job({0});
+    const struct {
+        bool m6;
+        int m9, f03, m6value;
+        const char* sign;
+        int expected;
+    } cases[] = {
+        {false, 6000, 60, 0, " ", 20000},   // 60.00 Hz at F03 60: the top edge
+        {false, 3000, 60, 0, "-", -10000},  // reverse: below the zero line
+        {false, 3000, 0, 0, " ", 0},        // F03 not read or 0
+        {false, 0xFFFF + 1 + 600, 60, 0, " ", 2000},  // low 16 bits of item 9
+        {true, 6000, 60, 12345, " ", 12345},
+    };
+    for (const auto& c : cases) {
+        link.mon[9] = c.m9;
+        link.mon[6] = c.m6value;
+        link.par["F03"] = c.f03;
+        link.sign9 = c.sign;
+        job->SetUseMonitor6(c.m6);
+        EXPECT_EQ(job->ChannelValue(0), c.expected) << c.m9 << "/" << c.f03 << c.sign;
+    }
+}
+
+TEST_F(TTraceFixture, SlowStationGivesGapsAndNoQueuedReads) {
+    auto job = Job({1, 4});
+    link.mon[7] = 500;
+    link.mon[11] = 700;
+    const int p = 20;
+    ASSERT_TRUE(job->StartTrace(0));
+    // The station answers only every third sample period.
+    for (int k = 1; k <= 9; ++k) {
+        job->Tick(k * p);
+        if (k % 3 == 0) link.Answer();
+    }
+    ASSERT_EQ(job->Count(), 9);
+    // First sample: never read (3) -> gap; reads queued. Samples 2, 3:
+    // outstanding -> gaps, nothing queued. Sample 4: fresh values.
+    std::vector<int> trq;
+    for (int i = 0; i < 9; ++i) trq.push_back(job->Sample(i)[1]);
+    EXPECT_EQ(trq, (std::vector<int>{99998, 99998, 99998, 500, 99998, 99998, 500, 99998, 99998}));
+    EXPECT_EQ(job->Sample(3)[4], 700);
+    // One read per channel per answered round, never more outstanding.
+    EXPECT_EQ(std::count(link.log.begin(), link.log.end(), "M7"), 3);
+    EXPECT_EQ(std::count(link.log.begin(), link.log.end(), "M11"), 3);
+    // Unrecorded channels.
+    EXPECT_EQ(job->Sample(3)[0], TTraceJob::kNotRecorded);
+    EXPECT_EQ(job->Sample(3)[10], TTraceJob::kNotRecorded);
+}
+
+TEST_F(TTraceFixture, RefusedReadsGapUntilAReadSucceedsAndValuesAreClamped) {
+    auto job = Job({0, 10});
+    link.par["F03"] = 60;
+    link.mon[9] = 6000;
+    link.mon[21] = 150000;  // above the special values
+    link.refuse = {9};
+    job->StartTrace(0);
+    for (int k = 1; k <= 4; ++k) {
+        job->Tick(k * 20);
+        link.Answer();
+        if (k == 2) link.refuse.clear();
+    }
+    EXPECT_EQ(job->Sample(1)[0], 99998);  // refused
+    EXPECT_EQ(job->Sample(2)[0], 99998);  // refused again
+    EXPECT_EQ(job->Sample(3)[0], 20000);
+    EXPECT_EQ(job->Sample(1)[10], 99998);  // clamped
+    // The first sample queued item 9 together with F03.
+    EXPECT_EQ(link.log[0], "M9");
+    EXPECT_EQ(link.log[1], "RF03");
+}
+
+TEST_F(TTraceFixture, NoChannelStillAdvancesSamplesAndTimeLines) {
+    auto job = Job({});
+    job->StartTrace(0);
+    for (int k = 1; k <= 25; ++k) job->Tick(k * 20);
+    EXPECT_EQ(job->Count(), 25);
+    EXPECT_TRUE(link.log.empty());
+    for (int ch = 0; ch < TTraceJob::kChannels; ++ch) EXPECT_TRUE(job->Curves(ch, 500, 500, 200).empty());
+    EXPECT_EQ(job->DrawSteps(500), 25);
+    // 50 px per 200 ms division: 500 px hold 2 s, the run so far 500 ms.
+    const auto lines = job->TimeLines(static_cast<double>(job->DrawnMs()), 500);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_DOUBLE_EQ(lines[0].x, 375.0);
+    EXPECT_EQ(lines[0].Label, "0.0");
+    EXPECT_DOUBLE_EQ(lines[2].x, 475.0);
+    EXPECT_EQ(lines[2].Label, "0.4");
+}
+
+TEST_F(TTraceFixture, TimeBasesPeriodsAndLabels) {
+    const struct {
+        int index, period;
+        const char* label1;
+        const char* label3;
+    } cases[] = {
+        {0, 20, "0.2", "0.6"},      {1, 50, "0.5", "1.5"},       {2, 100, "1.0", "3.0"},
+        {3, 200, "2.0", "6.0"},     {4, 500, "5.0", "15.0"},     {5, 1000, "10.0", "30.0"},
+        {6, 10000, "100.0", "300.0"},
+    };
+    auto job = Job({});
+    for (const auto& c : cases) {
+        job->SetTimeBaseIndex(c.index, 0);
+        job->StartTrace(0);
+        EXPECT_EQ(job->PeriodMs(), c.period);
+        EXPECT_EQ(job->TimeLabel(1), c.label1);
+        EXPECT_EQ(job->TimeLabel(3), c.label3);
+        job->Tick(c.period - 1);
+        EXPECT_EQ(job->Count(), 0);
+        job->Tick(c.period);
+        EXPECT_EQ(job->Count(), 1);
+        job->StopTrace();
+    }
+    // The label counter wraps when its value reaches the time limit.
+    sys->KorvanIniFile1.TraceParam.TimeLimit = 1;
+    auto wrapped = Job({});
+    wrapped->StartTrace(0);
+    EXPECT_EQ(wrapped->TimeLabel(4), "0.8");
+    EXPECT_EQ(wrapped->TimeLabel(5), "0.0");
+    EXPECT_EQ(wrapped->TimeLabel(7), "0.4");
+}
+
+TEST_F(TTraceFixture, SampleClockKeepsTimeUnderJitteryTicks) {
+    // 60 s at "200ms" (20 ms samples), ticks every 5..14 ms and, in the second
+    // run, now and then a slow one of 45 ms. The samples stay on the schedule
+    // of the start time: one per slot, every slot up to the end either taken
+    // or skipped by a slow tick, so nothing drifts however long it runs.
+    for (const bool withSlowTicks : {false, true}) {
+        auto job = Job({1}, 4000);
+        link.onRead = [&] { link.Answer(); };
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> tick(5, 14), slow(0, 99);
+        const std::int64_t start = 12345;
+        job->StartTrace(start);
+        std::int64_t now = start;
+        int slowTicks = 0;
+        while (now < start + 60000) {
+            const bool isSlow = withSlowTicks && slow(rng) < 3;
+            slowTicks += isSlow;
+            now += isSlow ? 45 : tick(rng);
+            job->Tick(now);
+        }
+        ASSERT_EQ(job->Count(), job->SampleIndex() + 1);
+        std::int64_t lastSlot = 0, lagSum = 0;
+        for (int i = 0; i < job->Count(); ++i) {
+            const std::int64_t t = job->SampleTime(i);
+            EXPECT_GT(t / 20, lastSlot) << "one sample per slot, at " << t;
+            lastSlot = t / 20;
+            lagSum += t - lastSlot * 20;
+        }
+        EXPECT_EQ(job->Count() + job->SkippedSlots(), (now - start) / 20);
+        EXPECT_LT(lagSum / job->Count(), 8) << "mean lag behind the slot";
+        if (withSlowTicks) {
+            EXPECT_GT(slowTicks, 0);
+            EXPECT_LE(job->SkippedSlots(), 2 * slowTicks);
+        } else {
+            EXPECT_EQ(job->SkippedSlots(), 0);
+        }
+    }
+}
+
+TEST_F(TTraceFixture, OverlappingTickIsDropped) {
+    auto job = Job({1});
+    job->StartTrace(0);
+    // The station's read re-enters the tick (a timer firing mid-step).
+    link.onRead = [&] { job->Tick(1000); };
+    job->Tick(20);
+    EXPECT_EQ(job->DroppedTicks(), 1);
+    EXPECT_EQ(job->Count(), 1);
+    EXPECT_EQ(job->NextDueMs(), 40);
+}
+
+TEST_F(TTraceFixture, StartAndStopSwitchControlsAndCleanUpTheLink) {
+    auto job = Job({1});
+    job->SetPrinterAvailable(true);
+    std::vector<bool> running;
+    job->OnRunningChanged = [&](bool on) { running.push_back(on); };
+    EXPECT_TRUE(job->HardCopyEnabled());
+    EXPECT_FALSE(job->ExportEnabled());  // no data yet
+    EXPECT_STREQ(job->ButtonCaption(), "&Start");
+    job->Toggle(0);
+    EXPECT_TRUE(job->Running());
+    EXPECT_STREQ(job->ButtonCaption(), "&Stop");
+    EXPECT_EQ(job->StatusText(), "Excuting trending");
+    EXPECT_FALSE(job->DisplayItemEnabled());
+    EXPECT_FALSE(job->HardCopyEnabled());
+    EXPECT_FALSE(job->PageChangeAllowed());
+    job->Tick(20);
+    EXPECT_FALSE(job->ExportEnabled());
+    // A new time base restarts with an empty history.
+    job->SetTimeBaseIndex(2, 100);
+    EXPECT_TRUE(job->Running());
+    EXPECT_EQ(job->Count(), 0);
+    EXPECT_EQ(job->NextDueMs(), 200);
+    job->Tick(200);
+    link.log.clear();
+    job->Toggle(300);
+    EXPECT_FALSE(job->Running());
+    EXPECT_EQ(job->StatusText(), "");
+    EXPECT_EQ(link.log, (std::vector<std::string>{"drop", "cancel", "reset"}));
+    EXPECT_TRUE(job->HardCopyEnabled());
+    EXPECT_TRUE(job->ExportEnabled());
+    EXPECT_TRUE(job->PageChangeAllowed());
+    EXPECT_EQ(running, (std::vector<bool>{true, false, true, false}));
+    // Stopped: ticks take nothing. No station: no start.
+    job->Tick(10000);
+    EXPECT_EQ(job->Count(), 1);
+    job->SetStation(-1);
+    EXPECT_FALSE(job->StartTrace(0));
+}
+
+TEST_F(TTraceFixture, UncheckedChannelStopsRecordingAndBreaksItsLine) {
+    auto job = Job({1});
+    link.onRead = [&] { link.Answer(); };
+    link.mon[7] = 1000;
+    job->StartTrace(0);
+    for (int k = 1; k <= 6; ++k) {
+        if (k == 4) job->SetChannelChecked(1, false);
+        if (k == 5) job->SetChannelChecked(1, true);
+        job->Tick(k * 20);
+    }
+    std::vector<int> v;
+    for (int i = 0; i < 6; ++i) v.push_back(job->Sample(i)[1]);
+    EXPECT_EQ(v, (std::vector<int>{99998, 1000, 1000, 99999, 1000, 1000}));
+    // Two polylines: samples 2-3 and 5-6; x from the sample time.
+    const auto curves = job->Curves(1, 120, 500, 200);
+    ASSERT_EQ(curves.size(), 2u);
+    ASSERT_EQ(curves[0].size(), 2u);
+    EXPECT_DOUBLE_EQ(curves[0][0].x, 500 - (120 - 40) / 4.0);
+    EXPECT_EQ(curves[0][0].y, 100 - 5);
+    EXPECT_EQ(curves[1].size(), 2u);
+}
+
+TEST_F(TTraceFixture, HistoryViewAfterAStopEndsAtTheNewestSample) {
+    // Ring of 100 samples, 250 taken at "1s" (100 ms): the oldest left is
+    // sample 151 at 15.1 s.
+    auto job = Job({1}, 100);
+    job->SetTimeBaseIndex(2, 0);
+    job->StartTrace(0);
+    for (int k = 1; k <= 250; ++k) job->Tick(k * 100);
+    job->StopTrace();
+    EXPECT_EQ(job->Count(), 100);
+    EXPECT_EQ(job->SampleTime(0), 15100);
+    EXPECT_EQ(job->ScrollMin(), 15);
+    EXPECT_EQ(job->ScrollMax(), 25);
+    EXPECT_EQ(job->ScrollPage(500), 500 / 11);
+    EXPECT_EQ(job->ScrollStart(500), 15);  // 25 - 500 / 50
+    EXPECT_DOUBLE_EQ(job->ScrollEndMs(job->ScrollStart(500), 500), 25000.0);
+    // A short run: the view starts at the oldest sample.
+    auto brief = Job({1}, 100);
+    brief->StartTrace(0);
+    for (int k = 1; k <= 30; ++k) brief->Tick(k * 20);
+    brief->StopTrace();
+    EXPECT_EQ(brief->ScrollMin(), 0);
+    EXPECT_EQ(brief->ScrollMax(), 3);
+    EXPECT_EQ(brief->ScrollStart(500), 0);
+}
+
+TEST_F(TTraceFixture, CsvHasRecordedChannelsInUnitsAndRawWithEmptyGaps) {
+    auto job = Job({1, 5, 8});
+    link.onRead = [&] { link.Answer(); };
+    link.mon[7] = 65036;  // stored word, unchanged
+    link.mon[12] = 2205;
+    link.mon[3] = 10000;
+    job->StartTrace(0);
+    job->Tick(20);
+    job->Tick(40);
+    link.refuse = {12};
+    link.onRead = nullptr;
+    job->Tick(60);
+    link.Answer();
+    job->Tick(80);
+    job->StopTrace();
+    EXPECT_EQ(job->Csv(),
+              "Time [ms],Torque [%],Torque raw,Output voltage [V],Output voltage raw,"
+              "Torque current command [%],Torque current command raw\n"
+              "20,,,,,,\n"
+              "40,650.36,65036,220.50,2205,100.00,10000\n"
+              "60,650.36,65036,220.50,2205,100.00,10000\n"
+              "80,650.36,65036,,,100.00,10000\n");
+    const auto path = (dir / "trend.csv").string();
+    std::string error;
+    ASSERT_TRUE(job->SaveCsv(path, &error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), job->Csv());
+    EXPECT_FALSE(job->SaveCsv((dir / "missing" / "trend.csv").string(), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST_F(TTraceFixture, SettingsAreTakenAndStoredButNotTheTimeLimit) {
+    TTraceParam& p = sys->KorvanIniFile1.TraceParam;
+    p.Xdiv = 4;
+    p.Item = false;
+    p.Trq = true;
+    p.Speed = false;
+    p.TimeLimit = 50;
+    {
+        TTraceJob job(*sys, link);
+        EXPECT_EQ(job.TimeBaseIndex(), 4);
+        EXPECT_FALSE(job.DisplayItem());
+        EXPECT_TRUE(job.ChannelChecked(1));
+        EXPECT_FALSE(job.ChannelChecked(0));
+        EXPECT_DOUBLE_EQ(job.TimeLimit(), 50.0);
+        job.SetChannelChecked(10, true);
+        job.SetTimeBaseIndex(6, 0);
+        job.SetDisplayItem(true);
+        p.TimeLimit = 70;
+        job.Close();
+    }
+    EXPECT_TRUE(p.MidVoltage);
+    EXPECT_EQ(p.Xdiv, 6);
+    EXPECT_TRUE(p.Item);
+    EXPECT_EQ(p.TimeLimit, 70);
+}
+
+}  // namespace
