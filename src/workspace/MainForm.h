@@ -18,6 +18,7 @@
 
 class TMDIChild;
 class TDrvForm1;
+class TAlmForm1;
 class TOpenFileHistories;
 class TPowerSus;
 class THelpViewer;
@@ -101,6 +102,7 @@ public:
     QToolButton* ToolButton(const QString& name) const;
     QMenu* ParamNameItem() const { return paramNameItem_; }
     TDrvForm1* DrvForm1() const { return drvForm1_; }
+    TAlmForm1* AlmForm1() const { return almForm1_; }
 
     // Called by the single-instance guard when a second copy started.
     void BringToFront();
@@ -115,6 +117,7 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void CreateDriveWindow();
+    void CreateAlarmWindow();
     void RestorePlacement();
     void StorePlacement();
     void PowerSus1Suspend();
@@ -140,6 +143,7 @@ private:
     QString startupFile_;
     QToolBar* toolBar_ = nullptr;
     TDrvForm1* drvForm1_ = nullptr;
+    TAlmForm1* almForm1_ = nullptr;
 };
 
 // The main window of the running program (null before it exists).
