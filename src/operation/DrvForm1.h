@@ -59,6 +59,8 @@ public:
     QCheckBox* ChkBroadcast() const { return chkBroadcast_; }
     TFreqEntry* EdSpeed() const { return edSpeed_; }
     QString StatusText(int panel) const;
+    QLabel* MaintenanceField(TMaintenanceField f) const { return mntFields_[f]; }
+    QTabWidget* Pages() const { return pages_; }
 
 signals:
     // Shown or hidden: the main window checks its menu item.
@@ -74,6 +76,7 @@ protected:
 private:
     void Build();
     QWidget* BuildOperationPage();
+    QWidget* BuildMaintenancePage();
     void Mirror();
     void PlaceLamps();
     void Settle();
@@ -114,4 +117,7 @@ private:
     QLabel* txtCondition_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     std::array<QLabel*, 2> panels_{};
+    std::array<QLabel*, kMaintenanceFields> mntFields_{};
+    std::array<QLabel*, kMaintenanceFields> mntLabels_{};
+    std::array<QLabel*, 3> lifeCaptions_{};  // LblLifeMain, LblLifePrint, LblLifeCool
 };
