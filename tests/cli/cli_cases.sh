@@ -320,7 +320,8 @@ help_of_each_command)
     # "help COMMAND" form gives the same text.
     for c in "model:TYPE CAPACITY ROM --json" "show:FILE --range --group --system --csv --json" \
              "get:CODES --demo --port --station --baud --bits --parity --stop --timeout --retry --protocol-at-exit --json" \
-             "set:ITEMS --station --protocol-at-exit --csv"; do
+             "set:ITEMS --station --protocol-at-exit --csv" \
+             "monitor:--demo --port --station --interval --count --actual --json"; do
         cmd=${c%%:*}
         run "$cmd" --help
         expect_ok
@@ -337,7 +338,7 @@ help_of_each_command)
     done
     run --help
     expect_ok
-    for cmd in model show get set; do grep -q "^  $cmd  " "$tmp/out" || fail "--help lacks $cmd"; done
+    for cmd in model show get set monitor; do grep -q "^  $cmd  " "$tmp/out" || fail "--help lacks $cmd"; done
     run
     [ "$status" -eq 1 ] || fail "no command: status $status"
     grep -q '^usage: vantel-cli COMMAND' "$tmp/err" || fail "no command: no usage"
@@ -422,6 +423,34 @@ csv_quoting)
     run get --demo --station 1 M09 M23 --csv
     expect_ok
     printf '%s\r\n' code,value M09,2500 M23,8467 | diff - "$tmp/out" || fail "csv of get"
+    ;;
+monitor_demo)
+    # The drive window's poll in demo mode: one record per poll, the page's
+    # formats, real units with --actual, the settings file left alone.
+    printf '[DemoMode]\r\nDemoMode=0\r\n' >Vantel.INI
+    cp Vantel.INI "$tmp/ini.before"
+    run monitor --demo --station 3 --count 2 --interval 50
+    expect_ok
+    [ "$(wc -l <"$tmp/out")" = 3 ] || fail "a header and two records expected"
+    head -n 1 "$tmp/out" | grep -q $'^station\tstatus\tmode\tfrequency\t' || fail "header"
+    # Demo answers: item 9 2500, status 33 (forward, DC link), input 1, output 5.
+    tail -n 1 "$tmp/out" | grep -qE $'^3\tFWD\tLocal\t25\.00Hz\t[0-9]+\.[0-9]{2}%\t.*\t20[0-4]\.[0-9]V\tFWD\t50\.00Hz\t.*\t0001\t0005$' ||
+        fail "record"
+    run monitor --demo --station 1 --count 1 --json --actual
+    expect_ok
+    expect_json 'len(d) == 1 and d[0]["frequency"] == "25.00Hz" and d[0]["frequency_command"] == "50.00Hz" and d[0]["operation_status"] == "FWD" and d[0]["input"] == "0001" and d[0]["output"] == "0005" and d[0]["torque"].endswith("N\uff65m") and d[0]["output_current"].endswith("A") and d[0]["magnetic_flux_command"].endswith("%")'
+    cmp -s Vantel.INI "$tmp/ini.before" || fail "the settings file was rewritten"
+    while IFS='|' read -r args says; do
+        # shellcheck disable=SC2086
+        run $args
+        expect_usage "$args"
+        grep -qF -- "$says" "$tmp/err" || fail "$args: stderr lacks \"$says\""
+    done <<'CASES'
+monitor --demo|--station N is required
+monitor --demo --station 1 --count 0|--count: bad value "0"
+monitor --demo --station 1 --interval 10|--interval: bad value "10"
+monitor --demo --port /dev/null --station 1|--demo and --port exclude each other
+CASES
     ;;
 *)
     echo "unknown case $name" >&2

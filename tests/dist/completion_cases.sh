@@ -47,7 +47,7 @@ vantel-cli get --demo --parity|even none odd
 vantel-cli set --protocol-at-exit|keep keypad rtu
 vantel-cli show --range|all changed index
 vantel-cli get --stop|1 2
-vantel-cli help|alarm get model set show
+vantel-cli help|alarm get model monitor set show
 vantel-sim --line|7E1 7N2 7O1 8E1 8N1 8N2 8O1
 vantel-sim --fault|bcc extra missing nak= other silence
 CASES

@@ -542,3 +542,32 @@ TEST(CliLink, DefaultsComeFromTheSettingsFileWhichStaysUntouched) {
     EXPECT_EQ(now.str(), ini + "[DemoMode]\r\nDemoMode=1\r\n");
     std::system(("rm -rf " + dir).c_str());
 }
+
+TEST(CliLink, MonitorShowsARunningStationAndEndsOnATimeOut) {
+    Sim sim({});
+    ASSERT_FALSE(sim.Path().empty());
+    // Frequency and operation through the link, 20 Hz forward.
+    RunResult r = Cli("set", sim, {"H30=3", "S05=2000", "S06=1"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    r = Cli("monitor", sim, {"--count", "15", "--interval", "50", "--json"});
+    ASSERT_EQ(r.status, 0) << Describe(r);
+    const auto records = nlohmann::json::parse(r.out);
+    ASSERT_EQ(records.size(), 15u);
+    const auto& last = records.back();
+    EXPECT_EQ(last["station"], 1);
+    EXPECT_EQ(last["status"], "FWD");
+    EXPECT_EQ(last["mode"], "Remote");
+    EXPECT_EQ(last["frequency_command"], "20.00Hz");
+    EXPECT_EQ(last["input"], "0001");
+    bool reached = false;
+    for (const auto& rec : records) reached = reached || rec["frequency"] == "20.00Hz";
+    EXPECT_TRUE(reached) << r.out;
+
+    // A station that is not on the line: the window's time-out message, status 3.
+    r = RunProgram({kDir + "/vantel-cli", "monitor", "--port", sim.Path(), "--station", "7", "--timeout", "100",
+                    "--retry", "0", "--count", "1"});
+    EXPECT_EQ(r.status, 3) << Describe(r);
+    EXPECT_NE(r.err.find("Communication timeout error"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty() || r.out.find('\n') == r.out.rfind('\n')) << r.out;  // at most the header
+    Cli("set", sim, {"S06=0"});
+}

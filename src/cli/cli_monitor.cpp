@@ -1,0 +1,228 @@
+// vantel-cli monitor: the drive window's polling without the window. The
+// drive job sets the station up and polls it; after every poll batch one
+// record with what the window's "Operation mode" page shows: actual and
+// command values (percent, or actual data with --actual), the status texts
+// and the terminal words.
+#include "CliOptions.h"
+#include "Command.h"
+#include "Progress.h"
+#include "RecordWriter.h"
+
+#include "jobs/DriveJob.h"
+#include "jobs/StationDriveLink.h"
+#include "link/CommVantel.h"
+#include "link/Dispatcher.h"
+#include "link/Inverters1.h"
+#include "link/LineResults.h"
+#include "model/KorvanIniFile.h"
+#include "model/SysData1.h"
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vantel::cli;
+
+const char* const kMonitorUsage =
+    "monitor LINK --station N [--interval MS] [--count K] [--actual] [--csv|--json]\n"
+    "LINK: --demo | --port DEVICE|ComN [--baud N] [--bits 7|8] [--parity none|odd|even]\n"
+    "      [--stop 1|2] [--timeout MS] [--retry N] [--protocol-at-exit keep|rtu|keypad]";
+
+struct MonitorOptions {
+    bool demo = false;
+    std::optional<std::string> port;
+    std::optional<int> baud, bits, stop, timeout, retry;
+    std::optional<int> parity, protocol;
+    std::optional<int> station;
+    int interval = TDriveJob::kPollMs;
+    int count = 0;  // 0: until interrupted
+    bool actual = false;
+    RecordFormat format = RecordFormat::Text;
+};
+
+std::atomic<bool> g_interrupted{false};
+void OnInterrupt(int) { g_interrupted.store(true); }
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+std::string Hex4(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04X", static_cast<unsigned>(v) & 0xFFFFu);
+    return b;
+}
+
+const std::vector<RecordField> kFields = {
+    {"station", true},  {"status"},         {"mode"},           {"frequency"},        {"torque"},
+    {"torque_current"}, {"motor_output"},   {"output_current"}, {"output_voltage"},   {"operation_status"},
+    {"frequency_command"}, {"torque_command"}, {"torque_current_command"}, {"magnetic_flux_command"},
+    {"input"},          {"output"},
+};
+
+int RunMonitor(const MonitorOptions& o) {
+    if (o.demo && o.port) throw CliUsageError("--demo and --port exclude each other");
+    if (o.port && o.port->empty()) throw CliUsageError("--port needs a device");
+    if (!o.station) throw CliUsageError("--station N is required");
+    const int invNo = *o.station - 1;
+
+    // The program's folders for the model files and the settings; the
+    // settings are only read, and this run's choices stay in memory.
+    TSysData1 sys("", false);
+    sys.SaveOnDestroy = false;
+    TKorvanIniFile& ini = sys.KorvanIniFile1;
+    const bool demo = o.demo || (!o.port && ini.DemoMode);
+    ini.DemoMode = demo;
+    ini.RealData = o.actual;
+    ini.ConnectInfo.All = false;
+    ini.ConnectInfo.Chk.fill(false);
+    ini.ConnectInfo.Chk[static_cast<std::size_t>(invNo)] = true;
+    ini.DriveMode.InvInfo = *o.station;
+    TTransmitInfo& info = ini.TransmitInfo;
+    info.AnsInterval = o.timeout.value_or(info.AnsInterval > 0 ? info.AnsInterval : 1000);
+    info.Retry = o.retry.value_or(std::max(0, info.Retry));
+
+    TLoopDispatcher dispatcher;
+    TInverters1 inverters(dispatcher);
+    TCommVantel* comm = nullptr;
+    if (!demo) {
+        auto port = std::make_unique<TCommVantel>();
+        comm = port.get();
+        comm->SetPortDevices(ini.PortDevice);
+        inverters.SetComm(std::move(port));
+    }
+    inverters.ApplyCommSettings(demo, info);
+    if (comm) {
+        if (o.port) {
+            if (const int n = TKorvanIniFile::PortNumber(*o.port))
+                comm->SetPort(static_cast<std::uint8_t>(n));
+            else
+                comm->SetDevice(*o.port);
+        }
+        if (o.baud) comm->SetBaudRate(*o.baud);
+        if (o.bits) comm->SetbyteSize(static_cast<TCommByteSize>(*o.bits - 4));
+        if (o.stop) comm->SetStopBits(*o.stop == 2 ? csb2 : csb1);
+        static const TCommParityBits kParity[] = {cpbNone, cpbOdd, cpbEven};
+        if (o.parity) comm->SetParityBits(kParity[*o.parity]);
+    }
+    inverters.KorvanTransmit1().ProtcolChange = o.protocol.value_or(0);
+    // The station set goes after the job and its link; the engine stops first
+    // on every way out (it may still switch the stations' protocol).
+    struct Closer {
+        TInverters1& inverters;
+        ~Closer() { inverters.KorvanTransmit1().Shutdown(); }
+    } closer{inverters};
+
+    ProgressLine progress;
+    bool portFailed = false;
+    inverters.OnMessage = [&](const std::string& text) {
+        progress.Clear();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        portFailed = true;
+    };
+
+    std::unique_ptr<TDriveJob> job;
+    TStationDriveLink link(inverters, [&] {
+        if (job) job->StopOperation();
+    });
+    job = std::make_unique<TDriveJob>(sys, link);
+    link.OnResponse = [&](std::uint32_t w, std::int32_t l) { job->OnResponse(w, l); };
+
+    RecordWriter out(stdout, o.format, kFields);
+    g_interrupted = false;
+    auto previousInt = std::signal(SIGINT, OnInterrupt);
+    auto previousTerm = std::signal(SIGTERM, OnInterrupt);
+    struct RestoreSignals {
+        void (*i)(int);
+        void (*t)(int);
+        ~RestoreSignals() {
+            std::signal(SIGINT, i);
+            std::signal(SIGTERM, t);
+        }
+    } restoreSignals{previousInt, previousTerm};
+
+    using Clock = std::chrono::steady_clock;
+    progress.Show("station " + std::to_string(*o.station) + ": setting up");
+    job->Show();
+    int printed = 0;
+    auto lastPoll = Clock::now() - std::chrono::milliseconds(o.interval);
+    while (!g_interrupted && (o.count == 0 || printed < o.count)) {
+        if (portFailed) return kExitUsage;
+        if (job->NeedsDecision()) {
+            progress.Clear();
+            const TDecision& q = job->Question();
+            std::fprintf(stderr, "station %d: %s\n", *o.station, q.Text.c_str());
+            // A time-out's question asks for a retry; a command-line run ends.
+            const bool timedOut = q.Buttons == TMsgButtons::OKCancel;
+            job->Answer(timedOut ? mrCancel : mrOK);
+            return timedOut ? kExitTimeOut : kExitRefused;
+        }
+        const auto now = Clock::now();
+        if (!job->SetupMode() && now - lastPoll >= std::chrono::milliseconds(o.interval)) {
+            lastPoll = now;
+            job->PollTimer();
+        }
+        const int before = job->Redraws();
+        dispatcher.ProcessUntil([&] { return job->Redraws() != before || job->NeedsDecision() || portFailed; },
+                                std::chrono::milliseconds(5));
+        if (job->Redraws() == before) continue;
+        progress.Clear();
+        const TDriveJob& j = *job;
+        std::vector<std::string> row = {std::to_string(*o.station), Trim(j.ConditionText()), j.RemoteText()};
+        for (TDriveField f : {DrvSpeed, DrvTrq, DrvTrqCurrent, DrvMotorOut, DrvOutCurrent, DrvOutVolt,
+                              DrvDrvCondition, DrvCmdSpeed, DrvCmdTrq, DrvCmdTrqCurrent, DrvCmdMagnetic})
+            row.push_back(Trim(j.FieldText(f)));
+        row.push_back(j.InputStatusEnabled() ? Hex4(link.MonitorValue(invNo, 13)) : "");
+        row.push_back(j.OutputStatusEnabled() ? Hex4(link.MonitorValue(invNo, 15)) : "");
+        out.Row(row);
+        ++printed;
+    }
+    progress.Clear();
+    return out.Finish() ? kExitOk : kExitUsage;
+}
+
+CliAction SetupMonitor(CLI::App& cmd) {
+    auto o = std::make_shared<MonitorOptions>();
+    cmd.add_flag("--demo", o->demo, "answers from the built-in demo data instead of the line");
+    cmd.add_option("--port", o->port, "serial device, or ComN of the settings")->type_name("DEVICE|ComN");
+    cmd.add_option("--station", o->station, "station address (required)")->transform(IntIn(1, 31))->type_name("N");
+    cmd.add_option("--baud", o->baud, "line speed in bit/s")->transform(IntIn(50, 4000000))->type_name("N");
+    cmd.add_option("--bits", o->bits, "data bits")->transform(IntIn(5, 8))->type_name("N");
+    cmd.add_option("--parity", o->parity, "parity")
+        ->transform(OneOf("parity", {"none", "odd", "even"}))
+        ->type_name("none|odd|even");
+    cmd.add_option("--stop", o->stop, "stop bits")->transform(IntIn(1, 2))->type_name("N");
+    cmd.add_option("--timeout", o->timeout, "reply time of one attempt in ms")->transform(IntIn(1, 600000))->type_name("MS");
+    cmd.add_option("--retry", o->retry, "repetitions after a failed attempt")->transform(IntIn(0, 100))->type_name("N");
+    cmd.add_option("--protocol-at-exit", o->protocol, "protocol left on the stations at exit (default keep)")
+        ->transform(OneOf("protocol", {"keep", "rtu", "keypad"}))
+        ->type_name("keep|rtu|keypad");
+    cmd.add_option("--interval", o->interval, "time from one poll to the next in ms (default 200)")
+        ->transform(IntIn(50, 3600000))
+        ->type_name("MS");
+    cmd.add_option("--count", o->count, "records to print, then stop (default: until interrupted)")
+        ->transform(IntIn(1, 100000000))
+        ->type_name("K");
+    cmd.add_flag("--actual", o->actual, "torque, current and output in real units instead of percent");
+    AddRecordFormatOptions(cmd, o->format);
+    cmd.footer(std::string("Without --demo or --port, the settings file beside the program gives the link.\n"
+                           "Records: station, status, mode, the page's value fields, input and output\n"
+                           "(terminal words in hexadecimal)."));
+    return [o] { return RunMonitor(*o); };
+}
+
+const CliRegistrar kRegisterMonitor({"monitor", "poll a station as the drive window does, one record per poll",
+                                     kMonitorUsage, SetupMonitor});
+
+}  // namespace
