@@ -194,6 +194,7 @@ void TDriveJob::ClearDisplays() {
     outLamp_.fill(false);
     monitorText_.clear();
     remoteText_.clear();
+    maintenance_.Clear();
 }
 
 void TDriveJob::StartSetup() {
@@ -262,6 +263,8 @@ void TDriveJob::PollTimer() {
         case PageTrending:
         case PageAutotuning:
             if (const int item = MonitorBarItem()) QueueMonitor(item);
+            if (page_ == PageMaintenance)
+                for (int item : maintenance_.Items()) QueueMonitor(item);
             break;
         default: break;
     }
@@ -459,6 +462,7 @@ void TDriveJob::LoadModel() {
     inputOn_ = ser->SwM(13);
     outputOn_ = ser->SwM(15);
     swM01_ = ser->SwM(1);
+    maintenance_.ApplyModel(ser);
     SetTabs(ser);
 }
 
@@ -574,6 +578,14 @@ void TDriveJob::Redraw() {
             const int w = Unsigned(15);
             for (int i = 0; i < 16; ++i) outLamp_[i] = outLampVisible_[i] && ((w >> i) & 1);
         }
+    }
+    if (page_ == PageMaintenance) {
+        maintenance_.Redraw([&](int item) { return link_.MonitorValue(inv, item); },
+                            [this](int type, int cap, int rom) {
+                                return sys_.FormatInvTypeName(static_cast<std::uint16_t>(type),
+                                                              static_cast<std::uint16_t>(cap),
+                                                              static_cast<std::uint16_t>(rom));
+                            });
     }
     Changed();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "jobs/Job.h"
+#include "jobs/MaintenanceJob.h"
 
 class TKorvanSerFile;
 class TSysData1;
@@ -225,6 +226,8 @@ public:
     static TDriveColour ConditionColourOf(std::uint16_t status);
     static std::string OperationStatusText(std::uint16_t status);
     const std::string& AlarmName(int code) const;
+    // The "Maintenance" page, polled and redrawn while it is the active page.
+    const TMaintenanceJob& Maintenance() const { return maintenance_; }
 
     TSysData1& Sys() { return sys_; }
 
@@ -304,4 +307,5 @@ private:
     TDriveColour freqColour_ = TDriveColour::Black;
     bool overwrite_ = true;
     int beeps_ = 0;
+    TMaintenanceJob maintenance_;
 };

@@ -143,8 +143,15 @@ void TDrvForm1::Build() {
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("Pages"));
-    // The maintenance, trend and tuning pages join here when they exist.
+    // The tuning page joins here when it exists.
     pages_->addTab(BuildOperationPage(), QStringLiteral("Operation mode"));
+    QWidget* maintenance = BuildMaintenancePage();
+    maintenance->setProperty("drivePage", static_cast<int>(PageMaintenance));
+    pages_->addTab(maintenance, QStringLiteral("Maintenance"));
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int i) {
+        if (!mirroring_ && i >= 0)
+            job_->SetActivePage(static_cast<TDrivePage>(pages_->widget(i)->property("drivePage").toInt()));
+    });
     trace_ = new TTracePage(host_, this);
     trace_->setProperty("drivePage", static_cast<int>(PageTrending));
     pages_->addTab(trace_, QStringLiteral("Real time trending"));
@@ -387,6 +394,43 @@ QWidget* TDrvForm1::BuildOperationPage() {
     return page;
 }
 
+QWidget* TDrvForm1::BuildMaintenancePage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabMente"));
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(6, 6, 6, 6);
+    auto group = [&](const char* title, std::initializer_list<TMaintenanceField> rows, bool life) {
+        auto* g = new QGroupBox(QString::fromLatin1(title), page);
+        auto* l = new QGridLayout(g);
+        l->setContentsMargins(4, 2, 4, 2);
+        l->setVerticalSpacing(2);
+        int r = 0;
+        for (TMaintenanceField f : rows) {
+            mntLabels_[f] = new QLabel(QString::fromLatin1(TMaintenanceJob::FieldCaption(f)), g);
+            mntFields_[f] = ValueField(g);
+            mntFields_[f]->setObjectName(QString::fromLatin1(TMaintenanceJob::FieldName(f)));
+            mntFields_[f]->setMinimumWidth(f == MntType || f == MntRs485Err ? 260 : 92);
+            l->addWidget(mntLabels_[f], r, 0);
+            l->addWidget(mntFields_[f], r, 1);
+            if (life) {
+                static const char* const names[3] = {"LblLifeMain", "LblLifePrint", "LblLifeCool"};
+                const int k = f - MntLifeMain;
+                lifeCaptions_[k] = new QLabel(g);
+                lifeCaptions_[k]->setObjectName(QString::fromLatin1(names[k]));
+                l->addWidget(lifeCaptions_[k], r, 2);
+            }
+            ++r;
+        }
+        return g;
+    };
+    grid->addWidget(group("About Drive ", {MntType, MntRomVer}, false), 0, 0);
+    grid->addWidget(group("Maintenance information", {MntDrvTime, MntMidVolt, MntMotorTemp}, false), 1, 0);
+    grid->addWidget(group("RS-485 serial interface information", {MntRs485Err}, false), 2, 0);
+    grid->addWidget(group("Lifetime information", {MntLifeMain, MntLifePrint, MntLifeCool}, true), 3, 0);
+    grid->setRowStretch(4, 1);
+    return page;
+}
+
 void TDrvForm1::PlaceLamps() {
     // The lamps the series has, in rows of six: X1..X13, FWD, REV, RESET;
     // Y1..Y16.
@@ -478,6 +522,16 @@ void TDrvForm1::Mirror() {
     p.setColor(QPalette::WindowText, ColourOf(j.ConditionColour()));
     txtCondition_->setPalette(p);
     panels_[0]->setText(Q(j.RemoteText()));
+    const TMaintenanceJob& m = j.Maintenance();
+    for (int f = 0; f < kMaintenanceFields; ++f) {
+        mntFields_[f]->setText(Q(m.FieldText(static_cast<TMaintenanceField>(f))));
+        mntLabels_[f]->setEnabled(m.LabelEnabled(static_cast<TMaintenanceField>(f)));
+    }
+    const std::string* life[3] = {&m.LblLifeMain(), &m.LblLifePrint(), &m.LblLifeCool()};
+    for (int k = 0; k < 3; ++k) {
+        lifeCaptions_[k]->setText(Q(*life[k]));
+        lifeCaptions_[k]->setEnabled(m.LabelEnabled(static_cast<TMaintenanceField>(MntLifeMain + k)));
+    }
     for (int i = 0; i < pages_->count(); ++i)
         pages_->setTabVisible(i, j.TabVisible(static_cast<TDrivePage>(pages_->widget(i)->property("drivePage").toInt())));
     // The trend follows the station once it is set up.

@@ -61,6 +61,8 @@ public:
     TFreqEntry* EdSpeed() const { return edSpeed_; }
     QString StatusText(int panel) const;
     TTracePage* TracePage() const { return trace_; }
+    QLabel* MaintenanceField(TMaintenanceField f) const { return mntFields_[f]; }
+    QTabWidget* Pages() const { return pages_; }
 
 signals:
     // Shown or hidden: the main window checks its menu item.
@@ -76,6 +78,7 @@ protected:
 private:
     void Build();
     QWidget* BuildOperationPage();
+    QWidget* BuildMaintenancePage();
     void Mirror();
     void PlaceLamps();
     void Settle();
@@ -117,4 +120,7 @@ private:
     QStatusBar* statusBar_ = nullptr;
     std::array<QLabel*, 2> panels_{};
     TTracePage* trace_ = nullptr;
+    std::array<QLabel*, kMaintenanceFields> mntFields_{};
+    std::array<QLabel*, kMaintenanceFields> mntLabels_{};
+    std::array<QLabel*, 3> lifeCaptions_{};  // LblLifeMain, LblLifePrint, LblLifeCool
 };

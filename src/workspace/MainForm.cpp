@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "model/SysData1.h"
+#include "operation/AlmForm1.h"
 #include "operation/DrvForm1.h"
 #include "workspace/AboutBox.h"
 #include "workspace/CommMonitor.h"
@@ -115,12 +116,13 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
     Action(QStringLiteral("OnLog"))->setEnabled(ini.LogFg);
 
     // 5. no connected station: the monitor commands are off. (The inverter
-    // list and the alarm window are not part of this program yet, so their
-    // commands stay disabled either way.)
+    // list is not part of this program yet, so its commands stay disabled
+    // either way.)
     for (const char* n : {"WinInv", "WinDrive", "WinAlarm"}) Action(QString::fromLatin1(n))->setEnabled(false);
     for (const char* n : {"ToolBtnInv", "ToolBtnDrive", "ToolBtnAlarm"})
         ToolButton(QString::fromLatin1(n))->setEnabled(false);
     CreateDriveWindow();
+    CreateAlarmWindow();
 
     // 6. file history
     history_->MaxHistory = 9;
@@ -182,6 +184,8 @@ TMainForm::~TMainForm() {
     // The drive window leaves the monitor registry while it still exists.
     delete drvForm1_;
     drvForm1_ = nullptr;
+    delete almForm1_;
+    almForm1_ = nullptr;
     // The editor windows go while this window's members still live: they
     // store their state into the settings as they close.
     QMdiArea* area = mdi_;
@@ -872,4 +876,26 @@ void TMainForm::PrintItemClick() {
         form.exec();
     }
     SetMonitorTimers(true);
+}
+
+void TMainForm::CreateAlarmWindow() {
+    almForm1_ = new TAlmForm1(*this, this);
+    QAction* item = Action(QStringLiteral("WinAlarm"));
+    QToolButton* button = ToolButton(QStringLiteral("ToolBtnAlarm"));
+    const TConnectInfo& ci = sys_->KorvanIniFile1.ConnectInfo;
+    const bool any = ci.All || std::find(ci.Chk.begin(), ci.Chk.end(), true) != ci.Chk.end();
+    item->setEnabled(any);
+    button->setEnabled(any);
+    connect(almForm1_, &TAlmForm1::VisibilityChanged, item, &QAction::setChecked);
+    connect(item, &QAction::triggered, this, [this](bool on) {
+        almForm1_->setVisible(on);
+        if (on && almForm1_->isMinimized()) almForm1_->showNormal();
+    });
+    connect(button, &QToolButton::clicked, this, [this] {
+        HelpContext = 10004;
+        if (almForm1_->isMinimized()) almForm1_->showNormal();
+        almForm1_->show();
+        almForm1_->raise();
+        almForm1_->activateWindow();
+    });
 }

@@ -20,6 +20,7 @@ class TCommMonitor;
 class TDebugForm;
 class TMDIChild;
 class TDrvForm1;
+class TAlmForm1;
 class TOpenFileHistories;
 class TPowerSus;
 class THelpViewer;
@@ -115,6 +116,7 @@ public:
     TCommMonitor* CommMonitor() const { return commMonitor_; }
     TDebugForm* DebugForm() const { return debugForm_; }
     TDrvForm1* DrvForm1() const { return drvForm1_; }
+    TAlmForm1* AlmForm1() const { return almForm1_; }
 
     // Called by the single-instance guard when a second copy started.
     void BringToFront();
@@ -129,6 +131,7 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void CreateDriveWindow();
+    void CreateAlarmWindow();
     void RestorePlacement();
     void StorePlacement();
     void PowerSus1Suspend();
@@ -157,6 +160,7 @@ private:
     TCommMonitor* commMonitor_ = nullptr;
     TDebugForm* debugForm_ = nullptr;
     TDrvForm1* drvForm1_ = nullptr;
+    TAlmForm1* almForm1_ = nullptr;
 };
 
 // The main window of the running program (null before it exists).
