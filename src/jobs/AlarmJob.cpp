@@ -394,8 +394,9 @@ std::string TAlarmJob::OutputStatusText() const {
 }
 
 void TAlarmJob::BuildPrintTable() {
-    printRows_.clear();
-    printRows_.push_back({"Alarm", nowCode_ + ":" + nowText_});
+    TAlarmPrintData d;
+    d.Recorded = true;
+    d.Latest = {nowCode_, nowText_, true};
     const struct {
         const char* name;
         TAlarmField field;
@@ -412,26 +413,29 @@ void TAlarmJob::BuildPrintTable() {
                 {"Internal temperature", AlmInvTemp},
                 {"Heatsink temperature", AlmFinTemp}};
     for (const auto& r : rows)
-        if (labelOn_[r.field]) printRows_.push_back({r.name, fieldText_[r.field]});
-    if (inputOn_) printRows_.push_back({"Input status", InputStatusText()});
-    if (outputOn_) printRows_.push_back({"Output status", OutputStatusText()});
-    const struct {
-        const char* name;
-        TAlarmField field;
-    } history[] = {{"Alarm history Previous alarmPrevious alarm", Alarm1Text},
-                   {"Alarm history Second privious alarm", Alarm2Text},
-                   {"Alarm history Third  before previous alarm", Alarm3Text}};
-    for (const auto& r : history)
-        if (labelOn_[r.field]) printRows_.push_back({r.name, fieldText_[r.field]});
+        if (labelOn_[r.field]) d.Items.push_back({r.name, fieldText_[r.field]});
+    d.InputShown = inputOn_;
+    d.OutputShown = outputOn_;
+    d.InputBits = inputBits_;
+    d.OutputBits = outputBits_;
+    d.InputTerminals = d.OutputTerminals = 0;
+    for (int b = 0; b < 16; ++b) {
+        if (inLampVisible_[static_cast<std::size_t>(b)]) d.InputTerminals |= static_cast<std::uint16_t>(1u << b);
+        if (outLampVisible_[static_cast<std::size_t>(b)]) d.OutputTerminals |= static_cast<std::uint16_t>(1u << b);
+    }
+    const TAlarmField history[3] = {Alarm1Text, Alarm2Text, Alarm3Text};
+    for (int k = 0; k < 3; ++k) {
+        const int code = Unsigned(17 + k) & 0xFF;
+        d.History[static_cast<std::size_t>(k)] = {AlarmCode(code), AlarmText(code), labelOn_[history[k]]};
+    }
+    printData_ = std::move(d);
+    printRows_ = printData_.Rows();
 }
 
-TAlarmData TAlarmJob::Data() const {
-    TAlarmData d;
+TAlarmPrintData TAlarmJob::Data() const {
+    TAlarmPrintData d = printData_;
     if (stationIndex_ >= 0) d.StationText = stations_[static_cast<std::size_t>(stationIndex_)].Text;
     d.ModelText = modelText_;
     d.Recorded = !printRows_.empty();
-    d.Code = nowCode_;
-    d.Name = nowText_;
-    d.Rows = printRows_;
     return d;
 }

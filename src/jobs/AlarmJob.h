@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/AlarmPrintData.h"
 #include "jobs/Job.h"
 
 class TKorvanSerFile;
@@ -48,18 +49,6 @@ enum TAlarmField : int {
 
 enum class TAlarmColour { Black, Red };
 
-// The alarm information as plain data: what the window shows of the latest
-// fetch, for printing and for vantel-cli.
-struct TAlarmData {
-    std::string StationText;  // the station entry, "03: <model> <comment>"
-    std::string ModelText;    // the model's display name
-    bool Recorded = false;    // the recorded data has been displayed
-    std::string Code;         // short code text of the latest alarm
-    std::string Name;         // its alarm name
-    // The print table: item name and the text shown, one row per shown
-    // item ("Alarm" first); empty until the data has been displayed.
-    std::vector<std::array<std::string, 2>> Rows;
-};
 
 class TAlarmJob : public TJob {
 public:
@@ -143,8 +132,9 @@ public:
 
     // The print table (empty while hidden and before the first display).
     const std::vector<std::array<std::string, 2>>& PrintRows() const { return printRows_; }
-    // Everything shown, as plain data.
-    TAlarmData Data() const;
+    // Everything shown, as the plain data that printing lays out; its rows
+    // are the print table above.
+    TAlarmPrintData Data() const;
 
     // Short code text and name of an alarm code (codes above 43 as 0).
     const std::string& AlarmCode(int code) const;
@@ -200,4 +190,5 @@ private:
     std::array<bool, 16> inLamp_{}, inLampVisible_{}, outLamp_{}, outLampVisible_{};
     std::uint16_t inputBits_ = 0, outputBits_ = 0;
     std::vector<std::array<std::string, 2>> printRows_;
+    TAlarmPrintData printData_;  // of the last display; printRows_ are its rows
 };

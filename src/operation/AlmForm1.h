@@ -52,7 +52,7 @@ signals:
     void VisibilityChanged(bool shown);
     // "Print": the alarm information for the print dialog. Emitted with the
     // monitor timers off; the receiver shows its dialog before returning.
-    void PrintRequested(const TAlarmData& data);
+    void PrintRequested(const TAlarmPrintData& data);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -853,8 +853,7 @@ void TMainForm::CreateDriveWindow() {
     });
 }
 
-void TMainForm::PrintItemClick() {
-    SetMonitorTimers(false);
+TPrintSource TMainForm::PrintSourceOfActiveEditor() const {
     TPrintSource source;
     if (TMDIChild* c = ActiveEditor()) {
         source.Editor = &c->Core();
@@ -870,6 +869,18 @@ void TMainForm::PrintItemClick() {
             source.CompareRows.push_back({g->Cell(0, r).toStdString(), g->Cell(1, r).toStdString(),
                                           g->Cell(2, r).toStdString(), g->Cell(3, r).toStdString()});
         }
+    }
+    return source;
+}
+
+void TMainForm::PrintItemClick() {
+    SetMonitorTimers(false);
+    TPrintSource source = PrintSourceOfActiveEditor();
+    // The alarm page prints what the alarm window shows, once it has shown it.
+    TAlarmPrintData alarm;
+    if (almForm1_) {
+        alarm = almForm1_->Job().Data();
+        if (alarm.Recorded) source.Alarm = &alarm;
     }
     {
         TPrintForm1 form(this, &sys_->KorvanIniFile1, std::move(source));
@@ -887,6 +898,14 @@ void TMainForm::CreateAlarmWindow() {
     item->setEnabled(any);
     button->setEnabled(any);
     connect(almForm1_, &TAlmForm1::VisibilityChanged, item, &QAction::setChecked);
+    // The alarm window's "Print": the print dialog on its alarm page, with the
+    // data the window shows (the window has switched the monitor timers off).
+    connect(almForm1_, &TAlmForm1::PrintRequested, this, [this](const TAlarmPrintData& data) {
+        TPrintSource source = PrintSourceOfActiveEditor();
+        source.Alarm = &data;
+        TPrintForm1 form(this, &sys_->KorvanIniFile1, std::move(source), TPrintKind::Alarm);
+        form.exec();
+    });
     connect(item, &QAction::triggered, this, [this](bool on) {
         almForm1_->setVisible(on);
         if (on && almForm1_->isMinimized()) almForm1_->showNormal();

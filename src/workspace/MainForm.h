@@ -19,6 +19,7 @@
 class TCommMonitor;
 class TDebugForm;
 class TMDIChild;
+struct TPrintSource;
 class TDrvForm1;
 class TAlmForm1;
 class TOpenFileHistories;
@@ -83,6 +84,8 @@ public:
     void ChgParamItemClick();
     // Opens the print dialog on the active editor window's set.
     void PrintItemClick();
+    // What the print dialog gets of the active editor window (set, comparison).
+    TPrintSource PrintSourceOfActiveEditor() const;
     void WindowCascadeItemClick();
     void WindowTileItemClick();
     void WindowMinimizeItemClick();

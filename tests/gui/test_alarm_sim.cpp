@@ -17,6 +17,7 @@
 #include "link/CommVantel.h"
 #include "link/Inverters1.h"
 #include "operation/AlmForm1.h"
+#include "printing/PrintForm1.h"
 #include "workspace/QtDispatcher.h"
 
 class TestAlarmSim : public QObject {
@@ -101,12 +102,29 @@ private slots:
         // "Print" hands over the table with the monitor timers off.
         int rows = 0;
         bool timersOff = false;
-        connect(alm, &TAlmForm1::PrintRequested, this, [&](const TAlarmData& d) {
-            rows = static_cast<int>(d.Rows.size());
+        connect(alm, &TAlmForm1::PrintRequested, this, [&](const TAlarmPrintData& d) {
+            rows = static_cast<int>(d.Rows().size());
             timersOff = !main->MonitorTimersOn();
-            QCOMPARE(d.Rows.front()[1], std::string("MMF:Motor measurement failed"));
+            QCOMPARE(d.Rows().front()[1], std::string("MMF:Motor measurement failed"));
+        });
+        // The main window opens the print dialog on its alarm page, laid out
+        // from the same data.
+        bool dialogSeen = false;
+        WhenModal([&](QWidget* w) {
+            auto* form = qobject_cast<TPrintForm1*>(w);
+            QVERIFY(form);
+            dialogSeen = true;
+            QCOMPARE(form->SelectedKind(), TPrintKind::Alarm);
+            QVERIFY(form->PrepareGrid());
+            bool alarmRow = false;
+            for (const auto& row : form->Job().Grid.Cells)
+                for (const QString& cell : row)
+                    if (cell == QStringLiteral("MMF:Motor measurement failed")) alarmRow = true;
+            QVERIFY(alarmRow);
+            form->reject();
         });
         alm->BtnPrint()->click();
+        QVERIFY(dialogSeen);
         QVERIFY(rows > 10);
         QVERIFY(timersOff);
         QVERIFY(main->MonitorTimersOn());

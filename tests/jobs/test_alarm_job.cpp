@@ -354,9 +354,9 @@ TEST_F(TAlarmFixture, PrintTableFollowsTheSeriesSwitchesAndEmptiesOnHiding) {
     EXPECT_EQ(job->PrintRows()[14][1], "DOL:Drive overloaded");
     EXPECT_FALSE(job->LabelEnabled(AlmRealTrqCurrent));
     EXPECT_EQ(job->FieldText(AlmRealTrqCurrent), "");
-    const TAlarmData d = job->Data();
+    const TAlarmPrintData d = job->Data();
     EXPECT_TRUE(d.Recorded);
-    EXPECT_EQ(d.Rows, job->PrintRows());
+    EXPECT_EQ(d.Rows(), job->PrintRows());
     EXPECT_EQ(d.StationText.substr(0, 4), "01: ");
 
     job->Hide();
