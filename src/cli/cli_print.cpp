@@ -18,7 +18,12 @@
 
 #include "CliOptions.h"
 #include "Command.h"
+#include "LinkSession.h"
 #include "RecordWriter.h"
+#include "TransferCommon.h"
+#include "jobs/CompareJob.h"
+#include "jobs/TransferLink.h"
+#include "jobs/TransferStations.h"
 #include "model/CommaText.h"
 #include "model/CompareSets.h"
 #include "model/KorvanSerFile.h"
@@ -32,7 +37,7 @@ namespace {
 
 using namespace vantel::cli;
 
-struct PrintOptions {
+struct PrintOptions : LinkOptions {
     std::string file;
     std::string pdf;
     std::optional<int> range;  // index of the --range word
@@ -40,8 +45,11 @@ struct PrintOptions {
     std::optional<std::string> items;
     std::optional<int> columns;  // 0 auto, else the count
     std::optional<std::string> comment;
-    std::optional<std::string> compare;  // the destination data file
-    bool system = false;
+    // The destination data file; "" (--compare without a file) with --station:
+    // the station, read for the purpose.
+    std::optional<std::string> compare;
+    std::optional<int> station;
+    bool system = false, quiet = false;
     RecordFormat format = RecordFormat::Text;
 };
 
@@ -86,6 +94,14 @@ int RunPrint(const PrintOptions& o) {
         throw CliUsageError("--group: only with --range group or word");
     if (o.compare && (o.range || o.group || o.items || o.columns))
         throw CliUsageError("--compare: the comparison list has no print area, items or columns");
+    const bool withStation = o.station.has_value();
+    CheckLinkOptions(o);
+    if (withStation && (!o.compare || !o.compare->empty()))
+        throw CliUsageError("--station: only with --compare and no file (print A.prm --compare LINK --station N)");
+    if (!withStation && (o.demo || o.port))
+        throw CliUsageError("a LINK is only for --compare with --station");
+    if (o.compare && o.compare->empty() && !withStation)
+        throw CliUsageError("--compare: give B.prm, or a LINK and --station N");
 
     const std::string& file = o.file;
     if (!vantel::FileExists(file)) return Fail(file + ": does not exist");
@@ -147,7 +163,56 @@ int RunPrint(const PrintOptions& o) {
 
     TPrintKind kind = TPrintKind::Param;
     TPrintInfo compInfo = sys.KorvanIniFile1.CompPrintInfo;
-    if (o.compare) {
+    if (withStation) {
+        // The comparison with a station, read for the purpose, as the editor
+        // window's comparison page runs it.
+        kind = TPrintKind::Comp;
+        LinkSession session(o, o.system, o.quiet);
+        if (!session.Open()) return kExitUsage;
+        std::string failure;
+        const auto ask = [&](const TDecision& d) {
+            failure = OneLine(d.Text);
+            return d.Buttons == TMsgButtons::OK ? mrOK : mrCancel;
+        };
+        TStationTransferLink link(session.Inverters(), {});
+        TCompareJob compare(&link, session.ReplyTimeMs(), o.system);
+        link.SetHandler([&compare](std::uint32_t w, std::int32_t l) { compare.OnResponse(w, l); });
+        const std::string address = Address(*o.station);
+        compare.StartWithStation(*o.station - 1, core.Dat, core.Cfg);
+        const auto end = session.Run(compare, ask, [&] {
+            return "station " + address + ": " + std::to_string(compare.Position()) + "/" +
+                   std::to_string(compare.Total()) + " codes";
+        });
+        if (end == LinkSession::TEnd::Interrupted) {
+            std::fprintf(stderr, "vantel-cli print: interrupted\n");
+            return kExitUsage;
+        }
+        if (end == LinkSession::TEnd::PortFailed) return kExitUsage;
+        if (compare.Phase() != TJob::TPhase::Done) {
+            std::fprintf(stderr, "station %s: %s\n", address.c_str(),
+                         failure.empty() ? "the comparison stopped" : failure.c_str());
+            return failure.empty() ? kExitUsage : StatusOfFailure(failure);
+        }
+        const auto& notCompared = compare.Result().NotCompared;
+        if (!notCompared.empty())
+            std::fprintf(stderr, "%zu codes not compared: %s\n", notCompared.size(), JoinCodes(notCompared).c_str());
+        const std::shared_ptr<const TKorvanSerFile> ser = core.SerFile();
+        std::unordered_map<int, std::vector<std::string>> lists;
+        const vantel::TTextListFn listFn = [&ser, &lists](int n) -> const std::vector<std::string>* {
+            auto it = lists.find(n);
+            if (it == lists.end()) it = lists.emplace(n, vantel::SplitTextList(ser.get(), n)).first;
+            return &it->second;
+        };
+        for (const vantel::TCompareRow& r : vantel::CompareRows(compare.Result().Lines, listFn))
+            source.CompareRows.push_back({r.Code, r.Name, r.Source, r.Destination});
+        // The destination as the comparison page names a station: its entry
+        // of the station list, or its address when the settings list it not.
+        source.CompareTarget = address + ":";
+        for (const TTransferStation& st : TransferStations(session.Sys()))
+            if (st.InvNo == *o.station - 1) source.CompareTarget = st.Text;
+        compInfo.PrintCount = 1;
+        if (o.comment) compInfo.HeaderCommOn = true;
+    } else if (o.compare) {
         // The comparison with a file, as the editor window's comparison page
         // runs it, and its grid rows as the window shows them.
         kind = TPrintKind::Comp;
@@ -214,8 +279,15 @@ CliAction SetupPrint(CLI::App& cmd) {
         ->transform(OneOf("columns", {"auto", "1", "2", "3"}))
         ->type_name("auto|1|2|3");
     cmd.add_option("--comment", o->comment, "the header's comment")->type_name("TEXT");
-    cmd.add_option("--compare", o->compare, "print the comparison of FILE with this data file instead")
-        ->type_name("B.prm");
+    cmd.add_option("--compare", o->compare,
+                   "print the comparison of FILE with this data file, or without a file with --station, instead")
+        ->expected(0, 1)
+        ->type_name("[B.prm]");
+    AddLinkOptions(cmd, *o);
+    cmd.add_option("--station", o->station, "with --compare: the station to compare FILE with")
+        ->transform(IntIn(1, 31))
+        ->type_name("N");
+    cmd.add_flag("--quiet", o->quiet, "no progress line");
     cmd.add_flag("--system", o->system, "system mode: manufacturer codes too");
     AddRecordFormatOptions(cmd, o->format);
     return [o] { return RunPrint(*o); };
@@ -225,7 +297,9 @@ const CliRegistrar kRegisterPrint({"print", "the printed parameter list of a dat
                                    "print FILE.prm --pdf OUT.pdf [--range all|group|word|changed] [--group N]\n"
                                    "       [--items name,range,default,status] [--columns auto|1|2|3]\n"
                                    "       [--comment TEXT] [--system] [--csv|--json]\n"
-                                   "   or: print FILE.prm --compare B.prm --pdf OUT.pdf [--comment TEXT] [--system]",
+                                   "   or: print FILE.prm --compare B.prm --pdf OUT.pdf [--comment TEXT] [--system]\n"
+                                   "   or: print FILE.prm --compare LINK --station N --pdf OUT.pdf [--comment TEXT]\n"
+                                   "       [--system] [--quiet]",
                                    SetupPrint});
 
 }  // namespace

@@ -512,6 +512,17 @@ print_comparison)
     run print Data/Sample.prm --compare Data/Sample.prm --pdf "$tmp/same.pdf" --json
     expect_ok
     expect_json 'd[0]["rows"] == "0" and d[0]["pages"] == "1"'
+    # Against a station read for the purpose (demo answers): its address on
+    # the destination row, the differing codes as rows.
+    run print Data/Sample.prm --compare --demo --station 1 --pdf "$tmp/st.pdf" --json
+    expect_ok
+    expect_json 'int(d[0]["rows"]) > 0'
+    pdftotext -layout "$tmp/st.pdf" "$tmp/st.txt"
+    grep -q '^Verify destination file/Inverter : 01:' "$tmp/st.txt" || fail "station destination row"
+    run print Data/Sample.prm --compare Data/Conveyor2.prm --demo --station 1 --pdf "$tmp/m.pdf"
+    expect_usage "a file and a station"
+    run print Data/Sample.prm --compare --pdf "$tmp/m.pdf"
+    expect_usage "--compare without a file or station"
     run print Data/Sample.prm --compare missing.prm --pdf "$tmp/m.pdf"
     expect_error "missing.prm does not exist"
     run print Data/Sample.prm --compare Data/Conveyor2.prm --pdf "$tmp/m.pdf" --range changed
