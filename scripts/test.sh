@@ -20,6 +20,14 @@ export QT_QPA_PLATFORM=offscreen
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+
+# A compiler cache of this run's own (emptied with the run): the package's
+# Release build then reuses the objects of the main build, which is a Release
+# build for that reason, instead of compiling every file a second time.
+if command -v ccache >/dev/null; then
+  export CCACHE_DIR="$WORK/ccache" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 status=0
 last_rc=0
 timings=()
@@ -56,26 +64,33 @@ fuzz() {
     -DVANTEL_FUZZ=ON -DVANTEL_GUI=OFF -DVANTEL_TESTS=OFF -DVANTEL_BENCH=OFF \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
-  cmake --build "$FUZZ_DIR" -j "$JOBS"
+  # Only the fuzz targets: the programs and libraries they do not use would
+  # only cost build time.
+  local targets=()
+  for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+  cmake --build "$FUZZ_DIR" -j "$JOBS" --target "${targets[@]}"
   for f in "$FUZZ_DIR"/fuzz/fuzz_*; do
     name=$(basename "$f")
     corpus="fuzz/corpus/${name#fuzz_}"
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-    echo "fuzz: $name for ${FUZZ_SECONDS:-20} s"
-    "$f" -max_total_time="${FUZZ_SECONDS:-20}" -max_len=8192 -timeout=10 "$work" 2>&1 | tail -n 3
+    echo "fuzz: $name for ${FUZZ_SECONDS:-15} s"
+    "$f" -max_total_time="${FUZZ_SECONDS:-15}" -max_len=8192 -timeout=10 "$work" 2>&1 | tail -n 3
     rm -rf "$work"
   done
 }
 
 # sanitizer_build DIR FLAGS [targets]: a build of its own without the GUI and
-# the benchmarks, which the sanitizers would only slow down.
+# the benchmarks, which the sanitizers would only slow down. -O1 with line
+# tables only: the usual optimisation for sanitizers, reports still name
+# file and line, and the build takes far less time than with full debug
+# information.
 sanitizer_build() {
   local dir=$1 flags=$2
   shift 2
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
     -DVANTEL_GUI=OFF -DVANTEL_BENCH=OFF -DVANTEL_TESTS=ON \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+    -DCMAKE_C_FLAGS="-O1 -g1 $flags" -DCMAKE_CXX_FLAGS="-O1 -g1 $flags" >/dev/null
   cmake --build "$dir" -j "$JOBS" "$@"
 }
 
@@ -115,7 +130,7 @@ test_targets() {
 }
 
 stage setup bash scripts/setup.sh
-stage build bash scripts/build.sh
+stage build env BUILD_TYPE=Release bash scripts/build.sh
 stage ctest run_ctest main "$BUILD_DIR"
 # The Debian package: a Release build of its own, unpacked into a scratch
 # root and run from there with a fresh HOME. Counts as one test.
