@@ -619,3 +619,18 @@ TEST_F(TDriveFixture, SettingsAreTakenAndStored) {
     EXPECT_EQ(TDriveJob::kMonitorKindTable[static_cast<std::size_t>(job->MonitorKinds()[0])].Name,
               std::string("Output frequency"));
 }
+
+TEST_F(TDriveFixture, TheModelsConfigurationIsLoadedWithTheModelAndDroppedForAnUnknownOne) {
+    auto job = Ready();
+    ASSERT_TRUE(job->CfgLoaded());
+    EXPECT_GE(job->Cfg().IndexOfCode("P04"), 0);
+    EXPECT_GE(job->Cfg().IndexOfCode("A17"), 0);
+
+    // A station answering as a model without definition files.
+    link.mon[23] = 0x7777;
+    job->SelectStation(0);
+    link.AnswerAll(*job);
+    EXPECT_TRUE(job->ModelLoaded());
+    EXPECT_FALSE(job->CfgLoaded());
+    EXPECT_LT(job->Cfg().IndexOfCode("P04"), 0);
+}
