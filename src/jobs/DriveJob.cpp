@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "jobs/FrequencyMeter.h"
 #include "link/LineResults.h"
 #include "model/CommaText.h"
 #include "model/KorvanSerFile.h"
@@ -486,6 +487,11 @@ void TDriveJob::LoadModel() {
         cfgLoaded_ = cfg_.LoadCfg(cap, sys_.SerFileLookup());
     }
     tuning_.ApplyModel(cfgLoaded_ ? &cfg_ : nullptr);
+    f03Decimals_ = 1;
+    if (const int row = cfgLoaded_ ? cfg_.IndexOfCode("F03") : -1; row >= 0) {
+        const int format = cfg_.Row(static_cast<std::size_t>(row)).DispFormat;
+        if (format >= 0 && format <= 4) f03Decimals_ = format;
+    }
     const TKorvanSerFile* ser = ser_.get();
     if (!ser || currentInvNo_ < 0) return;
     const int idx = ser->IndexOfCapacityCode(static_cast<std::uint32_t>(link_.MonitorValue(currentInvNo_, 24)));
@@ -620,8 +626,8 @@ void TDriveJob::Redraw() {
             if (useFreqMonitor6_) {
                 speed = std::abs(Signed(6));
             } else {
-                const int f9 = Unsigned(9), f03 = link_.ParamValue(inv, "F03");
-                speed = f9 != 0 && f03 != 0 ? f9 * 200 / f03 : 0;
+                const long long v = vantel::FrequencyMeterValue(Unsigned(9), link_.ParamValue(inv, "F03"), f03Decimals_);
+                speed = static_cast<int>(std::clamp(v, 0LL, 20000LL));
             }
         }
         meterSpeed_ = std::clamp(speed, 0, 20000);

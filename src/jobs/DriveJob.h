@@ -245,6 +245,8 @@ public:
     // model (empty rows when its file was not found).
     const TKorvanCfgFile& Cfg() const { return cfg_; }
     bool CfgLoaded() const { return cfgLoaded_; }
+    // Decimals F03 is stored with: its configuration row's, else one.
+    int F03Decimals() const { return f03Decimals_; }
     const std::shared_ptr<const TKorvanSerFile>& Ser() const { return ser_; }
 
 private:
@@ -273,6 +275,7 @@ private:
     std::shared_ptr<const TKorvanSerFile> ser_;
     TKorvanCfgFile cfg_;
     bool cfgLoaded_ = false;
+    int f03Decimals_ = 1;
 
     bool visible_ = false;
     bool timerOn_ = true;

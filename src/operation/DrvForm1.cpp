@@ -559,6 +559,7 @@ void TDrvForm1::Mirror() {
     // The trend follows the station once it is set up.
     if (!j.SetupMode()) {
         if (trace_->Job().Station() != j.CurrentInvNo()) trace_->SetStation(j.CurrentInvNo());
+        trace_->Job().SetF03Decimals(j.F03Decimals());
         trace_->Resume();
     }
     mirroring_ = false;
