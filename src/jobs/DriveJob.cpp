@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "jobs/FrequencyMeter.h"
 #include "link/LineResults.h"
 #include "model/CommaText.h"
 #include "model/KorvanSerFile.h"
@@ -109,11 +110,14 @@ void TDriveJob::Show() {
     visible_ = true;
     SetPhase(TPhase::Running);
     ClearDisplays();
+    tuning_.Clear();
+    tuning_.SetTimerOn(page_ == PageAutotuning);
     RebuildStationList();
 }
 
 void TDriveJob::Hide() {
     visible_ = false;
+    tuning_.SetTimerOn(false);
     Changed();
 }
 
@@ -225,6 +229,49 @@ void TDriveJob::Tick(std::int64_t nowMs) {
         lastFlash_ = nowMs;
         FlashTimer();
     }
+    if (visible_ && !setupMode_ && !NeedsDecision() && tuning_.TimerDue(nowMs)) MotorDataTimer();
+}
+
+void TDriveJob::SetActivePage(TDrivePage page) {
+    page_ = page;
+    tuning_.SetTimerOn(visible_ && page == PageAutotuning);
+    Changed();
+}
+
+void TDriveJob::SelectMotor(bool motor1) {
+    tuning_.SelectMotor(motor1);
+    tuning_.SetTimerOn(visible_ && page_ == PageAutotuning);
+    Changed();
+}
+
+void TDriveJob::MotorDataTimer() {
+    if (currentInvNo_ < 0) return;
+    const auto codes = tuning_.MotorDataTick(
+        [this](const std::string& code) { return link_.ParamValue(currentInvNo_, code); },
+        cfgLoaded_ ? &cfg_ : nullptr, ser_.get());
+    for (const std::string& code : codes) QueueCode(code);
+}
+
+void TDriveJob::StartTuning(std::function<bool(const TTuningRequest&)> runDialog) {
+    TTuningPage::TStart start;
+    start.InvNo = currentInvNo_;
+    start.Status = statusWord_;
+    start.LinkIndex = linkIndex_;
+    start.Request.AnsInterval = AnsInterval();
+    start.Request.Demo = Demo();
+    if (ser_) {
+        start.Request.TuneMode = ser_->SwTun;
+        start.Request.TuningTime = ser_->TuningTime;
+    }
+    auto run = [this, runDialog](const TTuningRequest& r) {
+        // The dialog's requests go on their own; this window's batch is dropped.
+        pending_ = 0;
+        waiting_ = false;
+        return runDialog && runDialog(r);
+    };
+    tuning_.StartClick(start, run,
+                       [this](const std::string& code) { return link_.ParamValue(currentInvNo_, code); },
+                       cfgLoaded_ ? &cfg_ : nullptr, ser_.get(), &sys_.TuningBusy);
 }
 
 void TDriveJob::QueueMonitor(int item) {
@@ -428,6 +475,23 @@ void TDriveJob::FinishSetup() {
 void TDriveJob::LoadModel() {
     if (modelLoaded_) return;
     modelLoaded_ = true;
+    // The model's parameter configuration, for the motor data of the tuning
+    // page and the scale of the maximum frequency.
+    cfg_ = TKorvanCfgFile();
+    cfgLoaded_ = false;
+    if (currentInvNo_ >= 0) {
+        const auto type = static_cast<std::uint16_t>(link_.MonitorValue(currentInvNo_, 23));
+        const auto cap = static_cast<std::uint16_t>(link_.MonitorValue(currentInvNo_, 24));
+        const auto rom = static_cast<std::uint16_t>(link_.MonitorValue(currentInvNo_, 25));
+        cfg_.FileName = sys_.ModelFile(sys_.BuildModelName(type, cap, rom) + ".cfg");
+        cfgLoaded_ = cfg_.LoadCfg(cap, sys_.SerFileLookup());
+    }
+    tuning_.ApplyModel(cfgLoaded_ ? &cfg_ : nullptr);
+    f03Decimals_ = 1;
+    if (const int row = cfgLoaded_ ? cfg_.IndexOfCode("F03") : -1; row >= 0) {
+        const int format = cfg_.Row(static_cast<std::size_t>(row)).DispFormat;
+        if (format >= 0 && format <= 4) f03Decimals_ = format;
+    }
     const TKorvanSerFile* ser = ser_.get();
     if (!ser || currentInvNo_ < 0) return;
     const int idx = ser->IndexOfCapacityCode(static_cast<std::uint32_t>(link_.MonitorValue(currentInvNo_, 24)));
@@ -562,8 +626,8 @@ void TDriveJob::Redraw() {
             if (useFreqMonitor6_) {
                 speed = std::abs(Signed(6));
             } else {
-                const int f9 = Unsigned(9), f03 = link_.ParamValue(inv, "F03");
-                speed = f9 != 0 && f03 != 0 ? f9 * 200 / f03 : 0;
+                const long long v = vantel::FrequencyMeterValue(Unsigned(9), link_.ParamValue(inv, "F03"), f03Decimals_);
+                speed = static_cast<int>(std::clamp(v, 0LL, 20000LL));
             }
         }
         meterSpeed_ = std::clamp(speed, 0, 20000);

@@ -15,6 +15,8 @@
 
 #include "jobs/Job.h"
 #include "jobs/MaintenanceJob.h"
+#include "jobs/TuningPage.h"
+#include "model/KorvanCfgFile.h"
 
 class TKorvanSerFile;
 class TSysData1;
@@ -125,7 +127,7 @@ public:
     // --- pages --------------------------------------------------------------
     bool TabVisible(TDrivePage page) const { return tabVisible_[page]; }
     TDrivePage ActivePage() const { return page_; }
-    void SetActivePage(TDrivePage page) { page_ = page; }
+    void SetActivePage(TDrivePage page);
     static int HelpContext(TDrivePage page);
 
     // --- what the page shows -------------------------------------------------
@@ -228,8 +230,24 @@ public:
     const std::string& AlarmName(int code) const;
     // The "Maintenance" page, polled and redrawn while it is the active page.
     const TMaintenanceJob& Maintenance() const { return maintenance_; }
+    // The "Autotuning" page; its motor data are read every 2000 ms while it
+    // is the active page.
+    TTuningPage& Tuning() { return tuning_; }
+    const TTuningPage& Tuning() const { return tuning_; }
+    void SelectMotor(bool motor1);
+    // The motor data reads of the tuning page (Timer4).
+    void MotorDataTimer();
+    // TuningStart with the window's state; runDialog runs the modal dialog.
+    void StartTuning(std::function<bool(const TTuningRequest&)> runDialog);
 
     TSysData1& Sys() { return sys_; }
+    // The parameter configuration of the station's model, loaded with the
+    // model (empty rows when its file was not found).
+    const TKorvanCfgFile& Cfg() const { return cfg_; }
+    bool CfgLoaded() const { return cfgLoaded_; }
+    // Decimals F03 is stored with: its configuration row's, else one.
+    int F03Decimals() const { return f03Decimals_; }
+    const std::shared_ptr<const TKorvanSerFile>& Ser() const { return ser_; }
 
 private:
     void StartSetup();
@@ -255,6 +273,9 @@ private:
     TSysData1& sys_;
     TDriveLink& link_;
     std::shared_ptr<const TKorvanSerFile> ser_;
+    TKorvanCfgFile cfg_;
+    bool cfgLoaded_ = false;
+    int f03Decimals_ = 1;
 
     bool visible_ = false;
     bool timerOn_ = true;
@@ -308,4 +329,5 @@ private:
     bool overwrite_ = true;
     int beeps_ = 0;
     TMaintenanceJob maintenance_;
+    TTuningPage tuning_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "jobs/FrequencyMeter.h"
 #include "model/IniFile.h"
 #include "model/KorvanSerFile.h"
 #include "model/SysData1.h"
@@ -133,9 +134,8 @@ void TTraceJob::Tick(std::int64_t nowMs) {
 int TTraceJob::ChannelValue(int ch) const {
     if (ch == 0) {
         if (useM6_) return link_.MonitorValue(invNo_, 6);
-        const int f03 = link_.ParamValue(invNo_, "F03");
-        if (f03 == 0) return 0;
-        const long long v = static_cast<long long>(link_.MonitorValue(invNo_, 9) & 0xFFFF) * 200 / f03;
+        const long long v = vantel::FrequencyMeterValue(link_.MonitorValue(invNo_, 9) & 0xFFFF,
+                                                        link_.ParamValue(invNo_, "F03"), f03Decimals_);
         return static_cast<int>(link_.MonitorSign9(invNo_) == "-" ? -v : v);
     }
     return link_.MonitorValue(invNo_, kChannelTable[ch].Item);

@@ -83,6 +83,8 @@ public:
     void SetChannelChecked(int ch, bool on);
     bool UseMonitor6() const { return useM6_; }
     void SetUseMonitor6(bool on) { useM6_ = on; }
+    // Decimals F03 is stored with (the drive window's configuration row).
+    void SetF03Decimals(int decimals) { f03Decimals_ = decimals; }
     int TimeBaseIndex() const { return xdiv_; }
     // Changing the time base while running restarts the trace.
     void SetTimeBaseIndex(int index, std::int64_t nowMs);
@@ -192,6 +194,7 @@ private:
     std::array<bool, kChannels> checked_{};
     std::array<bool, kChannels> on_{};
     bool useM6_ = false;
+    int f03Decimals_ = 1;
     int xdiv_ = 0;
     bool displayItem_ = true;
     bool printer_ = false;

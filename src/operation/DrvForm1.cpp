@@ -23,6 +23,9 @@
 #include "link/Inverters1.h"
 #include "model/SysData1.h"
 #include "operation/TracePanel.h"
+#include "operation/TuningDlg1.h"
+#include "operation/TuningTab.h"
+#include "jobs/StationTuningLink.h"
 
 namespace {
 
@@ -143,7 +146,6 @@ void TDrvForm1::Build() {
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("Pages"));
-    // The tuning page joins here when it exists.
     pages_->addTab(BuildOperationPage(), QStringLiteral("Operation mode"));
     QWidget* maintenance = BuildMaintenancePage();
     maintenance->setProperty("drivePage", static_cast<int>(PageMaintenance));
@@ -160,6 +162,25 @@ void TDrvForm1::Build() {
     connect(trace_, &TTracePage::StatusText, this, [this](const QString& t) {
         if (panels_[1]) panels_[1]->setText(t);
     });
+    tuning_ = new TTuningTab(*job_, this);
+    tuning_->setProperty("drivePage", static_cast<int>(PageAutotuning));
+    pages_->addTab(tuning_, QStringLiteral("Autotuning"));
+    tuning_->RunDialog = [this](const TTuningRequest& r) {
+        if (RunTuningDialog) return RunTuningDialog(r);
+        TInverters1* inv = host_.Inverters();
+        if (!inv) return false;
+        TStationTuningLink link(*inv, [this] { host_.CancelRunningOperations(); });
+        TTuningDlg1 dlg(host_, link, r, this);
+        link.OnResponse() = [&dlg](std::uint32_t w, std::int32_t l) { dlg.OnResponse(w, l); };
+        const bool ok = dlg.exec() == QDialog::Accepted;
+        link.OnResponse() = nullptr;
+        return ok;
+    };
+    tuning_->Settle = [this] {
+        SettleDecisions(
+            job_->Tuning(), [this](bool hold) { link_->SetSuspend(hold); },
+            [this](const TDecision& q) { return host_.ShowMessageBox(this, q.Text, q.Buttons, q.Caption); });
+    };
     top->addWidget(pages_, 1);
 
     // Bottom panel.
@@ -532,11 +553,13 @@ void TDrvForm1::Mirror() {
         lifeCaptions_[k]->setText(Q(*life[k]));
         lifeCaptions_[k]->setEnabled(m.LabelEnabled(static_cast<TMaintenanceField>(MntLifeMain + k)));
     }
+    tuning_->Mirror();
     for (int i = 0; i < pages_->count(); ++i)
         pages_->setTabVisible(i, j.TabVisible(static_cast<TDrivePage>(pages_->widget(i)->property("drivePage").toInt())));
     // The trend follows the station once it is set up.
     if (!j.SetupMode()) {
         if (trace_->Job().Station() != j.CurrentInvNo()) trace_->SetStation(j.CurrentInvNo());
+        trace_->Job().SetF03Decimals(j.F03Decimals());
         trace_->Resume();
     }
     mirroring_ = false;

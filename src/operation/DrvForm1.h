@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "jobs/DriveJob.h"
@@ -16,6 +17,7 @@ class TBarMeter;
 class TLamp;
 class TFreqEntry;
 class TTracePage;
+class TTuningTab;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -63,6 +65,9 @@ public:
     TTracePage* TracePage() const { return trace_; }
     QLabel* MaintenanceField(TMaintenanceField f) const { return mntFields_[f]; }
     QTabWidget* Pages() const { return pages_; }
+    TTuningTab* TuningTab() const { return tuning_; }
+    // Runs the modal tuning dialog; the tests replace it.
+    std::function<bool(const TTuningRequest&)> RunTuningDialog;
 
 signals:
     // Shown or hidden: the main window checks its menu item.
@@ -120,6 +125,7 @@ private:
     QStatusBar* statusBar_ = nullptr;
     std::array<QLabel*, 2> panels_{};
     TTracePage* trace_ = nullptr;
+    TTuningTab* tuning_ = nullptr;
     std::array<QLabel*, kMaintenanceFields> mntFields_{};
     std::array<QLabel*, kMaintenanceFields> mntLabels_{};
     std::array<QLabel*, 3> lifeCaptions_{};  // LblLifeMain, LblLifePrint, LblLifeCool

@@ -108,7 +108,7 @@ TEST_F(DriveOverPty, RunsForwardToAFrequencyAndStops) {
     ASSERT_TRUE(PollUntil([&] { return job_->FieldText(DrvSpeed) == " 30.00Hz"; })) << job_->FieldText(DrvSpeed);
     const int f03 = link_->ParamValue(0, "F03");
     ASSERT_GT(f03, 0);
-    EXPECT_EQ(job_->MeterSpeed(), 3000 * 200 / f03);
+    EXPECT_EQ(job_->MeterSpeed(), 3000 * 200 * 10 / f03);  // F03 in 0.1 Hz
     EXPECT_EQ(job_->MeterTorque(), 30);  // the model's 30 % torque while running
     EXPECT_GT(job_->MeterCurrent(), 0);
     EXPECT_EQ(job_->FieldText(DrvCmdSpeed), "30.00Hz");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "jobs/DriveJob.h"
+#include "jobs/FrequencyMeter.h"
 #include "link/WindowRegistry.h"
 #include "model/KorvanSerFile.h"
 #include "model/SysData1.h"
@@ -325,9 +326,9 @@ TEST_F(TDriveFixture, MetersAndLamps) {
     };
     const Case cases[] = {
         {3000, 0, 0, 0, 0, 0, 0},              // F03 not read or 0: no division
-        {0, 60, 0, 0, 0, 0, 0},
-        {3000, 60, 65536 - 15099, 12345, 10000, 150, 123},
-        {6000, 60, 20000, 20000, 20000, 200, 200},
+        {0, 600, 0, 0, 0, 0, 0},
+        {3000, 600, 65536 - 15099, 12345, 10000, 150, 123},  // F03 600 is 60.0 Hz
+        {6000, 600, 20000, 20000, 20000, 200, 200},
     };
     for (const Case& c : cases) {
         link.mon[9] = c.m9;
@@ -618,4 +619,50 @@ TEST_F(TDriveFixture, SettingsAreTakenAndStored) {
     EXPECT_EQ(job->MonitorKindIndex(), 0);
     EXPECT_EQ(TDriveJob::kMonitorKindTable[static_cast<std::size_t>(job->MonitorKinds()[0])].Name,
               std::string("Output frequency"));
+}
+
+TEST_F(TDriveFixture, TheModelsConfigurationIsLoadedWithTheModelAndDroppedForAnUnknownOne) {
+    auto job = Ready();
+    ASSERT_TRUE(job->CfgLoaded());
+    EXPECT_GE(job->Cfg().IndexOfCode("P04"), 0);
+    EXPECT_GE(job->Cfg().IndexOfCode("A17"), 0);
+
+    // A station answering as a model without definition files.
+    link.mon[23] = 0x7777;
+    job->SelectStation(0);
+    link.AnswerAll(*job);
+    EXPECT_TRUE(job->ModelLoaded());
+    EXPECT_FALSE(job->CfgLoaded());
+    EXPECT_LT(job->Cfg().IndexOfCode("P04"), 0);
+}
+
+TEST_F(TDriveFixture, FrequencyMeterAndTrendChannelZeroTakeF03InItsDecimals) {
+    // F03 is stored in 0.1 Hz by the VX21S4a configuration.
+    auto job = Ready();
+    EXPECT_EQ(job->F03Decimals(), 1);
+    struct Case {
+        int m9, f03, decimals;
+        long long value;
+    };
+    const Case cases[] = {
+        {6000, 600, 1, 20000},   // at maximum frequency: full scale
+        {3000, 600, 1, 10000},
+        {6000, 0, 1, 0},         // F03 0: no division
+        {0, 600, 1, 0},
+        {5000, 50, 0, 20000},    // a configuration with whole hertz
+        {4000, 8000, 2, 10000},  // and with 0.01 Hz
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vantel::FrequencyMeterValue(c.m9, c.f03, c.decimals), c.value) << c.m9 << "/" << c.f03;
+        if (c.decimals != 1) continue;
+        link.mon[9] = c.m9;
+        link.par["F03"] = c.f03;
+        Poll(*job);
+        EXPECT_EQ(job->MeterSpeed(), c.value) << c.m9 << "/" << c.f03;
+    }
+    // Without a configuration F03 counts one decimal.
+    link.mon[23] = 0x7777;
+    job->SelectStation(0);
+    link.AnswerAll(*job);
+    EXPECT_EQ(job->F03Decimals(), 1);
 }

@@ -111,11 +111,11 @@ TEST_F(TTraceFixture, ChannelZeroFromItemNineOverMaximumFrequencyOrItemSix) {
         const char* sign;
         int expected;
     } cases[] = {
-        {false, 6000, 60, 0, " ", 20000},   // 60.00 Hz at F03 60: the top edge
-        {false, 3000, 60, 0, "-", -10000},  // reverse: below the zero line
-        {false, 3000, 0, 0, " ", 0},        // F03 not read or 0
-        {false, 0xFFFF + 1 + 600, 60, 0, " ", 2000},  // low 16 bits of item 9
-        {true, 6000, 60, 12345, " ", 12345},
+        {false, 6000, 600, 0, " ", 20000},   // 60.00 Hz at F03 60.0 Hz: the top edge
+        {false, 3000, 600, 0, "-", -10000},  // reverse: below the zero line
+        {false, 3000, 0, 0, " ", 0},         // F03 not read or 0
+        {false, 0xFFFF + 1 + 600, 600, 0, " ", 2000},  // low 16 bits of item 9
+        {true, 6000, 600, 12345, " ", 12345},
     };
     for (const auto& c : cases) {
         link.mon[9] = c.m9;
@@ -124,6 +124,24 @@ TEST_F(TTraceFixture, ChannelZeroFromItemNineOverMaximumFrequencyOrItemSix) {
         link.sign9 = c.sign;
         job->SetUseMonitor6(c.m6);
         EXPECT_EQ(job->ChannelValue(0), c.expected) << c.m9 << "/" << c.f03 << c.sign;
+    }
+}
+
+TEST_F(TTraceFixture, ChannelZeroScalesF03ByTheDecimalsOfItsConfiguration) {
+    auto job = Job({0});
+    const struct {
+        int decimals, m9, f03, expected;
+    } cases[] = {
+        {1, 6000, 600, 20000},  // 0.1 Hz, the shipped models
+        {0, 6000, 60, 20000},   // whole hertz
+        {2, 3000, 6000, 10000}, // 0.01 Hz
+    };
+    link.sign9 = " ";
+    for (const auto& c : cases) {
+        link.mon[9] = c.m9;
+        link.par["F03"] = c.f03;
+        job->SetF03Decimals(c.decimals);
+        EXPECT_EQ(job->ChannelValue(0), c.expected) << c.decimals;
     }
 }
 
@@ -155,7 +173,7 @@ TEST_F(TTraceFixture, SlowStationGivesGapsAndNoQueuedReads) {
 
 TEST_F(TTraceFixture, RefusedReadsGapUntilAReadSucceedsAndValuesAreClamped) {
     auto job = Job({0, 10});
-    link.par["F03"] = 60;
+    link.par["F03"] = 600;  // 60.0 Hz
     link.mon[9] = 6000;
     link.mon[21] = 150000;  // above the special values
     link.refuse = {9};

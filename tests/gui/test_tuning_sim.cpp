@@ -1,0 +1,100 @@
+// The drive window's "Autotuning" page against vantel-sim on a
+// pseudo-terminal: the motor data shown, a remote FWD tuning run through the
+// modal tuning dialog to its end, and the tuned values marked as changed.
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "link/CommVantel.h"
+#include "link/Inverters1.h"
+#include "operation/DrvForm1.h"
+#include "operation/TuningTab.h"
+#include "workspace/QtDispatcher.h"
+
+class TestTuningSim : public QObject {
+    Q_OBJECT
+private:
+    QProcess sim;
+    QString device;
+
+private slots:
+    void initTestCase() {
+        if (!QFile::exists(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"))) QSKIP("vantel-sim is not built");
+        sim.setProgram(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"));
+        sim.setArguments({"--stations", "1", "--tuning-time", "2"});
+        sim.start();
+        QVERIFY(sim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        device = QString::fromUtf8(sim.readLine()).trimmed();
+        QVERIFY(device.startsWith(QLatin1Char('/')));
+    }
+    void cleanupTestCase() {
+        if (sim.state() != QProcess::NotRunning) {
+            sim.terminate();
+            if (!sim.waitForFinished(3000)) sim.kill();
+            sim.waitForFinished(3000);
+        }
+    }
+
+    void tuningRunToTheEnd() {
+        auto f = std::make_unique<TGuiFixture>();
+        TKorvanIniFile& ini = f->sys->KorvanIniFile1;
+        ini.ConnectInfo.Chk[0] = true;
+        ini.ConnectInfo.InvType[0] = 0x2113;
+        ini.ConnectInfo.Capacity[0] = 3000;
+        ini.ConnectInfo.RomVer[0] = 50000;
+        ini.TransmitInfo.AnsInterval = 300;
+        ini.TransmitInfo.Retry = 1;
+        TQtDispatcher dispatcher(qApp);
+        TInverters1 inverters(dispatcher);
+        auto comm = std::make_unique<TCommVantel>();
+        comm->SetDevice(device.toStdString());
+        inverters.SetComm(std::move(comm));
+        inverters.ApplyCommSettings(false, ini.TransmitInfo);
+        inverters.KorvanTransmit1().ProtcolChange = 0;
+
+        auto main = std::make_unique<TMainForm>(f->sys.get(), &inverters, QStringList());
+        main->show();
+        TDrvForm1* drv = main->DrvForm1();
+        drv->show();
+        TDriveJob& job = drv->Job();
+        QTRY_VERIFY_WITH_TIMEOUT(!job.SetupMode(), 10000);
+        // Remote run: the link gives the operation command.
+        drv->CmbLink()->setCurrentIndex(3);
+        emit drv->CmbLink()->activated(3);
+        QTRY_COMPARE_WITH_TIMEOUT(drv->StatusText(0), QStringLiteral("Remote"), 5000);
+
+        TTuningTab* tab = drv->TuningTab();
+        const int index = drv->Pages()->indexOf(tab);
+        QVERIFY(drv->Pages()->isTabVisible(index));
+        drv->Pages()->setCurrentIndex(index);
+        QVERIFY(tab->Motor(1)->isVisibleTo(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->Before(TTuningPage::R1)->text().isEmpty(), 8000);
+        const QString beforeX = tab->Before(TTuningPage::X1)->text();
+
+        tab->Turn(1)->click();  // FWD
+        tab->Item(1)->click();  // with the no-load current
+        f->boxes.Answers = {mrOK};
+        tab->TuningStart()->click();  // returns once the modal dialog has closed
+        QCOMPARE(f->boxes.Shown.size(), std::size_t{1});
+        QCOMPARE(f->boxes.Shown[0].Caption, std::string("Warning"));
+        QVERIFY(!f->sys->TuningBusy);
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY(!tab->After(k)->text().isEmpty());
+            // The simulator never measures the old value again.
+            QCOMPARE(tab->After(k)->palette().color(QPalette::Window), QColor(Qt::red));
+        }
+        QVERIFY(tab->After(2)->text() != beforeX);
+        main->close();
+        main.reset();
+        f.reset();
+    }
+};
+
+QTEST_MAIN(TestTuningSim)
+#include "test_tuning_sim.moc"
