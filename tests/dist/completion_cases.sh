@@ -2,10 +2,14 @@
 # The bash completions against the programs' own --help: every command and
 # option a program names is offered, and nothing else; plus the fixed option
 # values and the file completion of parameter data files.
-# usage: completion_cases.sh COMPLETION_DIR BIN_DIR
+# usage: completion_cases.sh COMPLETION_DIR BIN_DIR [--no-gui]
 set -u
 compdir=$1
 bindir=$2
+# The vantel-cli commands that a build without Qt leaves out; the completion
+# (written for the full program) offers them all the same.
+gui_only=""
+[ "${3:-}" = --no-gui ] && gui_only="print"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
@@ -31,7 +35,7 @@ expect() {  # expect WHAT EXPECTED ACTUAL
 # vantel-cli: commands, then each command's options
 commands=$("$bindir/vantel-cli" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NF && !/:$/ {print $1}' | sort)
 [ -n "$commands" ] || fail "vantel-cli --help lists no command"
-expect "vantel-cli commands" "$commands" "$(complete_line vantel-cli '')"
+expect "vantel-cli commands" "$(printf '%s\n' $commands $gui_only | sort)" "$(complete_line vantel-cli '')"
 expect "vantel-cli options" "$("$bindir/vantel-cli" --help | options_of_help)" "$(complete_line vantel-cli -)"
 for c in $commands; do
     expect "vantel-cli $c options" "$("$bindir/vantel-cli" "$c" --help | options_of_help)" \

@@ -137,7 +137,10 @@ def main():
     # subsection titles from the file itself.
     documented_commands |= {plain(l).split()[0] for l in open(path).read().split("\n.SH COMMANDS", 1)[1]
                             .split("\n.SH ", 1)[0].splitlines() if l.startswith(".SS")}
-    compare("vantel-cli commands", documented_commands, set(commands))
+    # The commands a build without Qt leaves out, which the manual (written
+    # for the full program) documents all the same.
+    gui_only = {"print"} if "--no-gui" in sys.argv else set()
+    compare("vantel-cli commands", documented_commands - gui_only, set(commands))
 
     def applies(sub, command):
         if command == "":
@@ -150,7 +153,7 @@ def main():
         text = help_of(f"{bindir}/vantel-cli", *([command] if command else []))
         compare(f"vantel-cli {command}".strip(), manual, options_in(text))
     for sub in subs:
-        if not any(applies(sub, c) for c in [""] + commands):
+        if not any(applies(sub, c) for c in [""] + commands + sorted(gui_only)):
             failures.append(f"vantel-cli: manual subsection \"{sub}\" names no command")
     compare_exit("vantel-cli", tags, open(path).read(), top_help)
 
