@@ -84,7 +84,11 @@ TCompareRow CompareRowOf(const std::string& resultLine, const TTextListFn& lists
     const std::vector<std::string> f = SplitCommaText(resultLine);
     auto field = [&](std::size_t i) { return i < f.size() ? f[i] : std::string(); };
     const std::string unit = field(7) == "-" ? std::string() : field(7);
-    const auto [a, b] = SplitSpecialValues(field(8));
+    // Named members rather than a structured binding: the lambda below uses
+    // them, which clang before 16 cannot capture.
+    const auto special = SplitSpecialValues(field(8));
+    const std::string& a = special.first;
+    const std::string& b = special.second;
     const int dataType = ItemInt(field(4));
     const int dispFormat = ItemInt(field(5));
     const int scale = ItemInt(field(6));
