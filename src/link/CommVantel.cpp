@@ -74,13 +74,19 @@ TCommVantel::~TCommVantel() {
 
 std::string TCommVantel::DevicePathOf(const Settings& s) {
     if (!s.device.empty()) return s.device;
-    auto it = s.portDevices.find(s.port);
-    if (it != s.portDevices.end() && !it->second.empty()) return it->second;
-    if (s.port == 0) return std::string();
-    const std::string usb = "/dev/ttyUSB" + std::to_string(s.port - 1);
-    if (PathExists(usb)) return usb;
-    return "/dev/ttyS" + std::to_string(s.port - 1);
+    return DevicePathFor(s.port, s.portDevices);
 }
+
+std::string TCommVantel::DevicePathFor(int port, const std::map<int, std::string>& portDevices) {
+    auto it = portDevices.find(port);
+    if (it != portDevices.end() && !it->second.empty()) return it->second;
+    if (port <= 0) return std::string();
+    const std::string usb = "/dev/ttyUSB" + std::to_string(port - 1);
+    if (PathExists(usb)) return usb;
+    return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+bool TCommVantel::IsNetworkDevice(const std::string& path) { return path.rfind("tcp://", 0) == 0; }
 
 std::string TCommVantel::DevicePath() const { return DevicePathOf(Snapshot()); }
 

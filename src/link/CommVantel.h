@@ -68,6 +68,13 @@ public:
     void SetDevice(const std::string& path) { Set(&Settings::device, path); }
     void SetPortDevices(const std::map<int, std::string>& map) { Set(&Settings::portDevices, map); }
     std::string DevicePath() const;
+    // The device port n leads to with these [PortDevice] entries and no
+    // Device set: what DevicePath gives, for showing the mapping of every
+    // port in the settings dialog.
+    static std::string DevicePathFor(int port, const std::map<int, std::string>& portDevices);
+    // A port mapped to "tcp://HOST:PORT" is a raw TCP serial server: the
+    // line settings are the server's, not ours.
+    static bool IsNetworkDevice(const std::string& path);
     // The device path that was opened (empty while closed).
     std::string OpenedPath() const;
     // Why the last Open could not get the device ("in use by another
