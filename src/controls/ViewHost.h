@@ -30,4 +30,8 @@ public:
     virtual bool ReadEnabled() const = 0;
     // Help topic of the main window's help command.
     virtual void ShowHelpTopic(int topic) = 0;
+    // While a trace samples the line, the main window's own commands that
+    // would use the link (environment, read, write, update, comparison)
+    // are locked, so nothing else competes with the sample clock.
+    virtual void SetLinkCommandsLocked(bool locked) = 0;
 };

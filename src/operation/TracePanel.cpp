@@ -309,6 +309,10 @@ void TTracePage::Mirror() {
         checks_[i]->setEnabled(j.ChannelEnabled(i));
     }
     emit StatusText(QString::fromStdString(j.StatusText()));
+    if (j.Running() != linkLocked_) {
+        linkLocked_ = j.Running();
+        host_.SetLinkCommandsLocked(linkLocked_);
+    }
     mirroring_ = false;
 }
 

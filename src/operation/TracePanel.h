@@ -93,6 +93,7 @@ private:
     void Tell(const QString& text);
 
     TViewHost& host_;
+    bool linkLocked_ = false;  // the main window's link commands are locked by us
     std::unique_ptr<TTraceLink> link_;
     std::unique_ptr<TTraceJob> job_;
     QElapsedTimer clock_;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -27,6 +28,7 @@
 #include "model/SysData1.h"
 #include "operation/AlmForm1.h"
 #include "operation/DrvForm1.h"
+#include "operation/TuningDlg1.h"
 #include "workspace/AboutBox.h"
 #include "workspace/CommMonitor.h"
 #include "workspace/CommandLine.h"
@@ -404,10 +406,13 @@ void TMainForm::CancelRunningOperations() {
     monitors_.CancelRunningOperations();
     // The read, write and comparison dialogs that are showing close with
     // Cancel (the comparison dialog belongs to an editor window, below this
-    // one). The tuning dialog joins here when it exists.
+    // one). A running auto-tuning is cancelled too: its run command is
+    // taken back rather than left on a drive nobody watches any more.
     for (TReadInvSel1* d : findChildren<TReadInvSel1*>()) d->CancelFromHost();
     for (TWriteInvSel1* d : findChildren<TWriteInvSel1*>()) d->CancelFromHost();
     for (TParamComp1* d : findChildren<TParamComp1*>()) d->CancelFromHost();
+    if (sys_ && sys_->TuningBusy)
+        for (TTuningDlg1* d : findChildren<TTuningDlg1*>()) d->CancelFromHost();
 }
 
 void TMainForm::SetEditMode(bool overwrite) {
@@ -457,6 +462,24 @@ void TMainForm::UpdateMenuItems() {
     ToolButton(QStringLiteral("ToolBtnParamChg"))->setEnabled(s.ToolEdit);
     Action(QStringLiteral("PrintItem"))->setEnabled(s.Print);
     ToolButton(QStringLiteral("ToolBtnPrint"))->setEnabled(s.Print);
+    if (linkCommandsLocked_) {
+        for (const char* n : {"OpCircumItem", "InvOpenItem", "InvSaveItem", "OpNowInfo"})
+            Action(QString::fromLatin1(n))->setEnabled(false);
+        for (const char* n : {"ToolBtnInvOpen", "ToolBtnInvSave"}) ToolButton(QString::fromLatin1(n))->setEnabled(false);
+        for (TMDIChild* c : EditorWindows()) c->BtnCompStart()->setEnabled(false);
+    }
+}
+
+void TMainForm::SetLinkCommandsLocked(bool locked) {
+    if (locked == linkCommandsLocked_) return;
+    linkCommandsLocked_ = locked;
+    if (!locked) {
+        // Read and write follow their own rules again (write only with an
+        // editor window open); the others were plainly enabled before.
+        for (const char* n : {"OpCircumItem", "OpNowInfo"}) Action(QString::fromLatin1(n))->setEnabled(true);
+        for (TMDIChild* c : EditorWindows()) c->BtnCompStart()->setEnabled(true);
+    }
+    UpdateMenuItems();
 }
 
 TMDIChild* TMainForm::CreateEditorWindow(const QString& caption, int stationNo) {
@@ -467,6 +490,7 @@ TMDIChild* TMainForm::CreateEditorWindow(const QString& caption, int stationNo) 
     child->Core().StationNo = stationNo;
     ActiveStationNo = stationNo;
     CompareModelName.clear();
+    if (linkCommandsLocked_) child->BtnCompStart()->setEnabled(false);
     connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { UpdateMenuItems(); }); });
     // Wide enough for the list's columns, as tall as the frame allows.
     const QSize area = mdi_->viewport()->size();

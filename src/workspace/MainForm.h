@@ -69,6 +69,7 @@ public:
     // while it runs a station).
     void SetReadEnabled(bool on);
     void ShowHelpTopic(int topic) override;
+    void SetLinkCommandsLocked(bool locked) override;
 
     // --- commands (menu items and tool buttons run these) -----------------
     void FileOpenItemClick();
@@ -145,6 +146,7 @@ private:
                                const QIcon& icon, QAction* sameAs);
 
     TSysData1* sys_;
+    bool linkCommandsLocked_ = false;  // a trace is sampling
     TInverters1* inverters_;
     QMdiArea* mdi_;
     std::array<QLabel*, 4> panels_{};

@@ -3,6 +3,7 @@
 // forward, what a running trace disables, the history view after the stop,
 // and the CSV, PNG and hard-copy (PDF) output. With VANTEL_TREND_SHOT set,
 // the window with the stopped trend is saved there as a PNG.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -101,6 +102,12 @@ private slots:
         QVERIFY(!page->CopyBtn()->isEnabled());
         QVERIFY(!pages->tabBar()->isEnabled());
         QVERIFY(!page->ScrollBar()->isVisible());
+        // Nothing else of the main window may use the line meanwhile.
+        const auto action = [&](const char* name) { return main->findChild<QAction*>(QString::fromLatin1(name)); };
+        for (const char* n : {"OpCircumItem", "InvOpenItem", "InvSaveItem", "OpNowInfo"}) {
+            QVERIFY2(action(n), n);
+            QVERIFY2(!action(n)->isEnabled(), n);
+        }
         // 200 ms per division: a sample every 20 ms, the picture scrolls.
         QTest::qWait(1500);
         QVERIFY(job.Count() > 40);
@@ -119,6 +126,9 @@ private slots:
         page->TraceBtn()->click();
         QVERIFY(!job.Running());
         QCOMPARE(drv->StatusText(1), QString());
+        QVERIFY(action("InvOpenItem")->isEnabled());
+        QVERIFY(action("OpNowInfo")->isEnabled());
+        QVERIFY(!action("InvSaveItem")->isEnabled());  // no editor window open
         QVERIFY(pages->tabBar()->isEnabled());
         QVERIFY(page->CopyBtn()->isEnabled());
         QVERIFY(page->CsvBtn()->isEnabled());
