@@ -70,6 +70,16 @@ void TTuningDlg1::hideEvent(QHideEvent* e) {
     QDialog::hideEvent(e);
 }
 
+void TTuningDlg1::CancelFromHost() {
+    // Often called from inside a reply of another window: cancel after that
+    // call has returned, so the job is not re-entered.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || job_->Finished()) return;
+        job_->Cancel();
+        Settle();
+    });
+}
+
 void TTuningDlg1::reject() {
     // Escape or the close box act as the Cancel button while it is shown.
     if (!job_->Finished() && btnCancel_->isVisible()) job_->Cancel();

@@ -26,6 +26,9 @@ public:
     QLabel* LblMessage() const { return lblMessage_; }
     QProgressBar* Bar() const { return bar_; }
     QPushButton* BtnCancel() const { return btnCancel_; }
+    // The main window's cancel of all running operations: as the Cancel
+    // button, while the run is still going.
+    void CancelFromHost();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -1,6 +1,7 @@
 // The drive window's "Autotuning" page against vantel-sim on a
 // pseudo-terminal: the motor data shown, a remote FWD tuning run through the
-// modal tuning dialog to its end, and the tuned values marked as changed.
+// modal tuning dialog to its end, and the tuned values marked as changed;
+// and a run that the main window's cancel of all running operations ends.
 #include <QComboBox>
 #include <QLabel>
 #include <QProcess>
@@ -13,7 +14,9 @@
 #include "link/CommVantel.h"
 #include "link/Inverters1.h"
 #include "operation/DrvForm1.h"
+#include "operation/TuningDlg1.h"
 #include "operation/TuningTab.h"
+#include "workspace/MainForm.h"
 #include "workspace/QtDispatcher.h"
 
 class TestTuningSim : public QObject {
@@ -41,7 +44,13 @@ private slots:
         }
     }
 
-    void tuningRunToTheEnd() {
+    void tuningRun_data() {
+        QTest::addColumn<bool>("cancelFromMain");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("cancelled by the main window") << true;
+    }
+    void tuningRun() {
+        QFETCH(bool, cancelFromMain);
         auto f = std::make_unique<TGuiFixture>();
         TKorvanIniFile& ini = f->sys->KorvanIniFile1;
         ini.ConnectInfo.Chk[0] = true;
@@ -80,10 +89,33 @@ private slots:
         tab->Turn(1)->click();  // FWD
         tab->Item(1)->click();  // with the no-load current
         f->boxes.Answers = {mrOK};
+        int dialogResult = -1;
+        QTimer watch;
+        if (cancelFromMain) {
+            // As the other windows do on a communication error: the running
+            // tuning is cancelled with everything else.
+            watch.setInterval(20);
+            QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+                for (TTuningDlg1* d : main->findChildren<TTuningDlg1*>()) {
+                    if (!d->isVisible() || !f->sys->TuningBusy) continue;
+                    watch.stop();
+                    QObject::connect(d, &QDialog::finished, d, [&](int r) { dialogResult = r; });
+                    main->CancelRunningOperations();
+                }
+            });
+            watch.start();
+        }
         tab->TuningStart()->click();  // returns once the modal dialog has closed
         QCOMPARE(f->boxes.Shown.size(), std::size_t{1});
         QCOMPARE(f->boxes.Shown[0].Caption, std::string("Warning"));
         QVERIFY(!f->sys->TuningBusy);
+        if (cancelFromMain) {
+            QCOMPARE(dialogResult, int(QDialog::Rejected));
+            // The run command was taken back: the drive stops.
+            QTRY_COMPARE_WITH_TIMEOUT(drv->TxtCondition()->text(), QStringLiteral("STOP"), 5000);
+            main->close();
+            return;
+        }
         for (int k = 0; k < 3; ++k) {
             QVERIFY(!tab->After(k)->text().isEmpty());
             // The simulator never measures the old value again.
