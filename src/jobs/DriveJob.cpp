@@ -469,6 +469,9 @@ void TDriveJob::FinishSetup() {
     // 6. The model.
     LoadModel();
     setupMode_ = false;
+    // The tuning page's motor data are read once now, so the page shows
+    // them at its first tick instead of two ticks later.
+    if (tabVisible_[PageAutotuning]) MotorDataTimer();
     Changed();
 }
 

@@ -155,9 +155,18 @@ TEST_F(TDriveFixture, SetupReadsModelCommandsAndTerminalCodesThenPollsThePage) {
 
     link.AnswerAll(job);
     // After item 25 the link code and the terminal function codes of the
-    // series (X1..X9, Y1..Y5) follow.
+    // series (X1..X9, Y1..Y5) follow; at the end of the set-up the motor
+    // data of the tuning page (motor 1) are read once.
     EXPECT_EQ(link.Take(), (std::vector<std::string>{"RH30", "RE01", "RE02", "RE03", "RE04", "RE05", "RE06", "RE07",
-                                                     "RE08", "RE09", "RE20", "RE21", "RE22", "RE23", "RE24"}));
+                                                     "RE08", "RE09", "RE20", "RE21", "RE22", "RE23", "RE24", "RP01",
+                                                     "RP02", "RP03", "RP06", "RP07", "RP08"}));
+    // The tuning page's first tick shows them without reading them first.
+    EXPECT_TRUE(job.Tuning().Before(0).empty());
+    job.MotorDataTimer();
+    EXPECT_FALSE(job.Tuning().Before(0).empty());
+    link.AnswerAll(job);
+    link.Take();
+    const int redrawsBefore = job.Redraws();
     EXPECT_FALSE(job.SetupMode());
     EXPECT_TRUE(job.ModelLoaded());
     EXPECT_EQ(job.PendingCount(), 0);
@@ -186,7 +195,7 @@ TEST_F(TDriveFixture, SetupReadsModelCommandsAndTerminalCodesThenPollsThePage) {
     EXPECT_TRUE(link.log.empty());
     link.AnswerAll(job);
     EXPECT_FALSE(job.Waiting());
-    EXPECT_EQ(job.Redraws(), 1);
+    EXPECT_EQ(job.Redraws(), redrawsBefore + 1);
 
     // Other pages poll only the monitor-bar item.
     job.SetActivePage(PageTrending);

@@ -289,7 +289,7 @@ struct TPageFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(TPageFixture, MotorDataAreReadEveryTwoSecondsAndShownOneTickLater) {
+TEST_F(TPageFixture, MotorDataAreReadAtSetUpThenEveryTwoSecondsAndShownOneTickLater) {
     EXPECT_TRUE(drive->Tuning().Motor2Visible());  // VX21S4a has an "A" group
     drive->Tick(0);
     link.Take();
@@ -298,7 +298,8 @@ TEST_F(TPageFixture, MotorDataAreReadEveryTwoSecondsAndShownOneTickLater) {
     const auto log = link.Take();
     EXPECT_EQ(std::vector<std::string>(log.end() - 6, log.end()),
               (std::vector<std::string>{"RP01", "RP02", "RP03", "RP06", "RP07", "RP08"}));
-    EXPECT_EQ(drive->Tuning().Before(TTuningPage::Pole), "");
+    // The first tick shows what the set-up read.
+    EXPECT_EQ(drive->Tuning().Before(TTuningPage::Pole), TTuningPage::FormatCode("P01", 4, &drive->Cfg(), nullptr));
     link.AnswerAll(*drive);
     drive->Tick(2100);
     EXPECT_EQ(drive->Tuning().Before(TTuningPage::Pole), TTuningPage::FormatCode("P01", 4, &drive->Cfg(), nullptr));
