@@ -8,6 +8,7 @@
 #include "RecordWriter.h"
 
 #include "jobs/StationTraceLink.h"
+#include "jobs/DetectJob.h"
 #include "jobs/TraceJob.h"
 #include "link/CommVantel.h"
 #include "link/Dispatcher.h"
@@ -99,8 +100,30 @@ int RunTrace(const TraceOptions& o) {
         ~Closer() { inverters.KorvanTransmit1().Shutdown(); }
     } closer{inverters};
 
+    // The station's model first, as the drive window has it before its
+    // trend runs: a channel the model does not offer would only record gaps.
+    TDetectJob identify(inverters, info.Retry, info.AnsInterval, {o.station - 1});
+    identify.Start();
+    while (!identify.Finished() && !portFailed)
+        dispatcher.ProcessUntil([&] { return identify.Finished() || portFailed; }, std::chrono::milliseconds(100));
+    if (portFailed) return kExitUsage;
+    if (!identify.Found()[static_cast<std::size_t>(o.station - 1)]) {
+        std::fprintf(stderr, "Communication timeout error\n");
+        return kExitTimeOut;
+    }
+    const TDetectJob::TFound id = identify.Result().front();
+    const auto ser = sys.GetSerFile(id.InvType, id.Capacity, id.RomVer);
+
     TStationTraceLink link(inverters, {});
     TTraceJob job(sys, link, std::max(1, static_cast<int>(o.duration * 1000 / o.period) + 2));
+    job.ApplySeries(ser.get());
+    std::string missing;
+    for (int c : channels)
+        if (!job.ChannelEnabled(c)) missing += (missing.empty() ? "" : ", ") + std::to_string(c);
+    if (!missing.empty()) {
+        std::fprintf(stderr, "vantel-cli trace: station %d's model has no channel %s\n", o.station, missing.c_str());
+        return kExitUsage;
+    }
     for (int i = 0; i < TTraceJob::kChannels; ++i) job.SetChannelChecked(i, false);
     for (int c : channels) job.SetChannelChecked(c, true);
     job.SetStation(o.station - 1);

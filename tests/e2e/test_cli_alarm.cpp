@@ -22,8 +22,10 @@ std::map<std::string, std::string> Items(const std::string& json) {
     return out;
 }
 
-// VX21S4 (ROM 2300) tripped with alarm 37 from the start.
-const std::vector<std::string> kTripped = {"--stations", "1", "--model", "8467:3000:2300", "--alarm", "1:37"};
+// VX21S4 (ROM 2300) that tripped with alarm 5 earlier and is tripped with
+// alarm 37 now.
+const std::vector<std::string> kTripped = {"--stations", "1", "--model", "8467:3000:2300",
+                                           "--alarm", "1:5", "--alarm", "1:37"};
 
 }  // namespace
 
@@ -33,7 +35,7 @@ TEST(CliAlarm, LatestAlarmAndTheDataRecordedAtIt) {
     const RunResult r = Cli("alarm", sim, {});
     ASSERT_EQ(r.status, 0) << Describe(r);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "item\tvalue");
-    for (const char* line : {"\nAlarm\tMMF:Motor measurement failed\n", "\nPrevious alarm\tMMF:Motor measurement failed\n",
+    for (const char* line : {"\nAlarm\tMMF:Motor measurement failed\n", "\nPrevious alarm\tXF:External fault input\n",
                              "\nSecond previous alarm\t----:No fault\n", "\nFrequency\t30.00Hz\n",
                              "\nOutput current\t130.00%\n", "\nOutput voltage\t1250.0V\n",
                              "\nOperation status\tFWD     LU\n", "\nPowered on time\t98h\n",
@@ -52,7 +54,7 @@ TEST(CliAlarm, LatestAlarmAndTheDataRecordedAtIt) {
     EXPECT_NE(items.at("Motor output").find("kW"), std::string::npos);
 }
 
-TEST(CliAlarm, ResetClearsTheAlarmAndTheHistoryKeepsIt) {
+TEST(CliAlarm, ResetClearsTheTripAndTheHistoryKeepsIt) {
     Sim sim(kTripped);
     ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
     // The RESET bit of the operation command, as the drive window's RESET
@@ -61,11 +63,17 @@ TEST(CliAlarm, ResetClearsTheAlarmAndTheHistoryKeepsIt) {
     ASSERT_EQ(s.status, 0) << Describe(s);
     s = Cli("set", sim, {"S06=0"});
     ASSERT_EQ(s.status, 0) << Describe(s);
+    const RunResult g = Cli("get", sim, {"M14"});
+    ASSERT_EQ(g.status, 0) << Describe(g);
+    ASSERT_EQ(g.out.rfind("M14=", 0), 0u) << g.out;
+    EXPECT_EQ(std::stoi(g.out.substr(4)) & (1 << 11), 0) << "still tripped: " << g.out;
+    // The history keeps what happened.
     const RunResult r = Cli("alarm", sim, {"--json"});
     ASSERT_EQ(r.status, 0) << Describe(r);
     const auto items = Items(r.out);
-    EXPECT_EQ(items.at("Alarm"), "----:No fault");
-    EXPECT_EQ(items.at("Previous alarm"), "MMF:Motor measurement failed");
+    EXPECT_EQ(items.at("Alarm"), "MMF:Motor measurement failed");
+    EXPECT_EQ(items.at("Previous alarm"), "XF:External fault input");
+    EXPECT_EQ(items.at("Second previous alarm"), "----:No fault");
 }
 
 TEST(CliAlarm, AStationThatDoesNotAnswerTimesOut) {

@@ -287,7 +287,8 @@ TEST(CliLink, MotorAlarmAndTuningOverTheLine) {
     EXPECT_EQ(r.out, "M14=" + std::to_string((1 << 5) | (1 << 11)) + "\nM16=5\n") << Describe(r);
     station2({"S06=32768"}, "set");
     r = station2({"M14", "M16", "M17"});
-    EXPECT_EQ(r.out, "M14=32\nM16=0\nM17=5\n") << Describe(r);
+    // Reset: no longer tripped, and alarm 5 stays the latest one recorded.
+    EXPECT_EQ(r.out, "M14=32\nM16=5\nM17=0\n") << Describe(r);
 
     // Tuning on station 1: status bit 15 while it runs, then new motor data.
     r = Cli("get", sim, {"P07", "P08"});
@@ -459,6 +460,22 @@ TEST(CliTrace, SilentStationEndsWithTimeOutAndUsageErrorsWithOne) {
         EXPECT_EQ(u.status, 1) << c.says << "\n" << Describe(u);
         EXPECT_NE(u.err.find(c.says), std::string::npos) << Describe(u);
     }
+}
+
+// The channels follow the station's model, as the trend page's check boxes
+// do: the MN21 mini drive measures no torque current.
+TEST(CliTrace, AChannelTheModelDoesNotOfferIsRefusedBeforeSampling) {
+    Sim sim({"--model", "16674:370:1200"});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
+    const std::string path = ::testing::TempDir() + "vantel_trace_mn21.csv";
+    std::remove(path.c_str());
+    const RunResult r = Cli("trace", sim, {"--channels", "0,2", "--period", "100", "--duration", "1", "-o", path});
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    EXPECT_NE(r.err.find("has no channel 2"), std::string::npos) << Describe(r);
+    EXPECT_FALSE(std::ifstream(path).good());
+    const RunResult ok = Cli("trace", sim, {"--channels", "0,4", "--period", "100", "--duration", "1", "-o", path});
+    EXPECT_EQ(ok.status, 0) << Describe(ok);
+    std::remove(path.c_str());
 }
 
 TEST(CliLink, MonitorShowsARunningStationAndEndsOnATimeOut) {

@@ -206,12 +206,16 @@ TEST(SimStation, AlarmTripsAndResetEdgeClearsIt) {
     EXPECT_NE(M(*s, 14, 1000) & (1u << 11), 0u);
     EXPECT_EQ(M(*s, 16, 1000), 5);
     EXPECT_EQ(M(*s, 9, 1000), 0);
-    EXPECT_EQ(M(*s, 17, 1000), 5);  // latest alarm of the history
+    EXPECT_EQ(M(*s, 17, 1000), 0);  // nothing before it
     W(*s, "S06", 0x8001, 1100);     // RESET with FWD held
     EXPECT_EQ(M(*s, 14, 1100) & (1u << 11), 0u);
-    EXPECT_EQ(M(*s, 16, 1100), 0);
-    EXPECT_EQ(M(*s, 17, 1100), 5);  // history kept
+    EXPECT_EQ(M(*s, 16, 1100), 5);  // still the latest alarm, no longer active
     EXPECT_GT(M(*s, 9, 1400), 0);   // runs again
+    // A second trip pushes the first down the history.
+    s->RaiseAlarm(7, 1500);
+    EXPECT_EQ(M(*s, 16, 1500), 7);
+    EXPECT_EQ(M(*s, 17, 1500), 5);
+    EXPECT_EQ(M(*s, 18, 1500), 0);
 }
 
 TEST(SimStation, AutoTuningRunsThenStoresTunedValues) {

@@ -30,8 +30,8 @@ private slots:
     void initTestCase() {
         if (!QFile::exists(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"))) QSKIP("vantel-sim is not built");
         sim.setProgram(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"));
-        // VX21S4 (ROM 2300): alarm 37, "MMF".
-        sim.setArguments({"--stations", "1", "--model", "8467:3000:2300", "--alarm", "1:37"});
+        // VX21S4 (ROM 2300): alarm 5 ("XF") earlier, alarm 37 ("MMF") now.
+        sim.setArguments({"--stations", "1", "--model", "8467:3000:2300", "--alarm", "1:5", "--alarm", "1:37"});
         sim.start();
         QVERIFY(sim.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
@@ -82,7 +82,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(job.Displays() >= 2, 10000);
         QCOMPARE(alm->AlarmNowCode()->text(), QStringLiteral("MMF"));
         QCOMPARE(alm->AlarmNowText()->text(), QStringLiteral("Motor measurement failed"));
-        QCOMPARE(alm->Field(Alarm1Text)->text(), QStringLiteral("MMF:Motor measurement failed"));
+        QCOMPARE(alm->Field(Alarm1Text)->text(), QStringLiteral("XF:External fault input"));
         QCOMPARE(alm->Field(Alarm1Text)->toolTip(), alm->Field(Alarm1Text)->text());
         // The simulator's recorded data: 30.00 Hz, 130 % current, FWD only.
         QCOMPARE(alm->Field(AlmRealFrq)->text(), QStringLiteral(" 30.00Hz"));

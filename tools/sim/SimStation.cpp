@@ -184,8 +184,9 @@ std::uint16_t SimStation::Monitor(int item, double nowMs) {
             if (alarm_) y |= 1u << 4;  // Y5 alarm
             return y;
         }
-        case 16: return static_cast<std::uint16_t>(alarm_);
-        case 17: case 18: case 19: return static_cast<std::uint16_t>(alarmHistory_[item - 17]);  // latest first
+        // The latest alarm stays recorded after a reset (bit 11 of the status
+        // word tells whether it is still active); 17..19 are the ones before.
+        case 16: case 17: case 18: case 19: return static_cast<std::uint16_t>(alarmHistory_[item - 16]);
         case 21: return static_cast<std::uint16_t>(running ? 275 : 282);  // DC link voltage
         case 23: return model_.invType;
         case 24: return model_.capacity;
