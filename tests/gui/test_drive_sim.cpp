@@ -104,7 +104,8 @@ private slots:
         QCOMPARE(drv->Field(DrvCmdSpeed)->text(), QStringLiteral("30.00Hz"));
         QCOMPARE(drv->StatusText(0), QStringLiteral("Remote"));
         QVERIFY(drv->InputLamp(0)->On());  // FWD as the station sees it
-        QVERIFY(drv->Meter(0)->Value() > 0);
+        // 30 Hz of the simulator's 60 Hz maximum frequency: half scale.
+        QTRY_COMPARE_WITH_TIMEOUT(drv->Meter(0)->Value(), drv->Meter(0)->Maximum() / 2, 5000);
         QVERIFY(drv->Meter(2)->Value() > 0);
         QVERIFY(drv->Field(DrvDrvCondition)->text().startsWith(QStringLiteral(" FWD ")));
         const QByteArray shot = qgetenv("VANTEL_DRIVE_SHOT");
