@@ -195,7 +195,8 @@ CliAction SetupTrace(CLI::App& cmd) {
     cmd.footer(std::string(
         "Channels: 0 output frequency, 1 torque, 2 torque current, 3 motor output, 4 output current,\n"
         "5 output voltage, 6 frequency command, 7 torque command, 8 torque current command,\n"
-        "9 magnetic flux command, 10 DC link voltage.\n"
+        "9 magnetic flux command, 10 DC link voltage. A channel the station's model does not offer\n"
+        "is refused before anything is recorded.\n"
         "Without --demo or --port, the settings file beside the program gives the link.\n"
         "Records: file, samples, gaps, skipped, last_ms."));
     return [o] { return RunTrace(*o); };
