@@ -13,6 +13,9 @@
 
 class QWidget;
 
+// The station windows another window may open for a station.
+enum class TStationWindow { Drive, Alarm };
+
 class TViewHost : public TVantelHost {
 public:
     // The program-wide message box (no icon, English buttons). Only views
@@ -30,4 +33,11 @@ public:
     virtual bool ReadEnabled() const = 0;
     // Help topic of the main window's help command.
     virtual void ShowHelpTopic(int topic) = 0;
+    // Shows the drive or the alarm window with its station selector at this
+    // position of the connected stations, as if the user had picked it there.
+    // A host without those windows does nothing.
+    virtual void ShowStationWindow(TStationWindow which, int position) {
+        (void)which;
+        (void)position;
+    }
 };
