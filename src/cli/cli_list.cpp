@@ -125,6 +125,7 @@ int RunList(const ListOptions& o) {
     const bool redraw = o.watch && ::isatty(::fileno(stdout)) == 1;
     std::size_t drawnLines = 0;
     int shown = 0;
+    bool progressShown = false;
     const auto t0 = Clock::now();
     auto nowMs = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
@@ -157,8 +158,10 @@ int RunList(const ListOptions& o) {
             LeaveLineIdle(session, *job);
             return timedOut ? kExitTimeOut : kExitRefused;
         }
-        if (!o.quiet && shown == 0 && job->Identifying())
-            progress.Show("reading the models of " + std::to_string(job->Rows().size()) + " stations");
+        if (!o.quiet && shown == 0 && !progressShown) {
+            progress.Show("reading " + std::to_string(job->Rows().size()) + " stations");
+            progressShown = true;
+        }
         job->Tick(nowMs());
         const int before = job->Refreshes();
         session.Ui().ProcessUntil(
