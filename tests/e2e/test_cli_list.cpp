@@ -112,8 +112,8 @@ TEST(CliList, WatchAppendsABlockPerRefreshAndEndsCleanlyOnCtrlC) {
         if (i + 3 < lines.size()) EXPECT_EQ(lines[i + 3], "");
         ++blocks;
     }
-    // One block per 800 ms at most: never more than 6 in 5 s, and the
-    // first two come within 2 s even on a slow machine.
+    // One block per 800 ms at most: never more than 6 in 5 s; about 6 are
+    // expected, 2 leave room for a slow machine.
     EXPECT_GE(blocks, 2);
     EXPECT_LE(blocks, 6);
     EXPECT_EQ(r.err, "");
