@@ -13,6 +13,9 @@
 
 class QWidget;
 
+// The station windows another window may open for a station.
+enum class TStationWindow { Drive, Alarm };
+
 class TViewHost : public TVantelHost {
 public:
     // The program-wide message box (no icon, English buttons). Only views
@@ -34,4 +37,11 @@ public:
     // would use the link (environment, read, write, update, comparison)
     // are locked, so nothing else competes with the sample clock.
     virtual void SetLinkCommandsLocked(bool locked) = 0;
+    // Shows the drive or the alarm window with its station selector at this
+    // position of the connected stations, as if the user had picked it there.
+    // A host without those windows does nothing.
+    virtual void ShowStationWindow(TStationWindow which, int position) {
+        (void)which;
+        (void)position;
+    }
 };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -42,6 +43,7 @@
 #include "workspace/PowerSus.h"
 #include "model/ParamEditorCore.h"
 #include "link/Inverters1.h"
+#include "transfer/InvForm1.h"
 #include "transfer/ParamComp1.h"
 #include "transfer/ReadInvSel1.h"
 #include "transfer/WriteInvSel1.h"
@@ -117,12 +119,12 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
     Action(QStringLiteral("OpMenuBar"))->setChecked(ini.ToolBarInfo.MonitorBar);
     Action(QStringLiteral("OnLog"))->setEnabled(ini.LogFg);
 
-    // 5. no connected station: the monitor commands are off. (The inverter
-    // list is not part of this program yet, so its commands stay disabled
-    // either way.)
+    // 5. no connected station: the monitor commands are off (each window's
+    // creation enables its own when a station is connected).
     for (const char* n : {"WinInv", "WinDrive", "WinAlarm"}) Action(QString::fromLatin1(n))->setEnabled(false);
     for (const char* n : {"ToolBtnInv", "ToolBtnDrive", "ToolBtnAlarm"})
         ToolButton(QString::fromLatin1(n))->setEnabled(false);
+    CreateInverterListWindow();
     CreateDriveWindow();
     CreateAlarmWindow();
 
@@ -188,6 +190,8 @@ TMainForm::~TMainForm() {
     drvForm1_ = nullptr;
     delete almForm1_;
     almForm1_ = nullptr;
+    delete invForm1_;
+    invForm1_ = nullptr;
     // The editor windows go while this window's members still live: they
     // store their state into the settings as they close.
     QMdiArea* area = mdi_;
@@ -941,4 +945,46 @@ void TMainForm::CreateAlarmWindow() {
         almForm1_->raise();
         almForm1_->activateWindow();
     });
+}
+
+void TMainForm::CreateInverterListWindow() {
+    invForm1_ = new TInvForm1(*this, this);
+    QAction* item = Action(QStringLiteral("WinInv"));
+    QToolButton* button = ToolButton(QStringLiteral("ToolBtnInv"));
+    const TConnectInfo& ci = sys_->KorvanIniFile1.ConnectInfo;
+    const bool any = ci.All || std::find(ci.Chk.begin(), ci.Chk.end(), true) != ci.Chk.end();
+    item->setEnabled(any);
+    button->setEnabled(any);
+    connect(invForm1_, &TInvForm1::VisibilityChanged, item, &QAction::setChecked);
+    connect(item, &QAction::triggered, this, [this](bool on) {
+        invForm1_->setVisible(on);
+        if (on && invForm1_->isMinimized()) invForm1_->showNormal();
+    });
+    connect(button, &QToolButton::clicked, this, [this] {
+        HelpContext = 10001;
+        if (invForm1_->isMinimized()) invForm1_->showNormal();
+        invForm1_->show();
+        invForm1_->raise();
+        invForm1_->activateWindow();
+    });
+    // Shown at start when it was showing at the last exit; once the event
+    // loop runs, so it comes up with the main window.
+    if (invForm1_->ShownAtStart())
+        QTimer::singleShot(0, invForm1_, [form = invForm1_] { form->show(); });
+}
+
+void TMainForm::ShowStationWindow(TStationWindow which, int position) {
+    QWidget* window = which == TStationWindow::Alarm ? static_cast<QWidget*>(almForm1_)
+                                                     : static_cast<QWidget*>(drvForm1_);
+    if (!window) return;
+    HelpContext = which == TStationWindow::Alarm ? 10004 : 10002;
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    // The station selector at the row's position, and its change handler.
+    QComboBox* selector = which == TStationWindow::Alarm ? almForm1_->CmbInvNo() : drvForm1_->CmbInvNo();
+    if (position < 0 || position >= selector->count()) return;
+    selector->setCurrentIndex(position);
+    emit selector->activated(position);
 }

@@ -22,6 +22,7 @@ class TMDIChild;
 struct TPrintSource;
 class TDrvForm1;
 class TAlmForm1;
+class TInvForm1;
 class TOpenFileHistories;
 class TPowerSus;
 class THelpViewer;
@@ -121,6 +122,10 @@ public:
     TDebugForm* DebugForm() const { return debugForm_; }
     TDrvForm1* DrvForm1() const { return drvForm1_; }
     TAlmForm1* AlmForm1() const { return almForm1_; }
+    TInvForm1* InvForm1() const { return invForm1_; }
+    // The inverter list's double-click: the drive or alarm window, shown,
+    // with its station selector at that position.
+    void ShowStationWindow(TStationWindow which, int position) override;
 
     // Called by the single-instance guard when a second copy started.
     void BringToFront();
@@ -136,6 +141,7 @@ private:
     void BuildStatusBar();
     void CreateDriveWindow();
     void CreateAlarmWindow();
+    void CreateInverterListWindow();
     void RestorePlacement();
     void StorePlacement();
     void PowerSus1Suspend();
@@ -166,6 +172,7 @@ private:
     TDebugForm* debugForm_ = nullptr;
     TDrvForm1* drvForm1_ = nullptr;
     TAlmForm1* almForm1_ = nullptr;
+    TInvForm1* invForm1_ = nullptr;
 };
 
 // The main window of the running program (null before it exists).
