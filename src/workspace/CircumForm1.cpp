@@ -102,7 +102,8 @@ TCircumForm1::TCircumForm1(TViewHost* host, QWidget* parent) : QDialog(parent), 
     // The active tab is drawn on yellow, the others as they are; the text
     // keeps 2 pixels from the tab's edge.
     pages_->tabBar()->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { padding: 2px 8px; }"
+        "QTabBar::tab { padding: 2px 8px; border: 1px solid gray; border-bottom: none;"
+        " margin-right: 1px; background: transparent; }"
         "QTabBar::tab:selected { background: yellow; color: black; }"));
     page_[pgCommunication] = BuildCommunicationPage();
     page_[pgConnect] = BuildConnectPage();
@@ -178,6 +179,7 @@ QWidget* TCircumForm1::BuildCommunicationPage() {
     portNote_ = new QLabel(page);
     portNote_->setObjectName(QStringLiteral("PortNote"));
     portNote_->setWordWrap(true);
+    portNote_->hide();
     grid->addWidget(portNote_, row++, 1, 1, 2);
     const std::pair<const char*, QComboBox*> rows[] = {
         {"Baud rate", baudrate_}, {"Data length", byteSize_}, {"Stop bit", stopBit_}, {"Parity", parity_},
@@ -462,6 +464,7 @@ void TCircumForm1::ShowPortDevice() {
     portNote_->setText(network ? QStringLiteral("Network serial server: baud rate, data length, stop bit, parity "
                                                 "and receiver control are set on the server (not applicable here).")
                                : QString());
+    portNote_->setVisible(network);
 }
 
 void TCircumForm1::ReadControls() {

@@ -332,6 +332,8 @@ private slots:
         d->SetMode(TCircumForm1::TMode::Operation);
         d->LoadFromSettings();
         d->show();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
         QVERIFY(!d->BtnSearch()->isEnabled());
         d->PageControl1()->setCurrentIndex(TCircumForm1::pgFolder);
         d->ProgramFolder()->setFocus();
