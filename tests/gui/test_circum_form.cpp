@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -323,6 +324,52 @@ private slots:
         QVERIFY(MonitorCommandsEnabled(*rig.main, false));
     }
 
+    void parameterEnvironmentOfTheActiveEditor() {
+        TRig rig;
+        rig.Start();
+        rig.main->show();
+        QVERIFY(!rig.main->Action(QStringLiteral("OpParam"))->isEnabled());
+        QVERIFY(rig.main->OpenFileNamed(rig.f->CopySample(QStringLiteral("Sample.prm"), QStringLiteral("s.prm"))));
+        QVERIFY(rig.main->Action(QStringLiteral("OpParam"))->isEnabled());
+        TMDIChild* editor = rig.main->ActiveEditor();
+        QVERIFY(editor);
+        editor->Core().Saved = true;
+        const std::uint16_t capacityBefore = editor->Core().Dat.Management.Capacity;
+        QString panel, chosenCfg;
+        int capacities = 0;
+        std::string chosenCapacityText;
+        WhenModal([&](QWidget* w) {
+            auto* d = qobject_cast<TCircumForm1*>(w);
+            QVERIFY(d);
+            QVERIFY(!d->BtnApply()->isEnabled());
+            QVERIFY(d->PageControl1()->isTabVisible(TCircumForm1::pgParameter));
+            QVERIFY(!d->PageControl1()->isTabVisible(TCircumForm1::pgCommunication));
+            panel = d->PnlInvName()->text();
+            QVERIFY(d->RadioStandard()->isChecked());
+            QVERIFY(!d->CmbParamDef()->isEnabled());
+            // The set's own definition is the one selected.
+            QCOMPARE(d->CmbParamDef()->currentText(), QStringLiteral("VX21S4a.cfg"));
+            capacities = d->CmbBoxParaCap()->count();
+            QVERIFY(d->CmbBoxParaCap()->currentIndex() >= 0);
+            d->RadioButton1()->setChecked(true);
+            const int other = d->CmbParamDef()->findText(QStringLiteral("VX21S4.cfg"));
+            QVERIFY(other >= 0);
+            d->CmbParamDef()->setCurrentIndex(other);
+            chosenCfg = d->CmbParamDef()->currentText();
+            d->BtnOK()->click();
+        });
+        rig.main->Action(QStringLiteral("OpParam"))->trigger();
+        QCOMPARE(panel, editor->ModelName());
+        QVERIFY(capacities > 1);
+        QCOMPARE(chosenCfg, QStringLiteral("VX21S4.cfg"));
+        QVERIFY(!editor->Core().Saved);
+        QVERIFY(!editor->Core().IsStandardDefinition);
+        QVERIFY(QString::fromStdString(editor->Core().Cfg.FileName).endsWith(QStringLiteral("VX21S4.cfg")));
+        QCOMPARE(editor->Core().Dat.Management.Capacity, capacityBefore);
+        // The link settings were not touched by this mode.
+        QVERIFY(rig.f->boxes.Shown.empty());
+    }
+
     void folderBrowsingAndEditMode() {
         TRig rig;
         rig.Ini().FolderInfo.ProgramFolder = "/stored/programs";
@@ -332,12 +379,13 @@ private slots:
         d->SetMode(TCircumForm1::TMode::Operation);
         d->LoadFromSettings();
         d->show();
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
         QVERIFY(!d->BtnSearch()->isEnabled());
         d->PageControl1()->setCurrentIndex(TCircumForm1::pgFolder);
-        d->ProgramFolder()->setFocus();
-        QTRY_VERIFY(d->BtnSearch()->isEnabled());
+        // The focus arriving in the edit (sent, since whether the platform
+        // activates the window is not ours to test).
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(d->ProgramFolder(), &focusIn);
+        QVERIFY(d->BtnSearch()->isEnabled());
         QCOMPARE(d->EditTag(), 1);
         QString caption, start;
         d->FolderChooser = [&](const QString& c, const QString& s) {
