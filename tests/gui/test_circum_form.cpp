@@ -224,6 +224,42 @@ private slots:
         QVERIFY(rig.main->DrvForm1()->CmbInvNo()->itemText(1).startsWith(QStringLiteral("03: ")));
     }
 
+    void detectionEndsWhenThePortCannotBeOpenedOrOnEscape() {
+        TRig rig;
+        rig.Ini().TransmitInfo.PortNo = "Com1";
+        rig.Ini().PortDevice[1] = "/nonexistent/ttyVANTEL";
+        rig.Ini().TransmitInfo.Retry = 4;
+        rig.Start();
+        {
+            // Sending stops at the first probe: the dialog ends instead of
+            // waiting for answers that cannot come.
+            TInvSearch1 search(rig.main.get(), rig.main.get());
+            QCOMPARE(search.windowTitle(), QStringLiteral("Auto Inverter detection"));
+            QCOMPARE(search.LblText()->text(), QStringLiteral("Detecting inverter"));
+            QCOMPARE(search.Bar()->maximum(), 31);
+            QCOMPARE(search.exec(), int(QDialog::Rejected));
+            QVERIFY(search.LinkHeld);
+            QCOMPARE(rig.inverters->KorvanTransmit1().Retry, 4);
+        }
+        rig.inverters->KorvanTransmit1().SetSuspend(false);
+        rig.Ini().PortDevice[1] = device.toStdString();
+        rig.inverters->ApplyCommSettings(rig.Ini());
+        static_cast<TCommVantel*>(rig.inverters->Comm1())->SetPortDevices(rig.Ini().PortDevice);
+        {
+            TInvSearch1 search(rig.main.get(), rig.main.get());
+            WhenModal([&](QWidget* w) {
+                QCOMPARE(w, static_cast<QWidget*>(&search));
+                // Once probing runs with one attempt per probe, Escape stops it.
+                QTRY_COMPARE(rig.inverters->KorvanTransmit1().Retry, 0);
+                QTest::keyClick(w, Qt::Key_Escape);
+            });
+            QCOMPARE(search.exec(), int(QDialog::Rejected));
+            QVERIFY(!search.LinkHeld);
+            QCOMPARE(rig.inverters->KorvanTransmit1().Retry, 4);
+            QVERIFY(search.Job()->Phase() == TJob::TPhase::Cancelled);
+        }
+    }
+
     void commentBox() {
         TRig rig;
         TConnectInfo& ci = rig.Ini().ConnectInfo;
