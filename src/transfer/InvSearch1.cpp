@@ -92,6 +92,11 @@ void TInvSearch1::StartProbing() {
     }
     bar_->setValue(0);
     LinkHeld = false;
+    // Sending held after a port failure would leave every probe unanswered
+    // without a word: the engine tries the port again and, when it still
+    // cannot be opened, says why in its box and the probing ends.
+    TKorvanTransmit& engine = host_->Inverters()->KorvanTransmit1();
+    if (engine.Suspended()) engine.SetSuspend(false);
     heldTimer_->start();
     job_->Start();
 }

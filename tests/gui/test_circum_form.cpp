@@ -241,6 +241,17 @@ private slots:
             QVERIFY(search.LinkHeld);
             QCOMPARE(rig.inverters->KorvanTransmit1().Retry, 4);
         }
+        {
+            // Started while sending is still held: the port is tried again
+            // and its failure told, not passed over in silence.
+            QVERIFY(rig.inverters->KorvanTransmit1().Suspended());
+            const std::size_t boxes = rig.f->boxes.Shown.size();
+            TInvSearch1 search(rig.main.get(), rig.main.get());
+            QCOMPARE(search.exec(), int(QDialog::Rejected));
+            QVERIFY(search.LinkHeld);
+            QCOMPARE(rig.f->boxes.Shown.size(), boxes + 1);
+            QVERIFY(rig.f->boxes.Shown.back().Text.rfind("Do not open the communication port", 0) == 0);
+        }
         rig.inverters->KorvanTransmit1().SetSuspend(false);
         rig.Ini().PortDevice[1] = device.toStdString();
         rig.inverters->ApplyCommSettings(rig.Ini());
