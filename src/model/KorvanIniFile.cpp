@@ -355,6 +355,13 @@ void TKorvanIniFile::SaveTo(TIniFile& ini) {
     ini.EraseSection("AlarmInvInfo");
     ini.WriteInteger("AlarmInvInfo", "AlarmInvInfo", AlarmInvInfo);
 
+    // The port devices as the settings dialog leaves them; keys that name no
+    // port are the user's own and stay.
+    for (const std::string& key : ini.ReadSection("PortDevice"))
+        if (PortNumber(key)) ini.DeleteKey("PortDevice", key);
+    for (const auto& [port, path] : PortDevice)
+        if (!path.empty()) ini.WriteString("PortDevice", "Com" + std::to_string(port), path);
+
     const char* wp = "WriteParam";
     ini.EraseSection(wp);
     ini.WriteInteger(wp, "WriteMode", WriteParam.WriteMode);

@@ -146,7 +146,8 @@ public:
     std::string MonitorCodeHash = kDefaultMonitorCodeHash;
 
     // Section "PortDevice": port number n of "Com<n>" -> device path
-    // (Com1=/dev/ttyUSB0). Read only; kept in the file as it is.
+    // (Com1=/dev/ttyUSB0). Set in the environment settings dialog; written
+    // back as "Com<n>" keys, other keys of the section are kept.
     std::map<int, std::string> PortDevice;
     // Section "Models", key "Folder": where the user keeps definition files
     // of their own, searched before the shipped ones ("" = the default,

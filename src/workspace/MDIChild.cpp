@@ -201,11 +201,15 @@ void TMDIChild::SetStatusPanel(int i, const QString& text) {
     if (i >= 0 && i < 3) panels_[static_cast<size_t>(i)]->setText(text);
 }
 
-void TMDIChild::FormShow() {
+void TMDIChild::FillStationCombo() {
     // Station list of the comparison page: every connected station.
     cmbInvNo_->clear();
     for (const TSysData1::TStationEntry& e : main_->Sys()->ConnectedStations()) cmbInvNo_->addItem(Q(e.text), e.index);
     cmbInvNo_->setCurrentIndex(cmbInvNo_->count() > 0 ? 0 : -1);
+}
+
+void TMDIChild::FormShow() {
+    FillStationCombo();
     main_->ActiveStationNo = core_.StationNo;
     main_->CompareTarget = S(radioInv_->isChecked() ? cmbInvNo_->currentText() : edFile_->text());
     btnCompStart_->setEnabled(main_->ReadEnabled());

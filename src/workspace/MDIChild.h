@@ -54,6 +54,8 @@ public:
     void PasteValue(const std::string& code, int value);
     void UpdateRow(const std::string& code);
     void FormShow();
+    // Refills the comparison page's station list from the settings.
+    void FillStationCombo();
     // The comparison page: compares the set with a station or a data file
     // and lists the differing codes in the compare grid.
     void BtnCompStartClick();

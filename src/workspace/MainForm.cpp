@@ -14,9 +14,11 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -26,11 +28,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "model/KorvanSerFile.h"
 #include "model/SysData1.h"
 #include "operation/AlmForm1.h"
 #include "operation/DrvForm1.h"
 #include "operation/TuningDlg1.h"
 #include "workspace/AboutBox.h"
+#include "workspace/CircumForm1.h"
 #include "workspace/CommMonitor.h"
 #include "workspace/CommandLine.h"
 #include "workspace/DebugForm.h"
@@ -42,6 +46,7 @@
 #include "workspace/OpenFileHistories.h"
 #include "workspace/PowerSus.h"
 #include "model/ParamEditorCore.h"
+#include "link/CommVantel.h"
 #include "link/Inverters1.h"
 #include "transfer/InvForm1.h"
 #include "transfer/ParamComp1.h"
@@ -50,6 +55,9 @@
 #include "printing/PrintForm1.h"
 
 TMainForm* MainForm = nullptr;
+
+const char* const TMainForm::kLinkHeldNotice =
+    "Link suspended: the communication port could not be opened. Apply the operation environment to resume.";
 
 namespace {
 const char* const kRegistryPath = "\\Software\\Tamo Electric\\";
@@ -119,14 +127,15 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
     Action(QStringLiteral("OpMenuBar"))->setChecked(ini.ToolBarInfo.MonitorBar);
     Action(QStringLiteral("OnLog"))->setEnabled(ini.LogFg);
 
-    // 5. no connected station: the monitor commands are off (each window's
-    // creation enables its own when a station is connected).
-    for (const char* n : {"WinInv", "WinDrive", "WinAlarm"}) Action(QString::fromLatin1(n))->setEnabled(false);
-    for (const char* n : {"ToolBtnInv", "ToolBtnDrive", "ToolBtnAlarm"})
-        ToolButton(QString::fromLatin1(n))->setEnabled(false);
     CreateInverterListWindow();
     CreateDriveWindow();
     CreateAlarmWindow();
+    // 5. no connected station: the monitor commands are off.
+    ApplyConnectionRule(TCircumSettings::AnyConnected(ini.ConnectInfo));
+    circumForm1_ = new TCircumForm1(this, this);
+    circumForm1_->OnRebuildStationLists = [this] { RebuildStationLists(); };
+    circumForm1_->OnConnectionRule = [this](bool any) { ApplyConnectionRule(any); };
+    circumForm1_->OnLinkResumed = [this] { LinkHeld(false); };
 
     // 6. file history
     history_->MaxHistory = 9;
@@ -179,11 +188,49 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
     if (inverters_) {
         TCommMonitor* monitor = commMonitor_;
         inverters_->OnMonitor = [monitor](int tr, const std::string& msg) { monitor->AddLine(tr, msg); };
+        // A port that cannot be opened stops sending until the environment
+        // setting is applied: the warning names why, and the status bar
+        // keeps saying so while windows wait for answers.
+        previousOnMessage_ = inverters_->OnMessage;
+        inverters_->OnMessage = [this](const std::string& text) {
+            std::string shown = text;
+            if (text == TCircumSettings::kOpenFailed) {
+                if (auto* comm = dynamic_cast<TCommVantel*>(inverters_->Comm1()))
+                    if (const std::string why = comm->LastOpenFailure(); !why.empty()) shown += "\n" + why;
+                LinkHeld(true);
+            }
+            if (previousOnMessage_) previousOnMessage_(shown);
+        };
+    }
+    linkHeldTimer_ = new QTimer(this);
+    linkHeldTimer_->setInterval(500);
+    connect(linkHeldTimer_, &QTimer::timeout, this, [this] {
+        TKorvanTransmit& engine = inverters_->KorvanTransmit1();
+        if (!engine.Suspended()) {
+            LinkHeld(false);
+        } else if (engine.DataCount() > 0 && PanelText(3) != QString::fromLatin1(kLinkHeldNotice)) {
+            SetPanelText(3, QString::fromLatin1(kLinkHeldNotice));
+        }
+    });
+}
+
+void TMainForm::LinkHeld(bool held) {
+    if (!inverters_) return;
+    linkHeld_ = held;
+    if (held) {
+        SetPanelText(3, QString::fromLatin1(kLinkHeldNotice));
+        linkHeldTimer_->start();
+    } else {
+        linkHeldTimer_->stop();
+        if (PanelText(3) == QString::fromLatin1(kLinkHeldNotice)) SetPanelText(3, QString());
     }
 }
 
 TMainForm::~TMainForm() {
-    if (inverters_) inverters_->OnMonitor = nullptr;
+    if (inverters_) {
+        inverters_->OnMonitor = nullptr;
+        inverters_->OnMessage = previousOnMessage_;
+    }
     FormDestroy();
     // The drive window leaves the monitor registry while it still exists.
     delete drvForm1_;
@@ -246,9 +293,9 @@ void TMainForm::BuildMenus() {
     QMenu* opt = bar->addMenu(QStringLiteral("&Option"));
     opt->setObjectName(QStringLiteral("Option1"));
     AddItem(opt, "OpCircumItem", "Operation &environment", "Setting operation environment", {},
-            nullptr)->setEnabled(false);
+            [this] { OpCircumItemClick(); });
     AddItem(opt, "OpParam", "&Parameter environment", "Setting parameter environment", {},
-            nullptr)->setEnabled(false);
+            [this] { OpParamClick(); });
     QAction* sep1 = opt->addSeparator();
     sep1->setVisible(false);
     QAction* mb = AddItem(opt, "OpMenuBar", "&Menu bar", "Show menu bar", {}, [this] { OpMenuBarClick(); });
@@ -454,9 +501,7 @@ void TMainForm::UpdateMenuItems() {
     Action(QStringLiteral("CopyItem"))->setEnabled(s.Copy);
     Action(QStringLiteral("PasteItem"))->setEnabled(s.Paste);
     Action(QStringLiteral("ChgParamItem"))->setEnabled(s.ChgParam);
-    // The parameter environment needs the environment dialog, which this
-    // program does not have yet.
-    Action(QStringLiteral("OpParam"))->setEnabled(false);
+    Action(QStringLiteral("OpParam"))->setEnabled(s.OpParam);
     Action(QStringLiteral("WindowCascadeItem"))->setEnabled(s.Cascade);
     Action(QStringLiteral("WindowTileItem"))->setEnabled(s.Tile);
     Action(QStringLiteral("WindowMinimizeItem"))->setEnabled(s.Minimize);
@@ -863,10 +908,6 @@ void TMainForm::CreateDriveWindow() {
     drvForm1_ = new TDrvForm1(*this, this);
     QAction* item = Action(QStringLiteral("WinDrive"));
     QToolButton* button = ToolButton(QStringLiteral("ToolBtnDrive"));
-    const TConnectInfo& ci = sys_->KorvanIniFile1.ConnectInfo;
-    const bool any = ci.All || std::find(ci.Chk.begin(), ci.Chk.end(), true) != ci.Chk.end();
-    item->setEnabled(any);
-    button->setEnabled(any);
     connect(drvForm1_, &TDrvForm1::VisibilityChanged, item, &QAction::setChecked);
     connect(item, &QAction::triggered, this, [this](bool on) {
         drvForm1_->setVisible(on);
@@ -921,10 +962,6 @@ void TMainForm::CreateAlarmWindow() {
     almForm1_ = new TAlmForm1(*this, this);
     QAction* item = Action(QStringLiteral("WinAlarm"));
     QToolButton* button = ToolButton(QStringLiteral("ToolBtnAlarm"));
-    const TConnectInfo& ci = sys_->KorvanIniFile1.ConnectInfo;
-    const bool any = ci.All || std::find(ci.Chk.begin(), ci.Chk.end(), true) != ci.Chk.end();
-    item->setEnabled(any);
-    button->setEnabled(any);
     connect(almForm1_, &TAlmForm1::VisibilityChanged, item, &QAction::setChecked);
     // The alarm window's "Print": the print dialog on its alarm page, with the
     // data the window shows (the window has switched the monitor timers off).
@@ -987,4 +1024,84 @@ void TMainForm::ShowStationWindow(TStationWindow which, int position) {
     if (position < 0 || position >= selector->count()) return;
     selector->setCurrentIndex(position);
     emit selector->activated(position);
+}
+
+void TMainForm::ApplyConnectionRule(bool anyConnected) {
+    for (const char* n : {"WinInv", "WinDrive", "WinAlarm"}) Action(QString::fromLatin1(n))->setEnabled(anyConnected);
+    for (const char* n : {"ToolBtnInv", "ToolBtnDrive", "ToolBtnAlarm"})
+        ToolButton(QString::fromLatin1(n))->setEnabled(anyConnected);
+}
+
+void TMainForm::RebuildStationLists() {
+    if (invForm1_) invForm1_->RebuildStationList();
+    // The windows refill their lists from their jobs when the number of
+    // entries differs, so an emptied list is always refilled.
+    if (drvForm1_) {
+        drvForm1_->CmbInvNo()->clear();
+        drvForm1_->Job().RebuildStationList();
+    }
+    if (almForm1_) {
+        almForm1_->CmbInvNo()->clear();
+        almForm1_->Job().RebuildStationList();
+    }
+    for (TMDIChild* c : EditorWindows()) c->FillStationCombo();
+}
+
+void TMainForm::OpCircumItemClick() {
+    MinimizeMonitorWindows(true);
+    SetMonitorTimers(false);
+    circumForm1_->SetMode(TCircumForm1::TMode::Operation);
+    if (circumForm1_->exec() == QDialog::Accepted && inverters_) {
+        inverters_->KorvanTransmit1().SetSuspend(false);
+        if (!inverters_->KorvanTransmit1().Suspended()) LinkHeld(false);
+    }
+    SetMonitorTimers(true);
+    MinimizeMonitorWindows(false);
+}
+
+void TMainForm::OpParamClick() {
+    TMDIChild* active = ActiveEditor();
+    if (!active) return;
+    SetMonitorTimers(false);
+    TCircumForm1& dlg = *circumForm1_;
+    dlg.SetMode(TCircumForm1::TMode::Parameter);
+    TParamEditorCore& core = active->Core();
+    dlg.PnlInvName()->setText(active->ModelName());
+    dlg.RadioStandard()->setChecked(core.IsStandardDefinition);
+    dlg.RadioButton1()->setChecked(!core.IsStandardDefinition);
+    dlg.CmbParamDef()->setEnabled(!core.IsStandardDefinition);
+    // The configuration files of the program folder, the window's own chosen.
+    dlg.CmbParamDef()->clear();
+    dlg.FileListBox()->clear();
+    const QDir folder(Q(sys_->ProgramFolder()));
+    const QStringList cfgs = folder.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    dlg.FileListBox()->addItems(cfgs);
+    dlg.CmbParamDef()->addItems(cfgs);
+    const QString current = QFileInfo(Q(core.Cfg.FileName)).fileName();
+    const int at = cfgs.indexOf(current);
+    dlg.CmbParamDef()->setCurrentIndex(cfgs.isEmpty() ? -1 : (at >= 0 ? at : 0));
+    // The capacities of the model's series file, the set's own chosen.
+    dlg.CmbBoxParaCap()->clear();
+    std::vector<std::int32_t> codes;
+    const auto ser = sys_->GetSerFile(core.Dat.Management.InvType, core.Dat.Management.Capacity, core.Dat.Management.RomVer);
+    int selected = -1;
+    if (ser) {
+        for (int i = 0; i < TKorvanSerFile::kCapacityCount; ++i) {
+            if (ser->CapacityText(i).empty()) continue;
+            if (ser->CapacityCode(i) == core.Dat.Management.Capacity) selected = static_cast<int>(codes.size());
+            codes.push_back(ser->CapacityCode(i));
+            dlg.CmbBoxParaCap()->addItem(Q(ser->CapacityText(i)));
+        }
+    }
+    dlg.CmbBoxParaCap()->setCurrentIndex(selected);
+    if (dlg.exec() == QDialog::Accepted) {
+        const int cap = dlg.CmbBoxParaCap()->currentIndex();
+        if (cap >= 0 && cap < static_cast<int>(codes.size()))
+            core.Dat.Management.Capacity = static_cast<std::uint16_t>(codes[static_cast<std::size_t>(cap)]);
+        core.Saved = false;
+        const bool standard = dlg.RadioStandard()->isChecked();
+        const QString name = standard ? Q(core.Dat.Management.CfgFile) : dlg.CmbParamDef()->currentText();
+        active->ChangeParameterDefinition(name, standard);
+    }
+    SetMonitorTimers(true);
 }

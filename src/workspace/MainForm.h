@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <array>
 #include <functional>
@@ -23,6 +24,7 @@ struct TPrintSource;
 class TDrvForm1;
 class TAlmForm1;
 class TInvForm1;
+class TCircumForm1;
 class TOpenFileHistories;
 class TPowerSus;
 class THelpViewer;
@@ -95,6 +97,18 @@ public:
     void SearchforHelpOn1Click();
     void HelpAboutItemClick();
     void OpMenuBarClick();
+    // Option menu: the environment dialog in its two modes.
+    void OpCircumItemClick();
+    void OpParamClick();
+    // After the stations in use changed: every window with a station list
+    // lists them anew.
+    void RebuildStationLists();
+    // The inverter list, drive and alarm commands (tool buttons and window
+    // menu items) are there only while a station is in use or all are.
+    void ApplyConnectionRule(bool anyConnected);
+    TCircumForm1* CircumForm1() const { return circumForm1_; }
+    // The notice shown while sending waits for a port that could not be opened.
+    static const char* const kLinkHeldNotice;
     // Applies what the about window's code field held ("" keeps the mode).
     void ApplyAccessCode(const std::string& entered);
 
@@ -146,6 +160,7 @@ private:
     void StorePlacement();
     void PowerSus1Suspend();
     void PowerSus1Resume();
+    void LinkHeld(bool held);
     QAction* AddItem(QMenu* menu, const char* name, const char* caption, const char* hint,
                      QKeySequence key, std::function<void()> handler);
     QToolButton* AddToolButton(const char* name, const char* caption, const char* hint,
@@ -173,6 +188,11 @@ private:
     TDrvForm1* drvForm1_ = nullptr;
     TAlmForm1* almForm1_ = nullptr;
     TInvForm1* invForm1_ = nullptr;
+    TCircumForm1* circumForm1_ = nullptr;
+    // Sending stopped because the port could not be opened.
+    bool linkHeld_ = false;
+    QTimer* linkHeldTimer_ = nullptr;
+    std::function<void(const std::string&)> previousOnMessage_;
 };
 
 // The main window of the running program (null before it exists).

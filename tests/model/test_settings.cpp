@@ -316,6 +316,21 @@ TEST(Settings, UnknownKeysAreDroppedUnknownSectionsAndPortDevicesKept) {
     EXPECT_EQ(saved.ReadString("PortDevice", "Foo", ""), "/dev/null");
 }
 
+TEST(Settings, PortDevicesSetInTheProgramAreWrittenBack) {
+    Program p;
+    WriteAll(p.ini(), "[PortDevice]\r\ncom2=/dev/ttyUSB1\r\nCom5=/dev/old\r\nFoo=/dev/null\r\n");
+    auto sys = p.Start();
+    std::map<int, std::string>& devices = sys->KorvanIniFile1.PortDevice;
+    devices.erase(5);
+    devices[3] = "tcp://10.0.0.5:4001";
+    ASSERT_TRUE(sys->IniFile1Destroy());
+    TIniFile saved(p.ini());
+    EXPECT_EQ(saved.ReadString("PortDevice", "Com2", ""), "/dev/ttyUSB1");
+    EXPECT_EQ(saved.ReadString("PortDevice", "Com3", ""), "tcp://10.0.0.5:4001");
+    EXPECT_FALSE(saved.ValueExists("PortDevice", "Com5"));
+    EXPECT_EQ(saved.ReadString("PortDevice", "Foo", ""), "/dev/null");
+}
+
 TEST(Settings, ThePrintColoursOfTheAlarmLayoutAreWhatRemains) {
     Program p;
     {

@@ -1,0 +1,465 @@
+// The environment settings dialog on the offscreen platform: its two modes,
+// Apply with a port that cannot be opened, OK with vantel-sim's
+// pseudo-terminal typed in as the port's device (with auto detection over
+// it), the comment box, a network port's line settings, the connection rule
+// on the monitor commands, and the status-bar notice while sending waits for
+// a port. With VANTEL_CIRCUM_SHOT set, the Communication page is saved there
+// as a PNG.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "GuiTestSupport.h"
+#include "controls/DecimalEdit.h"
+#include "link/CommVantel.h"
+#include "link/Inverters1.h"
+#include "operation/DrvForm1.h"
+#include "transfer/InvSearch1.h"
+#include "workspace/CircumForm1.h"
+#include "workspace/QtDispatcher.h"
+
+namespace {
+const char* const kMonitorCommands[] = {"WinInv", "WinDrive", "WinAlarm"};
+const char* const kMonitorButtons[] = {"ToolBtnInv", "ToolBtnDrive", "ToolBtnAlarm"};
+
+// A main window over a real station set whose port follows [PortDevice].
+struct TRig {
+    std::unique_ptr<TGuiFixture> f = std::make_unique<TGuiFixture>();
+    TQtDispatcher dispatcher{qApp};
+    std::unique_ptr<TInverters1> inverters = std::make_unique<TInverters1>(dispatcher);
+    std::unique_ptr<TMainForm> main;
+
+    TKorvanIniFile& Ini() { return f->sys->KorvanIniFile1; }
+    void Start() {
+        inverters->OnMessage = [](const std::string& text) {
+            ShowMessageBox(nullptr, text, TMsgButtons::OK, "Warning");
+        };
+        auto comm = std::make_unique<TCommVantel>();
+        comm->SetPortDevices(Ini().PortDevice);
+        inverters->SetComm(std::move(comm));
+        inverters->ApplyCommSettings(Ini());
+        inverters->KorvanTransmit1().ProtcolChange = 0;
+        main = std::make_unique<TMainForm>(f->sys.get(), inverters.get(), QStringList());
+        inverters->KorvanTransmit1().ProtcolChange = 0;
+    }
+    TCircumForm1* Dialog() { return main->CircumForm1(); }
+    ~TRig() {
+        if (main) {
+            for (TMDIChild* c : main->EditorWindows()) c->Core().Saved = true;
+            main->close();
+        }
+        main.reset();
+        inverters.reset();
+        f.reset();
+    }
+};
+
+bool MonitorCommandsEnabled(TMainForm& main, bool expected) {
+    for (const char* n : kMonitorCommands)
+        if (main.Action(QString::fromLatin1(n))->isEnabled() != expected) return false;
+    for (const char* n : kMonitorButtons)
+        if (main.ToolButton(QString::fromLatin1(n))->isEnabled() != expected) return false;
+    return true;
+}
+}  // namespace
+
+class TestCircumForm : public QObject {
+    Q_OBJECT
+private:
+    QProcess sim;
+    QString device;
+
+private slots:
+    void initTestCase() {
+        if (!QFile::exists(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"))) QSKIP("vantel-sim is not built");
+        sim.setProgram(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"));
+        sim.setArguments({"--stations", "1,3"});
+        sim.start();
+        QVERIFY(sim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        device = QString::fromUtf8(sim.readLine()).trimmed();
+        QVERIFY(device.startsWith(QLatin1Char('/')));
+    }
+    void cleanupTestCase() {
+        if (sim.state() != QProcess::NotRunning) {
+            sim.terminate();
+            if (!sim.waitForFinished(3000)) sim.kill();
+            sim.waitForFinished(3000);
+        }
+    }
+
+    void modesPagesAndHelp() {
+        TRig rig;
+        rig.Start();
+        TCircumForm1* d = rig.Dialog();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Environment setting"));
+        d->SetMode(TCircumForm1::TMode::Parameter);
+        QTabWidget* pages = d->PageControl1();
+        for (int i = 0; i < 4; ++i) QVERIFY(!pages->isTabVisible(i));
+        QVERIFY(pages->isTabVisible(TCircumForm1::pgParameter));
+        QCOMPARE(pages->currentIndex(), int(TCircumForm1::pgParameter));
+        QVERIFY(!d->BtnApply()->isEnabled());
+        QCOMPARE(d->HelpContext(), 10016);
+        d->RadioButton1()->setChecked(true);
+        QVERIFY(d->CmbParamDef()->isEnabled());
+        d->RadioStandard()->setChecked(true);
+        QVERIFY(!d->CmbParamDef()->isEnabled());
+
+        d->SetMode(TCircumForm1::TMode::Operation);
+        for (int i = 0; i < 4; ++i) QVERIFY(pages->isTabVisible(i));
+        QVERIFY(!pages->isTabVisible(TCircumForm1::pgParameter));
+        QCOMPARE(pages->tabText(0), QStringLiteral("Communication"));
+        QVERIFY(d->BtnApply()->isEnabled());
+        const int help[] = {10012, 10013, 10014, 10015};
+        for (int i = 0; i < 4; ++i) {
+            pages->setCurrentIndex(i);
+            QCOMPARE(d->HelpContext(), help[i]);
+        }
+        QCOMPARE(d->Retry()->count(), 14);
+        QCOMPARE(d->ChkListConnect()->count(), 31);
+        QVERIFY(d->LogFolder()->isHidden());
+    }
+
+    void applyWithAPortThatCannotBeOpenedStoresNothing() {
+        TRig rig;
+        rig.Ini().TransmitInfo.PortNo = "Com1";
+        rig.Ini().PortDevice[1] = device.toStdString();
+        rig.Ini().TransmitInfo.Baudrate = "9600bps";
+        rig.Start();
+        const TKorvanIniFile before = rig.Ini();
+        TCircumForm1* d = rig.Dialog();
+        d->SetMode(TCircumForm1::TMode::Operation);
+        d->LoadFromSettings();
+        d->PortNo()->setCurrentIndex(1);  // Com2
+        d->PortDevice()->setText(QStringLiteral("/nonexistent/ttyVANTEL"));
+        emit d->PortDevice()->editingFinished();
+        d->Baudrate()->setCurrentIndex(0);
+        d->ChkAll()->setChecked(true);
+        d->DataFolder()->setText(QStringLiteral("/elsewhere"));
+        rig.f->boxes.Shown.clear();
+        QVERIFY(!d->ApplySettings());
+        QCOMPARE(rig.f->boxes.Shown.size(), size_t(1));
+        const auto& box = rig.f->boxes.Shown.front();
+        QCOMPARE(box.Caption, std::string("Warning"));
+        QVERIFY(box.Text.rfind("Do not open the communication port\n", 0) == 0);
+        QVERIFY2(box.Text.size() > std::string("Do not open the communication port\n").size(), box.Text.c_str());
+        QCOMPARE(rig.Ini().TransmitInfo.PortNo, std::string("Com1"));
+        QCOMPARE(rig.Ini().PortDevice, before.PortDevice);
+        QCOMPARE(rig.Ini().TransmitInfo.Baudrate, std::string("9600bps"));
+        QCOMPARE(rig.Ini().ConnectInfo.All, before.ConnectInfo.All);
+        QCOMPARE(rig.Ini().FolderInfo.DataFolder, before.FolderInfo.DataFolder);
+        // The list shows the port the settings hold again.
+        QCOMPARE(d->PortNo()->currentText(), QStringLiteral("Com1"));
+        QCOMPARE(d->PortDevice()->text(), device);
+    }
+
+    void okWithTheSimulatorsPortAndDetection() {
+        TRig rig;
+        rig.Ini().TransmitInfo.PortNo = "Com1";
+        rig.Ini().PortDevice[1] = "/nonexistent/ttyVANTEL";
+        rig.Ini().TransmitInfo.AnsInterval = 100;
+        rig.Ini().TransmitInfo.Retry = 2;
+        rig.Ini().ConnectInfo.Chk.fill(false);
+        rig.Ini().ConnectInfo.Comment[4] = "gone";
+        rig.Ini().ConnectInfo.InvType[4] = 0x2113;
+        rig.Ini().ConnectInfo.Capacity[4] = 370;
+        rig.Start();
+        rig.main->show();
+        QVERIFY(MonitorCommandsEnabled(*rig.main, false));
+
+        // A window queues a request while the port cannot be opened: the
+        // warning names why, and the status bar says what holds the link.
+        rig.inverters->GetStation(0)->ReadMonitor(0, 23, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.main->PanelText(3), QString::fromLatin1(TMainForm::kLinkHeldNotice), 5000);
+        QVERIFY(rig.inverters->KorvanTransmit1().Suspended());
+        QVERIFY(!rig.f->boxes.Shown.empty());
+        QVERIFY(rig.f->boxes.Shown.back().Text.rfind("Do not open the communication port\n", 0) == 0);
+
+        bool detected = false;
+        QString dev = device;
+        WhenModal([&, dev](QWidget* w) {
+            auto* d = qobject_cast<TCircumForm1*>(w);
+            QVERIFY(d);
+            d->PortDevice()->setText(dev);
+            emit d->PortDevice()->editingFinished();
+            // Detection goes over the link in force, so the new port first.
+            d->BtnApply()->click();
+            // Detection over the simulator: stations 1 and 3 answer.
+            d->BtnAutoSearch()->click();
+            detected = true;
+            d->BtnOK()->click();
+        });
+        rig.main->Action(QStringLiteral("OpCircumItem"))->trigger();
+        QVERIFY(detected);
+        TCircumForm1* d = rig.Dialog();
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(rig.Ini().PortDevice.at(1), device.toStdString());
+        QCOMPARE(rig.inverters->KorvanTransmit1().Retry, 2);
+        const TConnectInfo& ci = rig.Ini().ConnectInfo;
+        QVERIFY(ci.Chk[0]);
+        QVERIFY(ci.Chk[2]);
+        QVERIFY(!ci.Chk[4]);
+        QCOMPARE(ci.Capacity[4], std::uint16_t(65535));
+        QVERIFY(ci.InvType[0] != 0);
+        QCOMPARE(d->ChkListConnect()->item(4)->text(), QStringLiteral("05:"));
+        QVERIFY(d->ChkListConnect()->item(0)->text().size() > 4);
+        // Stations in use now: the monitor commands may be used; sending
+        // goes on and the notice is gone.
+        QVERIFY(MonitorCommandsEnabled(*rig.main, true));
+        QVERIFY(!rig.inverters->KorvanTransmit1().Suspended());
+        QVERIFY(rig.main->PanelText(3) != QString::fromLatin1(TMainForm::kLinkHeldNotice));
+        // The drive window lists the stations found.
+        QCOMPARE(rig.main->DrvForm1()->CmbInvNo()->count(), 2);
+        QVERIFY(rig.main->DrvForm1()->CmbInvNo()->itemText(1).startsWith(QStringLiteral("03: ")));
+    }
+
+    void detectionEndsWhenThePortCannotBeOpenedOrOnEscape() {
+        TRig rig;
+        rig.Ini().TransmitInfo.PortNo = "Com1";
+        rig.Ini().PortDevice[1] = "/nonexistent/ttyVANTEL";
+        rig.Ini().TransmitInfo.Retry = 4;
+        rig.Start();
+        {
+            // Sending stops at the first probe: the dialog ends instead of
+            // waiting for answers that cannot come.
+            TInvSearch1 search(rig.main.get(), rig.main.get());
+            QCOMPARE(search.windowTitle(), QStringLiteral("Auto Inverter detection"));
+            QCOMPARE(search.LblText()->text(), QStringLiteral("Detecting inverter"));
+            QCOMPARE(search.Bar()->maximum(), 31);
+            QCOMPARE(search.exec(), int(QDialog::Rejected));
+            QVERIFY(search.LinkHeld);
+            QCOMPARE(rig.inverters->KorvanTransmit1().Retry, 4);
+        }
+        {
+            // Started while sending is still held: the port is tried again
+            // and its failure told, not passed over in silence.
+            QVERIFY(rig.inverters->KorvanTransmit1().Suspended());
+            const std::size_t boxes = rig.f->boxes.Shown.size();
+            TInvSearch1 search(rig.main.get(), rig.main.get());
+            QCOMPARE(search.exec(), int(QDialog::Rejected));
+            QVERIFY(search.LinkHeld);
+            QCOMPARE(rig.f->boxes.Shown.size(), boxes + 1);
+            QVERIFY(rig.f->boxes.Shown.back().Text.rfind("Do not open the communication port", 0) == 0);
+        }
+        rig.inverters->KorvanTransmit1().SetSuspend(false);
+        rig.Ini().PortDevice[1] = device.toStdString();
+        rig.inverters->ApplyCommSettings(rig.Ini());
+        static_cast<TCommVantel*>(rig.inverters->Comm1())->SetPortDevices(rig.Ini().PortDevice);
+        {
+            TInvSearch1 search(rig.main.get(), rig.main.get());
+            WhenModal([&](QWidget* w) {
+                QCOMPARE(w, static_cast<QWidget*>(&search));
+                // Once probing runs with one attempt per probe, Escape stops it.
+                QTRY_COMPARE(rig.inverters->KorvanTransmit1().Retry, 0);
+                QTest::keyClick(w, Qt::Key_Escape);
+            });
+            QCOMPARE(search.exec(), int(QDialog::Rejected));
+            QVERIFY(!search.LinkHeld);
+            QCOMPARE(rig.inverters->KorvanTransmit1().Retry, 4);
+            QVERIFY(search.Job()->Phase() == TJob::TPhase::Cancelled);
+        }
+    }
+
+    void commentBox() {
+        TRig rig;
+        TConnectInfo& ci = rig.Ini().ConnectInfo;
+        ci.Chk.fill(false);
+        ci.InvType[1] = 0x2113;
+        ci.Capacity[1] = 3000;
+        ci.RomVer[1] = 50000;
+        ci.Comment[1] = "pump";
+        rig.Start();
+        TCircumForm1* d = rig.Dialog();
+        d->SetMode(TCircumForm1::TMode::Operation);
+        d->LoadFromSettings();
+        QListWidget* list = d->ChkListConnect();
+        QVERIFY(list->item(1)->text().startsWith(QStringLiteral("02:")));
+        QVERIFY(list->item(1)->text().endsWith(QStringLiteral(" pump")));
+        list->item(1)->setCheckState(Qt::Checked);
+
+        QString caption, label;
+        WhenModal([&](QWidget* w) {
+            auto* box = qobject_cast<TCenterInputBox1*>(w);
+            QVERIFY(box);
+            caption = box->windowTitle();
+            label = box->Label()->text();
+            QCOMPARE(box->Edit()->text(), QStringLiteral("pump"));
+            box->Edit()->setText(QStringLiteral("fan 2"));
+            box->accept();
+        });
+        list->setCurrentRow(1);
+        d->BtnChange()->click();
+        QCOMPARE(caption, QStringLiteral("Inout inverter comment"));
+        QVERIFY(label.startsWith(QStringLiteral("02:")));
+        QVERIFY(list->item(1)->text().endsWith(QStringLiteral(" fan 2")));
+        QCOMPARE(list->item(1)->checkState(), Qt::Checked);
+
+        // An address without a model: no box at all.
+        list->setCurrentRow(6);
+        bool boxShown = false;
+        QTimer guard;
+        guard.setInterval(10);
+        connect(&guard, &QTimer::timeout, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                boxShown = true;
+                w->close();
+            }
+        });
+        guard.start();
+        d->BtnChange()->click();
+        guard.stop();
+        QVERIFY(!boxShown);
+        QCOMPARE(list->item(6)->text(), QStringLiteral("07:"));
+
+        // Ctrl+Shift+Delete clears every check mark.
+        list->item(6)->setCheckState(Qt::Checked);
+        d->ClearAllChecks();
+        for (int i = 0; i < 31; ++i) QCOMPARE(list->item(i)->checkState(), Qt::Unchecked);
+    }
+
+    void networkPortLineSettingsAreNotOurs() {
+        TRig rig;
+        rig.Ini().PortDevice[4] = "tcp://127.0.0.1:4001";
+        rig.Start();
+        TCircumForm1* d = rig.Dialog();
+        d->SetMode(TCircumForm1::TMode::Operation);
+        d->LoadFromSettings();
+        d->PortNo()->setCurrentIndex(3);
+        QCOMPARE(d->PortDevice()->text(), QStringLiteral("tcp://127.0.0.1:4001"));
+        QVERIFY(!d->Baudrate()->isEnabled());
+        QVERIFY(!d->Parity()->isEnabled());
+        QVERIFY(!d->Hi()->isEnabled());
+        QVERIFY(!d->PortNote()->text().isEmpty());
+        d->PortNo()->setCurrentIndex(0);
+        QVERIFY(d->Baudrate()->isEnabled());
+        QVERIFY(d->Hi()->isEnabled());
+        QVERIFY(d->PortNote()->text().isEmpty());
+    }
+
+    void connectionRuleFollowsTheStationsInUse() {
+        TRig rig;
+        rig.Ini().ConnectInfo.Chk.fill(false);
+        rig.Ini().ConnectInfo.All = false;
+        rig.Ini().DemoMode = true;  // no port needed
+        rig.Start();
+        QVERIFY(MonitorCommandsEnabled(*rig.main, false));
+        TCircumForm1* d = rig.Dialog();
+        d->SetMode(TCircumForm1::TMode::Operation);
+        d->LoadFromSettings();
+        d->ChkAll()->setChecked(true);
+        QVERIFY(d->ApplySettings());
+        QVERIFY(MonitorCommandsEnabled(*rig.main, true));
+        d->ChkAll()->setChecked(false);
+        d->ChkListConnect()->item(7)->setCheckState(Qt::Checked);
+        QVERIFY(d->ApplySettings());
+        QVERIFY(MonitorCommandsEnabled(*rig.main, true));
+        QVERIFY(rig.Ini().ConnectInfo.Chk[7]);
+        QTest::keyClick(d->ChkListConnect(), Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(d->ChkListConnect()->item(7)->checkState(), Qt::Unchecked);
+        QVERIFY(d->ApplySettings());
+        QVERIFY(MonitorCommandsEnabled(*rig.main, false));
+    }
+
+    void parameterEnvironmentOfTheActiveEditor() {
+        TRig rig;
+        rig.Start();
+        rig.main->show();
+        QVERIFY(!rig.main->Action(QStringLiteral("OpParam"))->isEnabled());
+        QVERIFY(rig.main->OpenFileNamed(rig.f->CopySample(QStringLiteral("Sample.prm"), QStringLiteral("s.prm"))));
+        QVERIFY(rig.main->Action(QStringLiteral("OpParam"))->isEnabled());
+        TMDIChild* editor = rig.main->ActiveEditor();
+        QVERIFY(editor);
+        editor->Core().Saved = true;
+        const std::uint16_t capacityBefore = editor->Core().Dat.Management.Capacity;
+        QString panel, chosenCfg;
+        int capacities = 0;
+        std::string chosenCapacityText;
+        WhenModal([&](QWidget* w) {
+            auto* d = qobject_cast<TCircumForm1*>(w);
+            QVERIFY(d);
+            QVERIFY(!d->BtnApply()->isEnabled());
+            QVERIFY(d->PageControl1()->isTabVisible(TCircumForm1::pgParameter));
+            QVERIFY(!d->PageControl1()->isTabVisible(TCircumForm1::pgCommunication));
+            panel = d->PnlInvName()->text();
+            QVERIFY(d->RadioStandard()->isChecked());
+            QVERIFY(!d->CmbParamDef()->isEnabled());
+            // The set's own definition is the one selected.
+            QCOMPARE(d->CmbParamDef()->currentText(), QStringLiteral("VX21S4a.cfg"));
+            capacities = d->CmbBoxParaCap()->count();
+            QVERIFY(d->CmbBoxParaCap()->currentIndex() >= 0);
+            d->RadioButton1()->setChecked(true);
+            const int other = d->CmbParamDef()->findText(QStringLiteral("VX21S4.cfg"));
+            QVERIFY(other >= 0);
+            d->CmbParamDef()->setCurrentIndex(other);
+            chosenCfg = d->CmbParamDef()->currentText();
+            d->BtnOK()->click();
+        });
+        rig.main->Action(QStringLiteral("OpParam"))->trigger();
+        QCOMPARE(panel, editor->ModelName());
+        QVERIFY(capacities > 1);
+        QCOMPARE(chosenCfg, QStringLiteral("VX21S4.cfg"));
+        QVERIFY(!editor->Core().Saved);
+        QVERIFY(!editor->Core().IsStandardDefinition);
+        QVERIFY(QString::fromStdString(editor->Core().Cfg.FileName).endsWith(QStringLiteral("VX21S4.cfg")));
+        QCOMPARE(editor->Core().Dat.Management.Capacity, capacityBefore);
+        // The link settings were not touched by this mode.
+        QVERIFY(rig.f->boxes.Shown.empty());
+    }
+
+    void folderBrowsingAndEditMode() {
+        TRig rig;
+        rig.Ini().FolderInfo.ProgramFolder = "/stored/programs";
+        rig.Start();
+        rig.main->show();
+        TCircumForm1* d = rig.Dialog();
+        d->SetMode(TCircumForm1::TMode::Operation);
+        d->LoadFromSettings();
+        d->show();
+        QVERIFY(!d->BtnSearch()->isEnabled());
+        d->PageControl1()->setCurrentIndex(TCircumForm1::pgFolder);
+        // The focus arriving in the edit (sent, since whether the platform
+        // activates the window is not ours to test).
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(d->ProgramFolder(), &focusIn);
+        QVERIFY(d->BtnSearch()->isEnabled());
+        QCOMPARE(d->EditTag(), 1);
+        QString caption, start;
+        d->FolderChooser = [&](const QString& c, const QString& s) {
+            caption = c;
+            start = s;
+            return QStringLiteral("/chosen");
+        };
+        d->BtnSearch()->click();
+        QCOMPARE(caption, QStringLiteral("Program file folder"));
+        QCOMPARE(start, QStringLiteral("/stored/programs"));
+        QCOMPARE(d->ProgramFolder()->text(), QStringLiteral("/chosen"));
+        QCOMPARE(rig.Ini().FolderInfo.ProgramFolder, std::string("/stored/programs"));  // not before Apply
+
+        const bool before = rig.main->EditModeOverwrite();
+        QTest::keyClick(d->ProgramFolder(), Qt::Key_Insert);
+        QCOMPARE(rig.main->EditModeOverwrite(), !before);
+        QCOMPARE(d->DataFolder()->OverWrite(), !before);
+
+        if (const QByteArray shot = qgetenv("VANTEL_CIRCUM_SHOT"); !shot.isEmpty()) {
+            d->PageControl1()->setCurrentIndex(TCircumForm1::pgCommunication);
+            d->resize(d->sizeHint().expandedTo(d->size()));
+            QTest::qWait(50);
+            d->grab().save(QString::fromLocal8Bit(shot));
+        }
+        d->reject();
+    }
+};
+
+QTEST_MAIN(TestCircumForm)
+#include "test_circum_form.moc"
