@@ -64,6 +64,9 @@ TInvForm1::TInvForm1(TViewHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     grid_->verticalHeader()->setMinimumSectionSize(10);
     grid_->verticalHeader()->setDefaultSectionSize(16);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The status marks end in blanks: cut them off rather than replace the
+    // text with an ellipsis in a narrow column.
+    grid_->setTextElideMode(Qt::ElideNone);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setWordWrap(false);

@@ -110,6 +110,8 @@ private slots:
         QCOMPARE(Cell(grid, 0, 3), QStringLiteral(" 0.00%"));
         QCOMPARE(Cell(grid, 0, 4), QStringLiteral("STOP         "));
         QCOMPARE(Cell(grid, 1, 4), QStringLiteral("ALM          "));
+        const QByteArray shot = qgetenv("VANTEL_LIST_SHOT");
+        if (!shot.isEmpty()) QVERIFY(list->grab().save(QString::fromLocal8Bit(shot)));
         // Refreshing goes on while shown.
         const int refreshes = list->Job().Refreshes();
         QTRY_VERIFY_WITH_TIMEOUT(list->Job().Refreshes() > refreshes, 5000);
