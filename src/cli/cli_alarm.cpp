@@ -5,6 +5,7 @@
 // status and command values at the alarm (percent, or actual data with
 // --actual) and the terminals that were on.
 #include "CliOptions.h"
+#include "LinkSession.h"
 #include "Command.h"
 #include "Progress.h"
 #include "RecordWriter.h"
@@ -134,7 +135,7 @@ int RunAlarm(const AlarmOptions& o) {
     bool portFailed = false;
     inverters.OnMessage = [&](const std::string& text) {
         progress.Clear();
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", WithOpenReason(text, comm).c_str());
         portFailed = true;
     };
 

@@ -4,6 +4,7 @@
 // command values (percent, or actual data with --actual), the status texts
 // and the terminal words.
 #include "CliOptions.h"
+#include "LinkSession.h"
 #include "Command.h"
 #include "Progress.h"
 #include "RecordWriter.h"
@@ -128,7 +129,7 @@ int RunMonitor(const MonitorOptions& o) {
     bool portFailed = false;
     inverters.OnMessage = [&](const std::string& text) {
         progress.Clear();
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", WithOpenReason(text, comm).c_str());
         portFailed = true;
     };
 

@@ -3,6 +3,7 @@
 // the same sample step and clock as the trend page, and writes the CSV
 // export of the recording.
 #include "CliOptions.h"
+#include "LinkSession.h"
 #include "Command.h"
 #include "Progress.h"
 #include "RecordWriter.h"
@@ -91,7 +92,7 @@ int RunTrace(const TraceOptions& o) {
     inverters.KorvanTransmit1().ProtcolChange = 0;
     bool portFailed = false;
     inverters.OnMessage = [&](const std::string& text) {
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", WithOpenReason(text, demo ? nullptr : port).c_str());
         portFailed = true;
     };
     struct Closer {
