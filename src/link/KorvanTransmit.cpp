@@ -246,6 +246,10 @@ void TSendMessage::SendFrame(const std::string& frame) {
     Monitor(0, frame);
     if (stop_.stop_requested()) return;
     try {
+        // A port that closed under a request in flight (a network serial
+        // server that hung up) is opened again for the repetition rather
+        // than letting it run into a dead connection.
+        if (port_ && !port_->IsOpen()) port_->Open();
         if (port_) port_->Write(frame.data(), frame.size());
     } catch (const ECommError&) {
         // Nothing went out: the attempt runs into its time-out and is repeated.

@@ -349,6 +349,34 @@ TEST(Transmit, RequestPortCloseReopensBeforeNextRequest) {
     EXPECT_TRUE(rig.port.IsOpen());
 }
 
+// A network port whose server hung up counts as closed: the connection is
+// dropped under the first attempt (no answer), the repetition opens the port
+// again and is answered; and a drop between requests is mended by the next.
+TEST(Transmit, PortThatClosesUnderAnExchangeIsOpenedAgain) {
+    Rig rig;
+    rig.engine.Retry = 1;
+    int writes = 0;
+    rig.port.Responder = [&](const std::string& w) -> std::string {
+        if (++writes == 1) {
+            rig.port.Close();  // the server went away with the request
+            return "";
+        }
+        return Station(1, 42)(w);
+    };
+    ASSERT_TRUE(rig.Read(0, "F", 3, 200));
+    ASSERT_TRUE(rig.WaitEvents(1));
+    EXPECT_FALSE(rig.events[0].TimeOut);
+    EXPECT_EQ(rig.events[0].Data, 42);
+    EXPECT_EQ(rig.RequestWrites(), 2);
+    EXPECT_EQ(rig.port.Opens(), 2);
+
+    rig.port.Close();
+    ASSERT_TRUE(rig.Read(0, "F", 4));
+    ASSERT_TRUE(rig.WaitEvents(2));
+    EXPECT_EQ(rig.events[1].Data, 42);
+    EXPECT_EQ(rig.port.Opens(), 3);
+}
+
 TEST(Transmit, Broadcast) {
     for (bool echo : {false, true}) {
         SCOPED_TRACE(echo);
