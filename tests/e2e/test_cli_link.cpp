@@ -51,7 +51,8 @@ TEST(CliLink, UsageErrorsExitWithOneBeforeAnyTraffic) {
         {{"get", "--demo", "--station", "1", "--timeout"}, "needs a value"},
         {{"get", "--demo", "--port", "/dev/null", "--station", "1", "F03"}, "exclude each other"},
         {{"get", "--station", "1", "--port", "/nonexistent/tty", "F03"},
-         "Do not open the communication port\n/nonexistent/tty: Open error ErrorCode = -1 - No such file or directory"},
+         "Do not open the communication port\nOpen error ErrorCode = -1 - device missing: /nonexistent/tty does not "
+         "exist"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {kDir + "/vantel-cli"};
