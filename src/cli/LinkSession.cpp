@@ -28,7 +28,8 @@ void OnInterrupt(int) { g_interrupted.store(true); }
 
 void AddLinkOptions(CLI::App& cmd, LinkOptions& o) {
     cmd.add_flag("--demo", o.demo, "answers from the built-in demo data instead of the line");
-    cmd.add_option("--port", o.port, "serial device, or ComN of the settings")->type_name("DEVICE|ComN");
+    cmd.add_option("--port", o.port, "serial device, ComN of the settings, or tcp://HOST:PORT of a serial server")
+        ->type_name("DEVICE|ComN");
     cmd.add_option("--baud", o.baud, "line speed in bit/s")->transform(IntIn(50, 4000000))->type_name("N");
     cmd.add_option("--bits", o.bits, "data bits")->transform(IntIn(5, 8))->type_name("N");
     cmd.add_option("--parity", o.parity, "parity")

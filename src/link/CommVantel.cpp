@@ -678,7 +678,11 @@ void TCommVantel::Write(const void* buffer, std::size_t length) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) {
             const int err = errno;
-            if (network) MarkLost();
+            // A server that hung up, or a local device that is gone (an
+            // adapter pulled out, a pseudo-terminal whose far end closed):
+            // the port counts as closed, and the next request opens it
+            // anew (and says why when it cannot).
+            if (network || err == EIO || err == ENODEV || err == ENXIO) MarkLost();
             if (mode == RtsControl::Program) SetRts(!rtsSendHi);
             throw ECommReadWriteError(Format("I/O error ErrorCode = %d", err));
         }

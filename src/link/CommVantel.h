@@ -51,8 +51,8 @@ public:
     // TCommPortBase
     void Open() override;
     void Close() override;
-    // False too once a network peer has hung up (the descriptor is still
-    // held until Close or the next Open).
+    // False too once a network peer has hung up or a write found the local
+    // device gone (the descriptor is still held until Close or the next Open).
     bool IsOpen() const override;
     void Write(const void* buffer, std::size_t length) override;
     std::size_t Read(void* buffer, std::size_t count) override;
@@ -227,7 +227,7 @@ private:
 
     std::atomic<int> fd_{-1};
     std::atomic<bool> network_{false};      // fd_ is a TCP socket
-    mutable std::atomic<bool> lost_{false};  // the network peer hung up
+    mutable std::atomic<bool> lost_{false};  // the network peer hung up, or the device is gone
     int wakeFd_ = -1;
     std::string openedPath_;
     std::string lastOpenFailure_;
