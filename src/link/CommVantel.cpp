@@ -240,7 +240,7 @@ std::string TCommVantel::OpenedPath() const {
 
 void TCommVantel::Open() {
     if (IsOpen()) return;
-    if (fd_.load() >= 0) Close();  // the network peer hung up: start afresh
+    if (fd_.load() >= 0) Close();  // the server hung up or the device went: start afresh
     const std::string path = DevicePath();
     const bool network = IsNetworkDevice(path);
     std::string reason;

@@ -341,6 +341,11 @@ TEST(CliLink, SimulatorRefusesBadOptionsAndMissingModels) {
         {{"--fault", "zap"}, "unknown fault kind"},
         {{"--model", "$7F00:370:1"}, "no parameter configuration file"},
         {{"--device", "/nonexistent/tty"}, "cannot open /nonexistent/tty"},
+        {{"--tcp", "127.0.0.1:99999"}, "bad listening address"},
+        {{"--tcp", "0", "--device", "/dev/null"}, "--tcp and --device exclude each other"},
+        {{"--drop-after", "2"}, "--drop-after needs --tcp"},
+        {{"--tcp", "0", "--drop-after", "0"}, "bad reply count"},
+        {{"--tcp", "192.0.2.1:4001"}, "cannot listen on 192.0.2.1:4001"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {kDir + "/vantel-sim"};
