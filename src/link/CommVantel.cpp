@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -103,6 +106,60 @@ bool ProcessHasGroup(gid_t gid) {
     std::vector<gid_t> groups(static_cast<std::size_t>(n));
     const int got = ::getgroups(n, groups.data());
     return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+// getaddrinfo waits as long as the resolver's own time-outs say (several
+// seconds per name server); the sender thread waits for it no longer than
+// the connect time-out. False on time-out: the resolution then ends on its
+// own thread, which frees its result.
+bool Resolve(const std::string& host, const std::string& port, Clock::time_point deadline, addrinfo*& list,
+             int& rc, int& rcErrno) {
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false, abandoned = false;
+        int rc = 0, err = 0;
+        addrinfo* list = nullptr;
+    };
+    auto st = std::make_shared<State>();
+    try {
+        std::thread([st, host, port] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo* found = nullptr;
+            const int r = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+            const int err = errno;
+            std::lock_guard<std::mutex> lock(st->m);
+            if (st->abandoned) {
+                if (r == 0) ::freeaddrinfo(found);
+                return;
+            }
+            st->done = true;
+            st->rc = r;
+            st->err = err;
+            st->list = r == 0 ? found : nullptr;
+            st->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {  // no thread to spare: resolve here
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV;
+        rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+        rcErrno = errno;
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(st->m);
+    if (!st->cv.wait_until(lock, deadline, [&] { return st->done; })) {
+        st->abandoned = true;
+        return false;
+    }
+    rc = st->rc;
+    rcErrno = st->err;
+    list = st->list;
+    return true;
 }
 
 std::string PermissionText(const std::string& path) {
@@ -340,15 +397,16 @@ int TCommVantel::OpenNetwork(const std::string& path, int timeOutMs, std::string
     const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(1, timeOutMs));
 
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* list = nullptr;
-    const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+    int rc = 0, rcErrno = 0;
+    if (!Resolve(host, port, deadline, list, rc, rcErrno)) {
+        reason = "time-out: the name \"" + host + "\" was not resolved within " +
+                 std::to_string(std::max(1, timeOutMs)) + " ms";
+        return -1;
+    }
     if (rc != 0) {
         reason = "host not found: \"" + host + "\" (" +
-                 (rc == EAI_SYSTEM ? std::string(std::strerror(errno)) : std::string(::gai_strerror(rc))) + ")";
+                 (rc == EAI_SYSTEM ? std::string(std::strerror(rcErrno)) : std::string(::gai_strerror(rc))) + ")";
         return -1;
     }
     int fd = -1;
