@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth x11-apps
   dbus
   poppler-utils
+  socat
   desktop-file-utils appstream shared-mime-info libxml2-utils groff-base man-db
 )
 

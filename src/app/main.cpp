@@ -120,8 +120,14 @@ int main(int argc, char** argv) {
         comm->SetPortDevices(sys->KorvanIniFile1.PortDevice);
         inverters->SetComm(std::move(comm));
     }
-    inverters->OnMessage = [](const std::string& text) {
-        ShowMessageBox(nullptr, text, TMsgButtons::OK, "Warning");
+    inverters->OnMessage = [set = inverters.get()](const std::string& text) {
+        // The engine's fixed warning about a port it could not open, and
+        // why (missing, busy, no permission, a server that refused ...).
+        std::string shown = text;
+        if (text == "Do not open the communication port")
+            if (const auto* port = dynamic_cast<const TCommVantel*>(set->Comm1()))
+                if (const std::string why = port->LastOpenFailure(); !why.empty()) shown += "\n\r" + why;
+        ShowMessageBox(nullptr, shown, TMsgButtons::OK, "Warning");
     };
     inverters->ApplyCommSettings(sys->KorvanIniFile1);
     int status = 0;

@@ -28,7 +28,8 @@ void OnInterrupt(int) { g_interrupted.store(true); }
 
 void AddLinkOptions(CLI::App& cmd, LinkOptions& o) {
     cmd.add_flag("--demo", o.demo, "answers from the built-in demo data instead of the line");
-    cmd.add_option("--port", o.port, "serial device, or ComN of the settings")->type_name("DEVICE|ComN");
+    cmd.add_option("--port", o.port, "serial device, ComN of the settings, or tcp://HOST:PORT of a serial server")
+        ->type_name("DEVICE|ComN");
     cmd.add_option("--baud", o.baud, "line speed in bit/s")->transform(IntIn(50, 4000000))->type_name("N");
     cmd.add_option("--bits", o.bits, "data bits")->transform(IntIn(5, 8))->type_name("N");
     cmd.add_option("--parity", o.parity, "parity")
@@ -92,7 +93,7 @@ LinkSession::LinkSession(const LinkOptions& o, bool system, bool quiet) : quiet_
     engine.ProtcolChange = o.protocol.value_or(0);
     inverters_->OnMessage = [this](const std::string& text) {
         ClearProgress();
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", WithOpenReason(text, comm_).c_str());
         portFailed_ = true;
     };
     progress_ = std::make_unique<ProgressLine>();
@@ -117,9 +118,7 @@ bool LinkSession::Open() {
     try {
         comm_->Open();
     } catch (const ECommError& e) {
-        const std::string why = comm_->LastOpenFailure();
-        std::fprintf(stderr, "Do not open the communication port\n%s: %s%s%s\n", comm_->DevicePath().c_str(),
-                     e.what(), why.empty() ? "" : " - ", why.c_str());
+        std::fprintf(stderr, "%s\n", PortOpenFailure(*comm_, e).c_str());
         return false;
     }
     return true;
@@ -166,6 +165,24 @@ LinkSession::TEnd LinkSession::Run(TJob& job, const std::function<int(const TDec
     }
     ClearProgress();
     return g_interrupted.load() ? TEnd::Interrupted : TEnd::Finished;
+}
+
+namespace {
+const char* const kOpenWarning = "Do not open the communication port";
+}
+
+std::string PortOpenFailure(const TCommVantel& comm, const std::exception& e) {
+    const std::string why = comm.LastOpenFailure();
+    // The reason names the device itself; a refusal that is its own reason
+    // (a line setting this system cannot do) gets the device in front.
+    if (why.empty() || why == e.what()) return std::string(kOpenWarning) + "\n" + comm.DevicePath() + ": " + e.what();
+    return std::string(kOpenWarning) + "\n" + e.what() + " - " + why;
+}
+
+std::string WithOpenReason(const std::string& text, const TCommVantel* comm) {
+    if (!comm || text != kOpenWarning) return text;
+    const std::string why = comm->LastOpenFailure();
+    return why.empty() ? text : text + "\n" + why;
 }
 
 std::string OneLine(const std::string& text) {

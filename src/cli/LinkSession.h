@@ -5,6 +5,8 @@
 // the progress line on a terminal and Ctrl+C as the job's Cancel.
 #include <CLI/CLI.hpp>
 
+#include <exception>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,6 +79,13 @@ private:
     bool portFailed_ = false;
     int timeout_ = 1000, retry_ = 0;
 };
+
+// "Do not open the communication port", then the fixed error of the failed
+// Open and why it failed (the port's LastOpenFailure), for standard error.
+std::string PortOpenFailure(const TCommVantel& comm, const std::exception& e);
+// A message of the station set; the engine's warning about a port it could
+// not (re)open gets the reason as its second line.
+std::string WithOpenReason(const std::string& text, const TCommVantel* comm);
 
 // The message of a job's question as one line on standard error: the
 // "\n\r" between its parts become ": ".

@@ -5,6 +5,7 @@
 // status and command values at the alarm (percent, or actual data with
 // --actual) and the terminals that were on.
 #include "CliOptions.h"
+#include "LinkSession.h"
 #include "Command.h"
 #include "Progress.h"
 #include "RecordWriter.h"
@@ -134,7 +135,7 @@ int RunAlarm(const AlarmOptions& o) {
     bool portFailed = false;
     inverters.OnMessage = [&](const std::string& text) {
         progress.Clear();
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", WithOpenReason(text, comm).c_str());
         portFailed = true;
     };
 
@@ -188,7 +189,8 @@ int RunAlarm(const AlarmOptions& o) {
 CliAction SetupAlarm(CLI::App& cmd) {
     auto o = std::make_shared<AlarmOptions>();
     cmd.add_flag("--demo", o->demo, "answers from the built-in demo data instead of the line");
-    cmd.add_option("--port", o->port, "serial device, or ComN of the settings")->type_name("DEVICE|ComN");
+    cmd.add_option("--port", o->port, "serial device, ComN of the settings, or tcp://HOST:PORT of a serial server")
+        ->type_name("DEVICE|ComN");
     cmd.add_option("--station", o->station, "station address (required)")->transform(IntIn(1, 31))->type_name("N");
     cmd.add_option("--baud", o->baud, "line speed in bit/s")->transform(IntIn(50, 4000000))->type_name("N");
     cmd.add_option("--bits", o->bits, "data bits")->transform(IntIn(5, 8))->type_name("N");

@@ -162,9 +162,7 @@ int RunLink(const GetSetOptions& o, bool write) {
             try {
                 comm.Open();
             } catch (const ECommError& e) {
-                const std::string why = comm.LastOpenFailure();
-                std::fprintf(stderr, "Do not open the communication port\n%s: %s%s%s\n",
-                             comm.DevicePath().c_str(), e.what(), why.empty() ? "" : " - ", why.c_str());
+                std::fprintf(stderr, "%s\n", PortOpenFailure(comm, e).c_str());
                 return kExitUsage;
             }
         }
@@ -184,7 +182,7 @@ int RunLink(const GetSetOptions& o, bool write) {
         };
         engine.OnWarning = [&](const std::string& text) {
             progress.Clear();
-            std::fprintf(stderr, "%s\n", text.c_str());
+            std::fprintf(stderr, "%s\n", WithOpenReason(text, demo ? nullptr : &comm).c_str());
             portFailed = true;
         };
 

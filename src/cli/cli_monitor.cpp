@@ -4,6 +4,7 @@
 // command values (percent, or actual data with --actual), the status texts
 // and the terminal words.
 #include "CliOptions.h"
+#include "LinkSession.h"
 #include "Command.h"
 #include "Progress.h"
 #include "RecordWriter.h"
@@ -128,7 +129,7 @@ int RunMonitor(const MonitorOptions& o) {
     bool portFailed = false;
     inverters.OnMessage = [&](const std::string& text) {
         progress.Clear();
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", WithOpenReason(text, comm).c_str());
         portFailed = true;
     };
 
@@ -195,7 +196,8 @@ int RunMonitor(const MonitorOptions& o) {
 CliAction SetupMonitor(CLI::App& cmd) {
     auto o = std::make_shared<MonitorOptions>();
     cmd.add_flag("--demo", o->demo, "answers from the built-in demo data instead of the line");
-    cmd.add_option("--port", o->port, "serial device, or ComN of the settings")->type_name("DEVICE|ComN");
+    cmd.add_option("--port", o->port, "serial device, ComN of the settings, or tcp://HOST:PORT of a serial server")
+        ->type_name("DEVICE|ComN");
     cmd.add_option("--station", o->station, "station address (required)")->transform(IntIn(1, 31))->type_name("N");
     cmd.add_option("--baud", o->baud, "line speed in bit/s")->transform(IntIn(50, 4000000))->type_name("N");
     cmd.add_option("--bits", o->bits, "data bits")->transform(IntIn(5, 8))->type_name("N");

@@ -3,6 +3,7 @@
 // the same sample step and clock as the trend page, and writes the CSV
 // export of the recording.
 #include "CliOptions.h"
+#include "LinkSession.h"
 #include "Command.h"
 #include "Progress.h"
 #include "RecordWriter.h"
@@ -92,7 +93,7 @@ int RunTrace(const TraceOptions& o) {
     inverters.KorvanTransmit1().ProtcolChange = 0;
     bool portFailed = false;
     inverters.OnMessage = [&](const std::string& text) {
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", WithOpenReason(text, demo ? nullptr : port).c_str());
         portFailed = true;
     };
     struct Closer {
@@ -178,7 +179,8 @@ int RunTrace(const TraceOptions& o) {
 CliAction SetupTrace(CLI::App& cmd) {
     auto o = std::make_shared<TraceOptions>();
     cmd.add_flag("--demo", o->demo, "answers from the built-in demo data instead of the line");
-    cmd.add_option("--port", o->port, "serial device, or ComN of the settings")->type_name("DEVICE|ComN");
+    cmd.add_option("--port", o->port, "serial device, ComN of the settings, or tcp://HOST:PORT of a serial server")
+        ->type_name("DEVICE|ComN");
     cmd.add_option("--baud", o->baud, "line speed in bit/s")->transform(IntIn(50, 4000000))->type_name("N");
     cmd.add_option("--timeout", o->timeout, "reply time of one attempt in ms")->transform(IntIn(1, 600000))->type_name("MS");
     cmd.add_option("--retry", o->retry, "repetitions after a failed attempt")->transform(IntIn(0, 100))->type_name("N");

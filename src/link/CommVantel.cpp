@@ -4,11 +4,21 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -61,6 +71,115 @@ bool PathExists(const std::string& path) {
 
 void SleepMs(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }
 
+bool AllDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string GroupName(gid_t gid) {
+    std::vector<char> buf(16384);
+    group g;
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &g, buf.data(), buf.size(), &found) == 0 && found) return found->gr_name;
+    return std::to_string(gid);
+}
+
+// Whether the user running us is listed as a member of group gid, though
+// this process does not carry the group: added after logging in.
+bool ListedInGroup(gid_t gid) {
+    std::vector<char> pbuf(16384), gbuf(65536);
+    passwd pw;
+    passwd* user = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, pbuf.data(), pbuf.size(), &user) != 0 || !user) return false;
+    if (user->pw_gid == gid) return true;
+    group g;
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &g, gbuf.data(), gbuf.size(), &found) != 0 || !found) return false;
+    for (char** m = found->gr_mem; m && *m; ++m)
+        if (std::strcmp(*m, user->pw_name) == 0) return true;
+    return false;
+}
+
+bool ProcessHasGroup(gid_t gid) {
+    if (::getegid() == gid) return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+// getaddrinfo waits as long as the resolver's own time-outs say (several
+// seconds per name server); the sender thread waits for it no longer than
+// the connect time-out. False on time-out: the resolution then ends on its
+// own thread, which frees its result.
+bool Resolve(const std::string& host, const std::string& port, Clock::time_point deadline, addrinfo*& list,
+             int& rc, int& rcErrno) {
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false, abandoned = false;
+        int rc = 0, err = 0;
+        addrinfo* list = nullptr;
+    };
+    auto st = std::make_shared<State>();
+    try {
+        std::thread([st, host, port] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo* found = nullptr;
+            const int r = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+            const int err = errno;
+            std::lock_guard<std::mutex> lock(st->m);
+            if (st->abandoned) {
+                if (r == 0) ::freeaddrinfo(found);
+                return;
+            }
+            st->done = true;
+            st->rc = r;
+            st->err = err;
+            st->list = r == 0 ? found : nullptr;
+            st->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {  // no thread to spare: resolve here
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV;
+        rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+        rcErrno = errno;
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(st->m);
+    if (!st->cv.wait_until(lock, deadline, [&] { return st->done; })) {
+        st->abandoned = true;
+        return false;
+    }
+    rc = st->rc;
+    rcErrno = st->err;
+    list = st->list;
+    return true;
+}
+
+std::string PermissionText(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return "no permission: " + path + " cannot be reached by this user (" + std::strerror(errno) + ")";
+    const std::string g = GroupName(st.st_gid);
+    if (ProcessHasGroup(st.st_gid))
+        return "no permission: " + path + " does not let its group \"" + g + "\" read and write it";
+    if (ListedInGroup(st.st_gid))
+        return "no permission: " + path + " belongs to group \"" + g +
+               "\"; your user was added to that group after logging in: log in again";
+    if (st.st_gid == 0)
+        return "no permission: " + path +
+               " belongs to group \"root\"; ask the administrator for access (a udev rule that gives it a "
+               "group such as \"dialout\")";
+    return "no permission: " + path + " belongs to group \"" + g +
+           "\"; add your user to that group (sudo usermod -aG " + g + " $USER) and log in again";
+}
+
 }  // namespace
 
 TCommVantel::TCommVantel() = default;
@@ -88,6 +207,77 @@ std::string TCommVantel::DevicePathFor(int port, const std::map<int, std::string
 
 bool TCommVantel::IsNetworkDevice(const std::string& path) { return path.rfind("tcp://", 0) == 0; }
 
+bool TCommVantel::ParseNetworkAddress(const std::string& path, std::string& host, std::string& port,
+                                      std::string& error) {
+    const std::string form = " (tcp://HOST:PORT)";
+    if (!IsNetworkDevice(path)) {
+        error = "\"" + path + "\" does not start with tcp://";
+        return false;
+    }
+    const std::string rest = path.substr(6);
+    std::string h, p;
+    if (!rest.empty() && rest[0] == '[') {
+        const std::size_t close = rest.find(']');
+        if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':') {
+            error = "\"" + path + "\" names no port" + form;
+            return false;
+        }
+        h = rest.substr(1, close - 1);
+        p = rest.substr(close + 2);
+    } else {
+        const std::size_t colon = rest.rfind(':');
+        if (colon == std::string::npos) {
+            error = "\"" + path + "\" names no port" + form;
+            return false;
+        }
+        h = rest.substr(0, colon);
+        p = rest.substr(colon + 1);
+        if (h.find(':') != std::string::npos) {
+            error = "\"" + path + "\": an IPv6 address goes in brackets (tcp://[::1]:4001)";
+            return false;
+        }
+    }
+    if (h.empty()) {
+        error = "\"" + path + "\" names no host" + form;
+        return false;
+    }
+    if (!AllDigits(p) || p.size() > 5 || std::stoi(p) < 1 || std::stoi(p) > 65535) {
+        error = "\"" + path + "\": the port must be a number from 1 to 65535";
+        return false;
+    }
+    host = h;
+    port = std::to_string(std::stoi(p));
+    return true;
+}
+
+std::string TCommVantel::DescribeOpenError(const std::string& path, int err) {
+    switch (err) {
+        case ENOENT: return "device missing: " + path + " does not exist";
+        case ENODEV:
+        case ENXIO: return "device missing: no device is behind " + path;
+        case EBUSY:
+        case EWOULDBLOCK: return "busy: " + path + " is in use by another program";
+        case EACCES:
+        case EPERM: return PermissionText(path);
+        case ENOTTY: return "not a terminal: " + path + " is not a serial port";
+        default: return "cannot open " + path + ": " + std::strerror(err);
+    }
+}
+
+bool TCommVantel::IsOpen() const {
+    const int fd = fd_.load();
+    if (fd < 0 || lost_.load()) return false;
+    if (network_.load()) {
+        // A server that hung up while we were idle: its FIN is waiting.
+        pollfd p{fd, POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+            lost_.store(true);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string TCommVantel::DevicePath() const { return DevicePathOf(Snapshot()); }
 
 TCommVantel::RtsControl TCommVantel::RtsMode() const {
@@ -107,70 +297,188 @@ std::string TCommVantel::OpenedPath() const {
 
 void TCommVantel::Open() {
     if (IsOpen()) return;
+    if (fd_.load() >= 0) Close();  // the server hung up or the device went: start afresh
     const std::string path = DevicePath();
-
-    // A second program on the same port is refused: flock works between
-    // programs of any user, TIOCEXCL keeps out ordinary users who do not
-    // take the lock. A busy port is tried again for a quarter of a second.
-    int fd = -1;
-    std::string reason = path.empty() ? "no device for port 0" : "";
-    for (int attempt = 0; attempt < kOpenAttempts && !path.empty(); ++attempt) {
-        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-            reason = "in use by another program";
-            ::close(fd);
-            fd = -1;
-        } else {
-            reason = errno == EBUSY ? "in use by another program" : std::strerror(errno);
-        }
-        if (attempt + 1 < kOpenAttempts) SleepMs(1);
-    }
+    const bool network = IsNetworkDevice(path);
+    std::string reason;
+    const int fd = network ? OpenNetwork(path, ConnectTimeOut(), reason) : OpenLocal(path, reason);
     {
         std::lock_guard<std::mutex> lock(lineMutex_);
         lastOpenFailure_ = reason;
     }
     if (fd < 0) throw ECommOpenError(Format("Open error ErrorCode = %d", -1));
 
-    termios probe;
-    if (::tcgetattr(fd, &probe) != 0) {
-        ::close(fd);
-        throw ECommOpenError(path + " is not a serial port");
-    }
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {  // without it Close could not release the watch
+        const int err = errno;
+        if (!network) ::flock(fd, LOCK_UN);
         ::close(fd);
-        throw ECommOpenError(std::string("Open error ErrorCode = -1: ") + std::strerror(errno));
+        std::lock_guard<std::mutex> lock(lineMutex_);
+        lastOpenFailure_ = std::string("cannot open ") + path + ": " + std::strerror(err);
+        throw ECommOpenError(Format("Open error ErrorCode = %d", -1));
     }
-    ::ioctl(fd, TIOCEXCL);
+    if (!network) ::ioctl(fd, TIOCEXCL);
 
     {
         std::lock_guard<std::mutex> lock(lineMutex_);
         openedPath_ = path;
     }
+    network_.store(network);
+    lost_.store(false);
     fd_.store(fd);
-    try {
-        // One copy of the settings, taken under the line lock, for the line
-        // and the RS-485 mode alike: a settings set written meanwhile by the
-        // UI thread is in force whole (here or by its own setter), never half.
-        ApplyLineSettings(true);
-    } catch (const ECommError& e) {
-        fd_.store(-1);
-        ::ioctl(fd, TIOCNXCL);
-        ::close(fd);
-        ::close(wake);
-        {
-            std::lock_guard<std::mutex> lock(lineMutex_);
-            openedPath_.clear();
+    if (!network) {
+        try {
+            // One copy of the settings, taken under the line lock, for the
+            // line and the RS-485 mode alike: a settings set written
+            // meanwhile by the UI thread is in force whole (here or by its
+            // own setter), never half.
+            ApplyLineSettings(true);
+        } catch (const ECommError& e) {
+            fd_.store(-1);
+            ::ioctl(fd, TIOCNXCL);
+            ::flock(fd, LOCK_UN);
+            ::close(fd);
+            ::close(wake);
+            {
+                std::lock_guard<std::mutex> lock(lineMutex_);
+                openedPath_.clear();
+                lastOpenFailure_ = e.what();
+            }
+            throw ECommOpenError(e.what());
         }
-        throw ECommOpenError(e.what());
+        ::tcflush(fd, TCIOFLUSH);
     }
-    ::tcflush(fd, TCIOFLUSH);
 
     wakeFd_ = wake;
     stop_.store(false);
     watch_ = std::thread([this] { WatchLoop(); });
     SetDTR(true);
+}
+
+int TCommVantel::OpenLocal(const std::string& path, std::string& reason) {
+    if (path.empty()) {
+        reason = "device missing: no device for port 0";
+        return -1;
+    }
+    // A second program on the same port is refused: flock works between
+    // programs of any user, TIOCEXCL keeps out ordinary users who do not
+    // take the lock. A busy port is tried again for a quarter of a second.
+    int fd = -1;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+            reason = DescribeOpenError(path, EBUSY);
+            ::close(fd);
+            fd = -1;
+        } else {
+            reason = DescribeOpenError(path, errno);
+        }
+        if (attempt + 1 < kOpenAttempts) SleepMs(1);
+    }
+    if (fd < 0) return -1;
+    termios probe;
+    if (::tcgetattr(fd, &probe) != 0) {
+        reason = DescribeOpenError(path, ENOTTY);
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+        return -1;
+    }
+    reason.clear();
+    return fd;
+}
+
+int TCommVantel::OpenNetwork(const std::string& path, int timeOutMs, std::string& reason) {
+    std::string host, port, error;
+    if (!ParseNetworkAddress(path, host, port, error)) {
+        reason = "bad address: " + error;
+        return -1;
+    }
+    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(1, timeOutMs));
+
+    addrinfo* list = nullptr;
+    int rc = 0, rcErrno = 0;
+    if (!Resolve(host, port, deadline, list, rc, rcErrno)) {
+        reason = "time-out: the name \"" + host + "\" was not resolved within " +
+                 std::to_string(std::max(1, timeOutMs)) + " ms";
+        return -1;
+    }
+    if (rc != 0) {
+        reason = "host not found: \"" + host + "\" (" +
+                 (rc == EAI_SYSTEM ? std::string(std::strerror(rcErrno)) : std::string(::gai_strerror(rc))) + ")";
+        return -1;
+    }
+    int fd = -1;
+    int lastErr = ECONNREFUSED;
+    for (addrinfo* a = list; a && fd < 0; a = a->ai_next) {
+        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (s < 0) {
+            lastErr = errno;
+            continue;
+        }
+        int err = ::connect(s, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+        // The connect runs in the background; the sender thread waits for
+        // it no longer than the time-out, over all addresses together.
+        while (err == EINPROGRESS || err == EINTR) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                err = ETIMEDOUT;
+                break;
+            }
+            pollfd p{s, POLLOUT, 0};
+            const int pr = ::poll(&p, 1, static_cast<int>(left));
+            if (pr < 0 && errno == EINTR) continue;
+            if (pr <= 0) {
+                err = ETIMEDOUT;
+                break;
+            }
+            socklen_t len = sizeof err;
+            if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        }
+        if (err == 0) {
+            fd = s;
+        } else {
+            ::close(s);
+            lastErr = err;
+        }
+    }
+    ::freeaddrinfo(list);
+    if (fd < 0) {
+        switch (lastErr) {
+            case ECONNREFUSED: reason = "connection refused: nothing listens on " + where; break;
+            case ETIMEDOUT:
+                reason = "time-out: " + where + " did not accept the connection within " +
+                         std::to_string(std::max(1, timeOutMs)) + " ms";
+                break;
+            case ENETUNREACH:
+            case EHOSTUNREACH:
+                reason = "host unreachable: " + where + " (" + std::strerror(lastErr) + ")";
+                break;
+            default: reason = "cannot connect to " + where + ": " + std::strerror(lastErr); break;
+        }
+        return -1;
+    }
+    // Frames are 16 bytes: each goes out at once, not held back to be
+    // joined with the next; keep-alive finds a server that vanished.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    reason.clear();
+    return fd;
+}
+
+bool TCommVantel::DrainSocket(int fd) {
+    char buf[512];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        MarkLost();  // end of stream, or the connection was reset
+        return false;
+    }
 }
 
 void TCommVantel::StopWatch() {
@@ -196,20 +504,25 @@ void TCommVantel::Close() {
     const int fd = fd_.load();
     if (fd < 0) return;
     StopWatch();
-    SetDTR(false);
-    ::tcflush(fd, TCIOFLUSH);
-    RestoreRs485Mode();
+    const bool network = network_.load();
+    if (!network) {
+        SetDTR(false);
+        ::tcflush(fd, TCIOFLUSH);
+        RestoreRs485Mode();
+    }
     {
         // Under the line lock, so a setting written from another thread
         // never reaches a descriptor number that is being reused.
         std::lock_guard<std::mutex> lock(lineMutex_);
-        ::ioctl(fd, TIOCNXCL);  // the exclusive flag outlives us on a pty otherwise
+        if (!network) ::ioctl(fd, TIOCNXCL);  // the exclusive flag outlives us on a pty otherwise
         fd_.store(-1);
-        ::flock(fd, LOCK_UN);
+        if (!network) ::flock(fd, LOCK_UN);
         ::close(fd);
         openedPath_.clear();
         rtsControl_ = RtsControl::None;
     }
+    network_.store(false);
+    lost_.store(false);
     if (wakeFd_ >= 0) {
         ::close(wakeFd_);
         wakeFd_ = -1;
@@ -255,7 +568,7 @@ void TCommVantel::MakeLineSettingsOf(const Settings& s, termios& t) {
 void TCommVantel::ApplyLineSettings(bool withRs485Mode) {
     std::lock_guard<std::mutex> lock(lineMutex_);
     const int fd = fd_.load();
-    if (fd < 0) return;
+    if (fd < 0 || network_.load()) return;  // a network server's line is set on the server
     const Settings cfg = Snapshot();
 
     termios t;
@@ -270,7 +583,7 @@ void TCommVantel::ApplyLineSettings(bool withRs485Mode) {
 void TCommVantel::ApplyRs485Mode() {
     std::lock_guard<std::mutex> lock(lineMutex_);
     const int fd = fd_.load();
-    if (fd >= 0) ApplyRs485ModeLocked(fd, Snapshot());
+    if (fd >= 0 && !network_.load()) ApplyRs485ModeLocked(fd, Snapshot());
 }
 
 void TCommVantel::ApplyRs485ModeLocked(int fd, const Settings& cfg) {
@@ -326,7 +639,7 @@ void TCommVantel::SetRts(bool on) {
 
 void TCommVantel::SetDTR(bool on) {
     const int fd = fd_.load();
-    if (fd < 0) return;
+    if (fd < 0 || network_.load()) return;
     int bit = TIOCM_DTR;
     ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit);
 }
@@ -347,7 +660,13 @@ std::size_t TCommVantel::OutQueueCount() const {
 
 void TCommVantel::Purge() {
     const int fd = fd_.load();
-    if (fd >= 0) ::tcflush(fd, TCIOFLUSH);
+    if (fd < 0) return;
+    // What a socket has sent on its way cannot be called back; only the
+    // input is dropped there.
+    if (network_.load())
+        DrainSocket(fd);
+    else
+        ::tcflush(fd, TCIOFLUSH);
 }
 
 void TCommVantel::Write(const void* buffer, std::size_t length) {
@@ -371,7 +690,12 @@ void TCommVantel::Write(const void* buffer, std::size_t length) {
     // We are the only master on a half-duplex line: whatever waits in the
     // input queue now answers nothing we will ask, and left there it would
     // be glued in front of the next reply.
-    ::tcflush(fd, TCIFLUSH);
+    const bool network = network_.load();
+    if (network) {
+        if (lost_.load() || !DrainSocket(fd)) throw ECommReadWriteError(Format("I/O error ErrorCode = %d", EPIPE));
+    } else {
+        ::tcflush(fd, TCIFLUSH);
+    }
     writeSeq_.fetch_add(1);
     if (parked_.load()) Wake();  // the watch looks at the port again
 
@@ -402,7 +726,9 @@ void TCommVantel::Write(const void* buffer, std::size_t length) {
     const auto* p = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::write(fd, p + done, length - done);
+        // MSG_NOSIGNAL: a server that hung up is an error here, not SIGPIPE.
+        const ssize_t n = network ? ::send(fd, p + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                  : ::write(fd, p + done, length - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
@@ -410,6 +736,11 @@ void TCommVantel::Write(const void* buffer, std::size_t length) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) {
             const int err = errno;
+            // A server that hung up, or a local device that is gone (an
+            // adapter pulled out, a pseudo-terminal whose far end closed):
+            // the port counts as closed, and the next request opens it
+            // anew (and says why when it cannot).
+            if (network || err == EIO || err == ENODEV || err == ENXIO) MarkLost();
             if (mode == RtsControl::Program) SetRts(!rtsSendHi);
             throw ECommReadWriteError(Format("I/O error ErrorCode = %d", err));
         }
@@ -428,23 +759,32 @@ void TCommVantel::Write(const void* buffer, std::size_t length) {
 std::size_t TCommVantel::Read(void* buffer, std::size_t count) {
     const int fd = fd_.load();
     if (fd < 0) throw ECommError("Communication not started yet");
+    const bool network = network_.load();
     std::size_t done = 0;
     auto* p = static_cast<unsigned char*>(buffer);
     while (done < count) {
-        const ssize_t n = ::read(fd, p + done, count - done);
+        const ssize_t n = network ? ::recv(fd, p + done, count - done, MSG_DONTWAIT) : ::read(fd, p + done, count - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0 && network) {
+            MarkLost();  // end of stream: the server hung up
+            break;
+        }
         if (n == 0 || errno == EAGAIN) break;  // only what is already queued
-        throw ECommReadWriteError(Format("I/O error ErrorCode = %d", errno));
+        const int err = errno;
+        if (network) MarkLost();
+        throw ECommReadWriteError(Format("I/O error ErrorCode = %d", err));
     }
     return done;
 }
 
 void TCommVantel::WatchLoop() {
     const int fd = fd_.load();
+    const bool network = network_.load();
+    bool gone = false;  // the network peer hung up: nothing more can come
     bool parked = false;
     std::size_t parkedCount = 0;
     int emptyWakes = 0;
@@ -467,8 +807,9 @@ void TCommVantel::WatchLoop() {
     };
     while (!stop_.load()) {
         const std::uint64_t seq = writeSeq_.load();
-        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {parked ? -1 : fd, POLLIN, 0}};
-        const int r = ::poll(fds, 2, parked ? kParkedRecheckMs : -1);
+        const short events = static_cast<short>(POLLIN | (network ? POLLRDHUP : 0));
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {parked || gone ? -1 : fd, events, 0}};
+        const int r = ::poll(fds, 2, parked && !gone ? kParkedRecheckMs : -1);
         if (stop_.load()) break;
         if (r < 0) {
             if (errno != EINTR) SleepMs(1);
@@ -480,6 +821,14 @@ void TCommVantel::WatchLoop() {
             (void)rr;
             unpark();
             emptyWakes = 0;
+        }
+        if (gone) continue;
+        if (network && (fds[1].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) && InQueueCount() == 0) {
+            // The server closed the connection and its last bytes are
+            // taken: the port counts as closed from now on.
+            MarkLost();
+            gone = true;
+            continue;
         }
         if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // The far end hung up (a pty whose master closed, a USB adapter
@@ -503,7 +852,9 @@ void TCommVantel::WatchLoop() {
         }
         emptyWakes = 0;
         const std::uint64_t seqAtRaise = writeSeq_.load();
-        if (IsOpen() && OnCommReceive) {
+        // Not IsOpen(): the last reply of a server that then hung up is
+        // still delivered.
+        if (fd_.load() >= 0 && OnCommReceive) {
             try {
                 OnCommReceive(*this, static_cast<std::uint16_t>(n > 0xFFFF ? 0xFFFF : n));
             } catch (...) {

@@ -1,6 +1,10 @@
 #pragma once
 // The serial port on Linux: termios line settings, exclusive open, RS-485
 // direction control and a watch thread that reports received bytes.
+// A device "tcp://HOST:PORT" is a raw TCP serial server instead: the same
+// watch reads the socket, the line settings stay the server's, and a peer
+// that hangs up makes the port count as closed, so the engine's next
+// request opens (connects) it again.
 //
 // The engine talks to it through TCommPortBase. Property writes are stored
 // while the port is closed and applied at once while it is open (except
@@ -47,7 +51,9 @@ public:
     // TCommPortBase
     void Open() override;
     void Close() override;
-    bool IsOpen() const override { return fd_.load() >= 0; }
+    // False too once a network peer has hung up or a write found the local
+    // device gone (the descriptor is still held until Close or the next Open).
+    bool IsOpen() const override;
     void Write(const void* buffer, std::size_t length) override;
     std::size_t Read(void* buffer, std::size_t count) override;
     void Purge() override;
@@ -75,12 +81,26 @@ public:
     // A port mapped to "tcp://HOST:PORT" is a raw TCP serial server: the
     // line settings are the server's, not ours.
     static bool IsNetworkDevice(const std::string& path);
+    // Splits "tcp://HOST:PORT" ("tcp://[::1]:4001" for IPv6); false with a
+    // message saying what is wrong.
+    static bool ParseNetworkAddress(const std::string& path, std::string& host, std::string& port,
+                                    std::string& error);
     // The device path that was opened (empty while closed).
     std::string OpenedPath() const;
-    // Why the last Open could not get the device ("in use by another
-    // program", "No such file or directory", ...); the exception's text is
-    // the fixed "Open error ErrorCode = -1".
+    // Why the last Open failed, one text per cause, starting with the cause:
+    // "device missing: ...", "busy: ...", "no permission: ..." (naming the
+    // group that owns the device), "not a terminal: ...", "bad address: ...",
+    // "host not found: ...", "connection refused: ...", "time-out: ...".
+    // Empty after a successful Open. The exception's text stays the fixed
+    // "Open error ErrorCode = -1".
     std::string LastOpenFailure() const;
+    // The text for a local device that open() refused with errno `err`.
+    static std::string DescribeOpenError(const std::string& path, int err);
+    // Bound on resolving and connecting to a network serial server, in ms.
+    int ConnectTimeOut() const { return Get(&Settings::connectTimeOut); }
+    void SetConnectTimeOut(int ms) { Set(&Settings::connectTimeOut, ms); }
+    // Whether the open port is a network serial server.
+    bool IsNetworkOpen() const { return network_.load(); }
 
     int BaudRate() const { return Get(&Settings::baudRate); }
     void SetBaudRate(int value);
@@ -161,6 +181,7 @@ private:
         int sendNotifySize = 1024;
         std::uint32_t eventMask = 0;
         int rcvTimeOut = 1000;
+        int connectTimeOut = 3000;
 
         int EffectiveBaudRate() const { return baudRate == -1 ? baudUser : baudRate; }
         bool RS485() const { return flow.count(cfcRtsCts) != 0; }
@@ -191,6 +212,12 @@ private:
     void RestoreRs485Mode();
     void SetRts(bool on);
     void WatchLoop();
+    int OpenLocal(const std::string& path, std::string& reason);
+    int OpenNetwork(const std::string& path, int timeOutMs, std::string& reason);
+    // A network port: throws away what waits to be read; false when the
+    // peer has hung up.
+    bool DrainSocket(int fd);
+    void MarkLost() { lost_.store(true); }
     void StopWatch();
     void Wake();
 
@@ -199,6 +226,8 @@ private:
     Settings settings_;
 
     std::atomic<int> fd_{-1};
+    std::atomic<bool> network_{false};      // fd_ is a TCP socket
+    mutable std::atomic<bool> lost_{false};  // the network peer hung up, or the device is gone
     int wakeFd_ = -1;
     std::string openedPath_;
     std::string lastOpenFailure_;

@@ -32,6 +32,8 @@ private:
     void SendDemo();
     void SendFrame(const std::string& frame);
     void FailedAttempt(Failure kind, const std::string& reply);
+    // False when the port had closed and would not open again.
+    bool OpenForRepetition();
     void Report(const std::string& reply, bool timeOut, bool error);
     // On the UI thread: the results into the engine's properties, the event,
     // and the request with this key off the queue.
@@ -254,8 +256,29 @@ void TSendMessage::SendFrame(const std::string& frame) {
     deadline_ = e_.clock_.NowMs() + attemptTimeOut_;
 }
 
+bool TSendMessage::OpenForRepetition() {
+    if (!port_ || port_->IsOpen()) return true;
+    try {
+        port_->Open();
+        return true;
+    } catch (const ECommError&) {
+    }
+    // As for a new request: sending is suspended with the warning, and the
+    // request stays at the head of the queue to be sent anew on resuming.
+    e_.suspended_ = true;
+    EndQuietly();
+    Sync([&] {
+        if (e_.OnWarning) e_.OnWarning("Do not open the communication port");
+    });
+    return false;
+}
+
 void TSendMessage::FailedAttempt(Failure kind, const std::string& reply) {
     if (attempt_ < retry_) {
+        // A port that closed under the request in flight (a network serial
+        // server that hung up) is opened again for the repetition rather
+        // than letting it run into a dead connection.
+        if (!OpenForRepetition()) return;
         if (attempt_ == 0) {
             if (protocol_ == 1) SendFrame(vantel::kBackFromRtuMessage);
             else if (protocol_ == 2) SendFrame(vantel::kBackFromKeypadMessage);

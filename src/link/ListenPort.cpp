@@ -11,8 +11,12 @@
 
 void TListenPort::Open(const std::string& path, const TCommVantel& settings) {
     Close();
+    // A serial server hands its line to one client, the master: there is
+    // nothing beside it to listen on.
+    if (TCommVantel::IsNetworkDevice(path))
+        throw ECommOpenError(path + " is a network serial server; listening needs a local serial port");
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw ECommOpenError(path + ": " + std::strerror(errno));
+    if (fd < 0) throw ECommOpenError(TCommVantel::DescribeOpenError(path, errno));
     termios t;
     if (::tcgetattr(fd, &t) != 0) {
         ::close(fd);

@@ -51,7 +51,8 @@ TEST(CliLink, UsageErrorsExitWithOneBeforeAnyTraffic) {
         {{"get", "--demo", "--station", "1", "--timeout"}, "needs a value"},
         {{"get", "--demo", "--port", "/dev/null", "--station", "1", "F03"}, "exclude each other"},
         {{"get", "--station", "1", "--port", "/nonexistent/tty", "F03"},
-         "Do not open the communication port\n/nonexistent/tty: Open error ErrorCode = -1 - No such file or directory"},
+         "Do not open the communication port\nOpen error ErrorCode = -1 - device missing: /nonexistent/tty does not "
+         "exist"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {kDir + "/vantel-cli"};
@@ -341,6 +342,11 @@ TEST(CliLink, SimulatorRefusesBadOptionsAndMissingModels) {
         {{"--fault", "zap"}, "unknown fault kind"},
         {{"--model", "$7F00:370:1"}, "no parameter configuration file"},
         {{"--device", "/nonexistent/tty"}, "cannot open /nonexistent/tty"},
+        {{"--tcp", "127.0.0.1:99999"}, "bad listening address"},
+        {{"--tcp", "0", "--device", "/dev/null"}, "--tcp and --device exclude each other"},
+        {{"--drop-after", "2"}, "--drop-after needs --tcp"},
+        {{"--tcp", "0", "--drop-after", "0"}, "bad reply count"},
+        {{"--tcp", "192.0.2.1:4001"}, "cannot listen on 192.0.2.1:4001"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {kDir + "/vantel-sim"};

@@ -236,4 +236,10 @@ TEST(Sniff, RefusesWhatItCannotUse) {
     const RunResult noPort = RunCli({"sniff", "--port", "/nonexistent/tty"}, 0ms);
     EXPECT_EQ(noPort.status, 1);
     EXPECT_NE(noPort.err.find("Do not open the communication port"), std::string::npos) << noPort.err;
+    EXPECT_NE(noPort.err.find("device missing: /nonexistent/tty does not exist"), std::string::npos) << noPort.err;
+    // A serial server gives its line to one client: there is nothing to listen beside.
+    const RunResult network = RunCli({"sniff", "--port", "tcp://127.0.0.1:4001"}, 0ms);
+    EXPECT_EQ(network.status, 1);
+    EXPECT_NE(network.err.find("network serial server; listening needs a local serial port"), std::string::npos)
+        << network.err;
 }

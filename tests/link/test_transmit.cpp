@@ -349,6 +349,61 @@ TEST(Transmit, RequestPortCloseReopensBeforeNextRequest) {
     EXPECT_TRUE(rig.port.IsOpen());
 }
 
+// A network port whose server hung up counts as closed: the connection is
+// dropped under the first attempt (no answer), the repetition opens the port
+// again and is answered; and a drop between requests is mended by the next.
+TEST(Transmit, PortThatClosesUnderAnExchangeIsOpenedAgain) {
+    Rig rig;
+    rig.engine.Retry = 1;
+    int writes = 0;
+    rig.port.Responder = [&](const std::string& w) -> std::string {
+        if (++writes == 1) {
+            rig.port.Close();  // the server went away with the request
+            return "";
+        }
+        return Station(1, 42)(w);
+    };
+    ASSERT_TRUE(rig.Read(0, "F", 3, 200));
+    ASSERT_TRUE(rig.WaitEvents(1));
+    EXPECT_FALSE(rig.events[0].TimeOut);
+    EXPECT_EQ(rig.events[0].Data, 42);
+    EXPECT_EQ(rig.RequestWrites(), 2);
+    EXPECT_EQ(rig.port.Opens(), 2);
+
+    rig.port.Close();
+    ASSERT_TRUE(rig.Read(0, "F", 4));
+    ASSERT_TRUE(rig.WaitEvents(2));
+    EXPECT_EQ(rig.events[1].Data, 42);
+    EXPECT_EQ(rig.port.Opens(), 3);
+
+    // Dropped under the request and not to be had again: the warning of a
+    // port that will not open, sending held, the request kept for later.
+    std::vector<std::string> warnings;
+    rig.engine.OnWarning = [&](const std::string& t) { warnings.push_back(t); };
+    writes = 0;
+    rig.port.Responder = [&](const std::string& w) -> std::string {
+        if (++writes == 1) {
+            rig.port.Close();
+            rig.port.FailOpen = true;
+            return "";
+        }
+        return Station(1, 43)(w);
+    };
+    ASSERT_TRUE(rig.Read(0, "F", 5, 200));
+    ASSERT_TRUE(rig.ui.ProcessUntil([&] { return !warnings.empty(); }, 5s));
+    EXPECT_EQ(warnings[0], "Do not open the communication port");
+    EXPECT_TRUE(rig.engine.Suspended());
+    EXPECT_EQ(rig.engine.DataCount(), 1);
+    EXPECT_EQ(rig.events.size(), 2u);
+    rig.port.FailOpen = false;
+    rig.engine.SetSuspend(false);
+    ASSERT_TRUE(rig.WaitEvents(3));
+    EXPECT_FALSE(rig.events[2].TimeOut);
+    EXPECT_EQ(rig.events[2].Data, 43);
+    EXPECT_EQ(rig.events[2].FuncNo, 5);
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
 TEST(Transmit, Broadcast) {
     for (bool echo : {false, true}) {
         SCOPED_TRACE(echo);

@@ -295,6 +295,7 @@ TEST(Settings, UnknownKeysAreDroppedUnknownSectionsAndPortDevicesKept) {
     WriteAll(p.ini(),
              "[ConnectInfo]\r\nChk31=1\r\nChk2=1\r\n[Custom]\r\nmine=1\r\n"
              "[PortDevice]\r\nCom1=/dev/ttyUSB0\r\ncom12=/dev/serial/by-id/usb-x\r\nCom0=/dev/null\r\n"
+             "Com3=tcp://10.0.0.5:4001\r\n"
              "Com256=/dev/null\r\nFoo=/dev/null\r\n"
              "[TraceParam]\r\nMidVoltage=1\r\n[MDIWinInfo]\r\nHikakuCompSakiWidth=77\r\ninvfoutwidth=66\r\n");
     auto sys = p.Start();
@@ -303,7 +304,8 @@ TEST(Settings, UnknownKeysAreDroppedUnknownSectionsAndPortDevicesKept) {
     EXPECT_TRUE(s.TraceParam.MidVoltage);
     EXPECT_EQ(s.ParamcompCellWidth.comp, 77);
     EXPECT_EQ(s.InvCellWidth.fout, 66);
-    EXPECT_EQ(s.PortDevice, (std::map<int, std::string>{{1, "/dev/ttyUSB0"}, {12, "/dev/serial/by-id/usb-x"}}));
+    EXPECT_EQ(s.PortDevice, (std::map<int, std::string>{
+                                {1, "/dev/ttyUSB0"}, {3, "tcp://10.0.0.5:4001"}, {12, "/dev/serial/by-id/usb-x"}}));
     EXPECT_EQ(s.PortDevicePath("Com12"), "/dev/serial/by-id/usb-x");
     EXPECT_EQ(s.PortDevicePath("COM1"), "/dev/ttyUSB0");
     EXPECT_EQ(s.PortDevicePath("Com2"), "");
@@ -314,6 +316,7 @@ TEST(Settings, UnknownKeysAreDroppedUnknownSectionsAndPortDevicesKept) {
     EXPECT_EQ(saved.ReadString("Custom", "mine", ""), "1");
     EXPECT_EQ(saved.ReadString("PortDevice", "Com1", ""), "/dev/ttyUSB0");
     EXPECT_EQ(saved.ReadString("PortDevice", "Foo", ""), "/dev/null");
+    EXPECT_EQ(saved.ReadString("PortDevice", "Com3", ""), "tcp://10.0.0.5:4001");
 }
 
 TEST(Settings, PortDevicesSetInTheProgramAreWrittenBack) {

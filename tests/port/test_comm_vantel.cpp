@@ -309,6 +309,27 @@ TEST(CommVantel, FarEndHangingUpDoesNotSpinTheWatch) {
     EXPECT_LT(Clock::now() - t0, 100ms);
 }
 
+// A device that went away (here the far end of a pseudo-terminal; an
+// adapter pulled out alike): the failed write makes the port count as
+// closed, and opening it again says the device is missing.
+TEST(CommVantel, DeviceGoneCountsAsClosedAndReopeningNamesWhy) {
+    auto pty = std::make_unique<Pty>();
+    const std::string path = pty->slave;
+    TCommVantel port;
+    port.SetDevice(path);
+    port.Open();
+    pty.reset();
+    EXPECT_THROW(port.WriteText("HELLO"), ECommReadWriteError);
+    EXPECT_FALSE(port.IsOpen());
+    // (Another program may have been given the freed pseudo-terminal number
+    // meanwhile; then the open succeeds, on its device.)
+    try {
+        port.Open();
+    } catch (const ECommOpenError&) {
+        EXPECT_EQ(port.LastOpenFailure(), "device missing: " + path + " does not exist");
+    }
+}
+
 TEST(CommVantel, PortNumbersMapToDevices) {
     TCommVantel port;
     port.SetPort(3);

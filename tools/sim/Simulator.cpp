@@ -24,7 +24,8 @@
 namespace vantel::sim {
 
 const char* const kSimUsage =
-    "usage: vantel-sim [--device PATH] [--stations 1,3-5] [--model TYPE:CAPACITY:ROM|mixed]\n"
+    "usage: vantel-sim [--device PATH | --tcp [HOST:]PORT [--drop-after N]]\n"
+    "                  [--stations 1,3-5] [--model TYPE:CAPACITY:ROM|mixed]\n"
     "                  [--model STATION=TYPE:CAPACITY:ROM] [--alarm STATION:CODE[@SECONDS]]\n"
     "                  [--fault KIND[=ARG][:code=F03][:station=N][:share=0.2][:count=N][:after=N]]\n"
     "                  [--write-protect] [--latency MS] [--wire-speed BAUD] [--line 8N2]\n"
@@ -32,7 +33,10 @@ const char* const kSimUsage =
     "                  [--verbose]\n"
     "       vantel-sim --help|-h\n"
     "  Without --device a pseudo-terminal is opened and the path of its far end is\n"
-    "  printed as the first line. Fault kinds: silence, nak=CODE, bcc, other[=STATION],\n"
+    "  printed as the first line. --tcp listens instead as a network serial server\n"
+    "  on HOST (default 127.0.0.1), one client at a time, and prints tcp://HOST:PORT\n"
+    "  as the first line (PORT 0: a free port); --drop-after N closes each client's\n"
+    "  connection after N replies. Fault kinds: silence, nak=CODE, bcc, other[=STATION],\n"
     "  extra[=BYTES], missing[=BYTES], forget. Default model 8467:3000:50000, station 1.\n"
     "  forget acknowledges a write and keeps the old value.\n"
     "  --model mixed gives the stations the shipped models in turn; after=N lets the\n"
@@ -314,10 +318,41 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
         } else if (a == "--program-dir") {
             if (!need(v)) return false;
             o.programDir = v;
+        } else if (a == "--tcp") {
+            if (!need(v)) return false;
+            // [HOST:]PORT, an IPv6 host in brackets: [::1]:4001
+            std::string host = o.tcpHost, port = v;
+            const std::size_t colon = v.rfind(':');
+            if (colon != std::string::npos) {
+                host = v.substr(0, colon);
+                port = v.substr(colon + 1);
+                if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+            }
+            if (host.empty() || !ToInt(port, n) || n < 0 || n > 65535) {
+                error = "bad listening address \"" + v + "\" ([HOST:]PORT, PORT 0..65535)";
+                return false;
+            }
+            o.tcpHost = host;
+            o.tcpPort = static_cast<int>(n);
+        } else if (a == "--drop-after") {
+            if (!need(v)) return false;
+            if (!ToInt(v, n) || n < 1) {
+                error = "bad reply count \"" + v + "\" (1 or more)";
+                return false;
+            }
+            o.dropAfter = static_cast<int>(n);
         } else {
             error = "unknown option \"" + args[i] + "\"";
             return false;
         }
+    }
+    if (o.tcpPort >= 0 && !o.device.empty()) {
+        error = "--tcp and --device exclude each other";
+        return false;
+    }
+    if (o.dropAfter > 0 && o.tcpPort < 0) {
+        error = "--drop-after needs --tcp";
+        return false;
     }
     for (const auto& [station, model] : o.stationModels) {
         if (std::find(o.stations.begin(), o.stations.end(), station) == o.stations.end()) {
@@ -615,10 +650,11 @@ std::vector<Simulator::Output> Simulator::Feed(std::string_view bytes, double no
     }
 }
 
-void Simulator::Run(int fd, const std::atomic<bool>& stop) {
+Simulator::RunEnd Simulator::Run(int fd, const std::atomic<bool>& stop, bool endAtHangUp, int replyLimit) {
     // Replies are timed to the wire: sleep with the finest slack available.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     char buf[4096];
+    int replies = 0;
     while (!stop.load()) {
         pollfd p{fd, POLLIN, 0};
         const int r = ::poll(&p, 1, 10);
@@ -626,11 +662,13 @@ void Simulator::Run(int fd, const std::atomic<bool>& stop) {
         Tick(now);
         if (r <= 0) continue;
         if (!(p.revents & POLLIN)) {
+            if (endAtHangUp) return RunEnd::HungUp;
             ::usleep(10000);  // hang-up with nobody on the far end: wait for one
             continue;
         }
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0) {
+            if (endAtHangUp && (n == 0 || (errno != EAGAIN && errno != EINTR))) return RunEnd::HungUp;
             if (n < 0 && errno != EAGAIN && errno != EINTR) ::usleep(10000);
             continue;
         }
@@ -651,8 +689,10 @@ void Simulator::Run(int fd, const std::atomic<bool>& stop) {
                 else ::usleep(1000);
             }
             if (options_.verbose) std::fprintf(stderr, "vantel-sim: answered %zu bytes\n", o.bytes.size());
+            if (replyLimit > 0 && ++replies >= replyLimit) return RunEnd::ReplyLimit;
         }
     }
+    return RunEnd::Stopped;
 }
 
 }  // namespace vantel::sim

@@ -37,6 +37,9 @@ struct AlarmSpec {
 
 struct SimOptions {
     std::string device;                   // serial device; empty: a new pty
+    std::string tcpHost = "127.0.0.1";    // --tcp: address to listen on
+    int tcpPort = -1;                     // --tcp: port (0: any free one); <0: no TCP
+    int dropAfter = 0;                    // --drop-after: replies per connection; 0: no limit
     std::vector<int> stations{1};
     ModelId model;                        // for every station without its own
     bool mixedModels = false;             // --model mixed: the shipped models in turn
@@ -117,8 +120,12 @@ public:
     }
 
     // Serves the descriptor until stop is set: reads, answers on time,
-    // raises the timed alarms.
-    void Run(int fd, const std::atomic<bool>& stop);
+    // raises the timed alarms. A connection (endAtHangUp) ends when the
+    // client hangs up; replyLimit > 0 ends it after that many replies.
+    enum class RunEnd { Stopped, HungUp, ReplyLimit };
+    RunEnd Run(int fd, const std::atomic<bool>& stop, bool endAtHangUp = false, int replyLimit = 0);
+    // Forgets a partly received frame (a new client starts afresh).
+    void ResetInput() { buffer_.clear(); }
 
 private:
     const FaultSpec* PickFault(int station, const std::string& code);

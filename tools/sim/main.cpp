@@ -1,6 +1,7 @@
 // vantel-sim: answers as one or more inverter stations on a pseudo-terminal
-// (its far end's path is the first line printed) or on a serial device,
-// until SIGINT or SIGTERM.
+// (its far end's path is the first line printed), on a serial device, or as
+// a network serial server on a TCP port (tcp://HOST:PORT printed), until
+// SIGINT or SIGTERM.
 #include "sim/Simulator.h"
 
 #include <atomic>
@@ -13,6 +14,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -54,6 +60,63 @@ bool MakeRaw(int fd, const vantel::sim::SimOptions& o, bool setSpeed) {
         ::cfsetospeed(&t, s);
     }
     return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+// A listening socket on host:port; its address as tcp://HOST:PORT in `url`.
+int Listen(const std::string& host, int port, std::string& url, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    const int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
+    if (rc != 0) {
+        error = "cannot listen on " + host + ": " + ::gai_strerror(rc);
+        return -1;
+    }
+    int fd = -1;
+    error = "cannot listen on " + host + ":" + std::to_string(port);
+    for (addrinfo* a = list; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
+            error += std::string(": ") + std::strerror(errno);
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(list);
+    if (fd < 0) return -1;
+    sockaddr_storage bound{};
+    socklen_t len = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+    const int actual = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                                    : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    url = "tcp://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(actual);
+    return fd;
+}
+
+// One client at a time: the next waits in the listen queue until the one
+// before hangs up or is dropped.
+void ServeTcp(int listenFd, vantel::sim::Simulator& sim, const vantel::sim::SimOptions& o) {
+    while (!g_stop.load()) {
+        pollfd p{listenFd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        const int one = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (o.verbose) std::fprintf(stderr, "vantel-sim: client connected\n");
+        sim.ResetInput();
+        const auto end = sim.Run(client, g_stop, true, o.dropAfter);
+        ::close(client);
+        if (o.verbose && end == vantel::sim::Simulator::RunEnd::ReplyLimit)
+            std::fprintf(stderr, "vantel-sim: client dropped after %d replies\n", o.dropAfter);
+        else if (o.verbose && end == vantel::sim::Simulator::RunEnd::HungUp)
+            std::fprintf(stderr, "vantel-sim: client hung up\n");
+    }
 }
 
 }  // namespace
@@ -99,6 +162,20 @@ int main(int argc, char** argv) {
 
     int fd = -1;
     int slaveHold = -1;
+    if (options.tcpPort >= 0) {
+        std::string url;
+        fd = Listen(options.tcpHost, options.tcpPort, url, error);
+        if (fd < 0) {
+            std::fprintf(stderr, "vantel-sim: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("%s\n", url.c_str());
+        std::fflush(stdout);
+        Simulator sim(options, std::move(stations));
+        ServeTcp(fd, sim, options);
+        ::close(fd);
+        return 0;
+    }
     if (!options.device.empty()) {
         fd = ::open(options.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
