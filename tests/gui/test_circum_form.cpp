@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -23,8 +24,10 @@
 #include "GuiTestSupport.h"
 #include "controls/DecimalEdit.h"
 #include "link/CommVantel.h"
+#include "jobs/InvListJob.h"
 #include "link/Inverters1.h"
 #include "operation/DrvForm1.h"
+#include "transfer/InvForm1.h"
 #include "transfer/InvSearch1.h"
 #include "workspace/CircumForm1.h"
 #include "workspace/QtDispatcher.h"
@@ -77,8 +80,8 @@ bool MonitorCommandsEnabled(TMainForm& main, bool expected) {
 class TestCircumForm : public QObject {
     Q_OBJECT
 private:
-    QProcess sim;
-    QString device;
+    QProcess sim, tcpSim;
+    QString device, tcpDevice;  // a pseudo-terminal; a network serial server
 
 private slots:
     void initTestCase() {
@@ -90,12 +93,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
         device = QString::fromUtf8(sim.readLine()).trimmed();
         QVERIFY(device.startsWith(QLatin1Char('/')));
+        tcpSim.setProgram(sim.program());
+        tcpSim.setArguments({"--stations", "1,3", "--tcp", "0"});
+        tcpSim.start();
+        QVERIFY(tcpSim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(tcpSim.canReadLine(), 5000);
+        tcpDevice = QString::fromUtf8(tcpSim.readLine()).trimmed();
+        QVERIFY(tcpDevice.startsWith(QStringLiteral("tcp://")));
     }
     void cleanupTestCase() {
-        if (sim.state() != QProcess::NotRunning) {
-            sim.terminate();
-            if (!sim.waitForFinished(3000)) sim.kill();
-            sim.waitForFinished(3000);
+        for (QProcess* p : {&sim, &tcpSim}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->terminate();
+            if (!p->waitForFinished(3000)) p->kill();
+            p->waitForFinished(3000);
         }
     }
 
@@ -164,7 +175,13 @@ private slots:
         QCOMPARE(d->PortDevice()->text(), device);
     }
 
+    void okWithTheSimulatorsPortAndDetection_data() {
+        QTest::addColumn<bool>("network");
+        QTest::newRow("pseudo-terminal") << false;
+        QTest::newRow("network serial server") << true;
+    }
     void okWithTheSimulatorsPortAndDetection() {
+        QFETCH(bool, network);
         TRig rig;
         rig.Ini().TransmitInfo.PortNo = "Com1";
         rig.Ini().PortDevice[1] = "/nonexistent/ttyVANTEL";
@@ -187,7 +204,7 @@ private slots:
         QVERIFY(rig.f->boxes.Shown.back().Text.rfind("Do not open the communication port\n", 0) == 0);
 
         bool detected = false;
-        QString dev = device;
+        const QString dev = network ? tcpDevice : device;
         WhenModal([&, dev](QWidget* w) {
             auto* d = qobject_cast<TCircumForm1*>(w);
             QVERIFY(d);
@@ -198,13 +215,22 @@ private slots:
             // Detection over the simulator: stations 1 and 3 answer.
             d->BtnAutoSearch()->click();
             detected = true;
+            const QByteArray shot = qgetenv("VANTEL_CIRCUM_SHOT");  // a picture of each page, to look at
+            if (!shot.isEmpty() && !network) {
+                auto* pages = d->findChild<QTabWidget*>();
+                for (int i = 0; pages && i < pages->count(); ++i) {
+                    pages->setCurrentIndex(i);
+                    QVERIFY(d->grab().save(QString::fromLocal8Bit(shot) + QString::number(i) + QStringLiteral(".png")));
+                }
+                pages->setCurrentIndex(0);
+            }
             d->BtnOK()->click();
         });
         rig.main->Action(QStringLiteral("OpCircumItem"))->trigger();
         QVERIFY(detected);
         TCircumForm1* d = rig.Dialog();
         QCOMPARE(d->result(), int(QDialog::Accepted));
-        QCOMPARE(rig.Ini().PortDevice.at(1), device.toStdString());
+        QCOMPARE(rig.Ini().PortDevice.at(1), dev.toStdString());
         QCOMPARE(rig.inverters->KorvanTransmit1().Retry, 2);
         const TConnectInfo& ci = rig.Ini().ConnectInfo;
         QVERIFY(ci.Chk[0]);
@@ -222,6 +248,15 @@ private slots:
         // The drive window lists the stations found.
         QCOMPARE(rig.main->DrvForm1()->CmbInvNo()->count(), 2);
         QVERIFY(rig.main->DrvForm1()->CmbInvNo()->itemText(1).startsWith(QStringLiteral("03: ")));
+        // And the inverter list watches them.
+        rig.main->ToolButton(QStringLiteral("ToolBtnInv"))->click();
+        TInvForm1* list = rig.main->InvForm1();
+        QVERIFY(list->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(list->Job().Refreshes() >= 2, 10000);
+        QCOMPARE(list->InvGrid()->rowCount(), 2);
+        QCOMPARE(list->InvGrid()->item(1, 0)->text(), QStringLiteral("03"));
+        QVERIFY(list->InvGrid()->item(1, 4)->text().startsWith(QStringLiteral("STOP")));
+        list->hide();
     }
 
     void detectionEndsWhenThePortCannotBeOpenedOrOnEscape() {
