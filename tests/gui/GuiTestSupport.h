@@ -4,6 +4,7 @@
 // single-instance files in a temporary folder, and scripted message boxes.
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -56,6 +57,15 @@ inline void CloseMainForm(std::unique_ptr<TMainForm>& main, std::unique_ptr<TGui
     }
     main.reset();
     f.reset();
+}
+
+// Runs the event loop for ms milliseconds as the program does. QTest::qWait
+// instead sleeps 10 ms between its passes, which holds every hand-off of the
+// engine's sender thread to this thread for up to that long.
+inline void RunEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Runs fn on the next modal dialog once it is shown (the test's stand-in for

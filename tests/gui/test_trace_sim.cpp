@@ -109,7 +109,7 @@ private slots:
             QVERIFY2(!action(n)->isEnabled(), n);
         }
         // 200 ms per division: a sample every 20 ms, the picture scrolls.
-        QTest::qWait(1500);
+        RunEventLoop(1500);
         QVERIFY(job.Count() > 40);
         QVERIFY(page->Panel()->EndMs() > 1000);
         int fresh = 0;
@@ -167,7 +167,7 @@ private slots:
             page->XCmb()->setCurrentIndex(2);
             emit page->XCmb()->activated(2);
             page->TraceBtn()->click();
-            QTest::qWait(6000);
+            RunEventLoop(6000);
             page->TraceBtn()->click();
             drv->raise();
             QTest::qWait(300);
