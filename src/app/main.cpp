@@ -123,11 +123,7 @@ int main(int argc, char** argv) {
     inverters->OnMessage = [set = inverters.get()](const std::string& text) {
         // The engine's fixed warning about a port it could not open, and
         // why (missing, busy, no permission, a server that refused ...).
-        std::string shown = text;
-        if (text == "Do not open the communication port")
-            if (const auto* port = dynamic_cast<const TCommVantel*>(set->Comm1()))
-                if (const std::string why = port->LastOpenFailure(); !why.empty()) shown += "\n\r" + why;
-        ShowMessageBox(nullptr, shown, TMsgButtons::OK, "Warning");
+        ShowMessageBox(nullptr, WithOpenReason(text, set->Comm1(), "\n\r"), TMsgButtons::OK, "Warning");
     };
     inverters->ApplyCommSettings(sys->KorvanIniFile1);
     int status = 0;

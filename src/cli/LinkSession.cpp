@@ -167,22 +167,12 @@ LinkSession::TEnd LinkSession::Run(TJob& job, const std::function<int(const TDec
     return g_interrupted.load() ? TEnd::Interrupted : TEnd::Finished;
 }
 
-namespace {
-const char* const kOpenWarning = "Do not open the communication port";
-}
-
 std::string PortOpenFailure(const TCommVantel& comm, const std::exception& e) {
     const std::string why = comm.LastOpenFailure();
     // The reason names the device itself; a refusal that is its own reason
     // (a line setting this system cannot do) gets the device in front.
-    if (why.empty() || why == e.what()) return std::string(kOpenWarning) + "\n" + comm.DevicePath() + ": " + e.what();
-    return std::string(kOpenWarning) + "\n" + e.what() + " - " + why;
-}
-
-std::string WithOpenReason(const std::string& text, const TCommVantel* comm) {
-    if (!comm || text != kOpenWarning) return text;
-    const std::string why = comm->LastOpenFailure();
-    return why.empty() ? text : text + "\n" + why;
+    if (why.empty() || why == e.what()) return std::string(kOpenPortFailed) + "\n" + comm.DevicePath() + ": " + e.what();
+    return std::string(kOpenPortFailed) + "\n" + e.what() + " - " + why;
 }
 
 std::string OneLine(const std::string& text) {

@@ -83,9 +83,6 @@ private:
 // "Do not open the communication port", then the fixed error of the failed
 // Open and why it failed (the port's LastOpenFailure), for standard error.
 std::string PortOpenFailure(const TCommVantel& comm, const std::exception& e);
-// A message of the station set; the engine's warning about a port it could
-// not (re)open gets the reason as its second line.
-std::string WithOpenReason(const std::string& text, const TCommVantel* comm);
 
 // The message of a job's question as one line on standard error: the
 // "\n\r" between its parts become ": ".

@@ -115,7 +115,7 @@ int RunSniff(const SniffOptions& o) {
     try {
         port.Open(path, line);
     } catch (const ECommError& e) {
-        std::fprintf(stderr, "Do not open the communication port\n%s\n", e.what());
+        std::fprintf(stderr, "%s\n%s\n", kOpenPortFailed, e.what());
         return kExitUsage;
     }
 

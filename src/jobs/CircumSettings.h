@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "link/CommPort.h"
 #include "model/KorvanIniFile.h"
 
 class TInverters1;
@@ -53,7 +54,7 @@ class TCircumSettings {
 public:
     static constexpr int kStations = TConnectInfo::kStations;
     static constexpr int kPorts = 8;
-    static constexpr const char* kOpenFailed = "Do not open the communication port";
+    static constexpr const char* kOpenFailed = kOpenPortFailed;
 
     // The items of the drop-down lists, exactly as shown.
     static const std::vector<std::string>& PortItems();        // "Com1".."Com8"

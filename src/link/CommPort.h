@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+// The engine's warning about a port it could not open.
+inline constexpr char kOpenPortFailed[] = "Do not open the communication port";
+
 class ECommError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -946,3 +946,10 @@ void TCommVantel::SetRtsSendHi(bool value) {
     Set(&Settings::rtsSendHi, value);
     if (IsOpen()) ApplyRs485Mode();
 }
+
+std::string WithOpenReason(const std::string& text, const TCommPortBase* port, const char* separator) {
+    const auto* comm = dynamic_cast<const TCommVantel*>(port);
+    if (!comm || text != kOpenPortFailed) return text;
+    const std::string why = comm->LastOpenFailure();
+    return why.empty() ? text : text + separator + why;
+}

@@ -34,6 +34,11 @@ enum TCommEvents {
     evRing, evPerr, evCtss, evDsrs, evRlsds, evRingte
 };
 
+// A message of the station set as the user should see it: the warning about
+// a port that could not be opened gets, after separator, why (the port's
+// LastOpenFailure); any other text stays as it is.
+std::string WithOpenReason(const std::string& text, const TCommPortBase* port, const char* separator = "\n");
+
 class TCommVantel : public TCommPortBase {
 public:
     // How the transmitter direction of a two-wire line is switched.

@@ -200,7 +200,7 @@ void TSendMessage::SendHead() {
         e_.suspended_ = true;
         SetBusy(false);
         Sync([&] {
-            if (e_.OnWarning) e_.OnWarning("Do not open the communication port");
+            if (e_.OnWarning) e_.OnWarning(kOpenPortFailed);
         });
         return;
     }
@@ -268,7 +268,7 @@ bool TSendMessage::OpenForRepetition() {
     e_.suspended_ = true;
     EndQuietly();
     Sync([&] {
-        if (e_.OnWarning) e_.OnWarning("Do not open the communication port");
+        if (e_.OnWarning) e_.OnWarning(kOpenPortFailed);
     });
     return false;
 }

@@ -193,13 +193,8 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
         // keeps saying so while windows wait for answers.
         previousOnMessage_ = inverters_->OnMessage;
         inverters_->OnMessage = [this](const std::string& text) {
-            std::string shown = text;
-            if (text == TCircumSettings::kOpenFailed) {
-                if (auto* comm = dynamic_cast<TCommVantel*>(inverters_->Comm1()))
-                    if (const std::string why = comm->LastOpenFailure(); !why.empty()) shown += "\n" + why;
-                LinkHeld(true);
-            }
-            if (previousOnMessage_) previousOnMessage_(shown);
+            if (text == kOpenPortFailed) LinkHeld(true);
+            if (previousOnMessage_) previousOnMessage_(WithOpenReason(text, inverters_->Comm1()));
         };
     }
     linkHeldTimer_ = new QTimer(this);
@@ -988,10 +983,6 @@ void TMainForm::CreateInverterListWindow() {
     invForm1_ = new TInvForm1(*this, this);
     QAction* item = Action(QStringLiteral("WinInv"));
     QToolButton* button = ToolButton(QStringLiteral("ToolBtnInv"));
-    const TConnectInfo& ci = sys_->KorvanIniFile1.ConnectInfo;
-    const bool any = ci.All || std::find(ci.Chk.begin(), ci.Chk.end(), true) != ci.Chk.end();
-    item->setEnabled(any);
-    button->setEnabled(any);
     connect(invForm1_, &TInvForm1::VisibilityChanged, item, &QAction::setChecked);
     connect(item, &QAction::triggered, this, [this](bool on) {
         invForm1_->setVisible(on);
