@@ -22,8 +22,8 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
 # A compiler cache of this run's own (emptied with the run): the package's
-# Release build then reuses the objects of the main build, which is a Release
-# build for that reason, instead of compiling every file a second time.
+# Release build then reuses the objects of the main build (a Release build by
+# scripts/build.sh's default) instead of compiling every file a second time.
 if command -v ccache >/dev/null; then
   export CCACHE_DIR="$WORK/ccache" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
@@ -118,6 +118,19 @@ sanitizer_tests() {
   return "$rc"
 }
 
+# Runs the demo command's build step (scripts/run-demo.sh calls
+# scripts/build.sh with no options) and fails if it compiled or linked
+# anything. Counts as one test.
+demo_build_is_up_to_date() {
+  local out
+  out=$(env -u BUILD_TYPE bash scripts/build.sh 2>&1)
+  printf '%s\n' "$out"
+  if ! grep -qx 'ninja: no work to do.' <<<"$out"; then
+    echo "rebuild: the demo's build step did work after the test run's build (see above)"
+    return 1
+  fi
+}
+
 # The test programs of some test folders (named <folder>_<file> by
 # tests/<folder>/CMakeLists.txt), so a build can leave the others out.
 test_targets() {
@@ -130,7 +143,12 @@ test_targets() {
 }
 
 stage setup bash scripts/setup.sh
-stage build env BUILD_TYPE=Release bash scripts/build.sh
+stage build bash scripts/build.sh
+# The demo command builds the same program folder through the same script:
+# after the test run's build it must find nothing to compile, or a newcomer
+# who runs both README commands pays for two full builds.
+stage rebuild demo_build_is_up_to_date
+rebuild_rc=$last_rc
 stage ctest run_ctest main "$BUILD_DIR"
 # The Debian package: a Release build of its own, unpacked into a scratch
 # root and run from there with a fresh HOME. Counts as one test.
@@ -170,9 +188,10 @@ stage tsan-tests sanitizer_tests tsan "$TSAN_DIR" -L "^($(IFS='|'; echo "${TSAN_
 echo "stage durations ($JOBS cores):"
 printf '  %s\n' "${timings[@]}"
 
-# One closing line for the whole run (the later stages hide ctest's).
-passed=$((package_rc == 0 ? 1 : 0))
-failed=$((package_rc == 0 ? 0 : 1))
+# One closing line for the whole run (the later stages hide ctest's); the
+# package and the demo's rebuild count as one test each.
+passed=$(( (package_rc == 0 ? 1 : 0) + (rebuild_rc == 0 ? 1 : 0) ))
+failed=$(( (package_rc == 0 ? 0 : 1) + (rebuild_rc == 0 ? 0 : 1) ))
 for log in "$WORK"/*.ctest; do
   [ -e "$log" ] || continue
   total=$(grep -oE 'tests failed out of [0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)
