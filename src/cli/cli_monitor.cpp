@@ -157,7 +157,10 @@ int RunMonitor(const MonitorOptions& o) {
     progress.Show("station " + std::to_string(*o.station) + ": setting up");
     job->Show();
     int printed = 0;
-    auto lastPoll = Clock::now() - std::chrono::milliseconds(o.interval);
+    // Batches run on a schedule from the first one, as in the drive window:
+    // one due while the previous is still on the line follows it at once.
+    const auto period = std::chrono::milliseconds(o.interval);
+    auto nextPoll = Clock::now();
     while (!g_interrupted && (o.count == 0 || printed < o.count)) {
         if (portFailed) return kExitUsage;
         if (job->NeedsDecision()) {
@@ -170,10 +173,8 @@ int RunMonitor(const MonitorOptions& o) {
             return timedOut ? kExitTimeOut : kExitRefused;
         }
         const auto now = Clock::now();
-        if (!job->SetupMode() && now - lastPoll >= std::chrono::milliseconds(o.interval)) {
-            lastPoll = now;
-            job->PollTimer();
-        }
+        if (!job->SetupMode() && now >= nextPoll && job->PollTimer())
+            nextPoll = now - nextPoll > period ? now + period : nextPoll + period;
         const int before = job->Redraws();
         dispatcher.ProcessUntil([&] { return job->Redraws() != before || job->NeedsDecision() || portFailed; },
                                 std::chrono::milliseconds(5));

@@ -96,9 +96,24 @@ void TAlarmJob::Escape() {
     if (OnHideWindow) OnHideWindow();
 }
 
-void TAlarmJob::StopOperation() {
+void TAlarmJob::StopOperation() { BeginBatch(); }
+
+// What was asked before no longer counts: its replies never arrive.
+void TAlarmJob::BeginBatch() {
+    link_.NewBatch();
     pending_ = 0;
     waiting_ = false;
+}
+
+void TAlarmJob::OpenStation(int invNo) {
+    if (!visible_) {
+        // The list preselects the last-used station: showing then starts one
+        // identification, on this one.
+        sys_.KorvanIniFile1.AlarmInvInfo = invNo + 1;
+        return;
+    }
+    for (std::size_t i = 0; i < stations_.size(); ++i)
+        if (stations_[i].InvNo == invNo && static_cast<int>(i) != stationIndex_) SelectStation(static_cast<int>(i));
 }
 
 void TAlarmJob::StartOperation() {
@@ -172,8 +187,7 @@ void TAlarmJob::QueueRecordedData(bool identification) {
 
 void TAlarmJob::StartIdentification() {
     if (currentInvNo_ < 0) return;
-    pending_ = 0;
-    waiting_ = false;
+    BeginBatch();
     initialRead_ = true;
     alarmShown_ = false;
     for (int item : {23, 24, 25, 16}) QueueMonitor(item);
@@ -182,22 +196,33 @@ void TAlarmJob::StartIdentification() {
 
 // --- timers and replies ----------------------------------------------------------
 
+// The periods run from their start time (see the drive window's job): a poll
+// due while the previous batch is on the line starts with its last reply.
 void TAlarmJob::Tick(std::int64_t nowMs) {
-    if (lastPoll_ < 0 || nowMs - lastPoll_ >= kPollMs) {
-        lastPoll_ = nowMs;
-        PollTimer();
-    }
-    if (lastFlash_ < 0 || nowMs - lastFlash_ >= kFlashMs) {
-        lastFlash_ = nowMs;
+    nowMs_ = nowMs;
+    if (nextPoll_ < 0) nextPoll_ = nowMs;
+    if (nowMs >= nextPoll_) pollDue_ = true;
+    if (pollDue_) DuePoll();
+    if (nextFlash_ < 0) nextFlash_ = nowMs;
+    if (nowMs >= nextFlash_) {
+        nextFlash_ += kFlashMs;
+        if (nextFlash_ <= nowMs) nextFlash_ = nowMs + kFlashMs;
         FlashTimer();
     }
 }
 
-void TAlarmJob::PollTimer() {
-    if (!timerOn_ || currentInvNo_ < 0 || !visible_ || initialRead_ || waiting_ || NeedsDecision()) return;
+void TAlarmJob::DuePoll() {
+    if (!PollTimer()) return;
+    pollDue_ = false;
+    nextPoll_ = nowMs_ - nextPoll_ > kPollMs ? nowMs_ + kPollMs : nextPoll_ + kPollMs;
+}
+
+bool TAlarmJob::PollTimer() {
+    if (!timerOn_ || currentInvNo_ < 0 || !visible_ || initialRead_ || waiting_ || NeedsDecision()) return false;
     waiting_ = true;
     pending_ = 0;
     QueueMonitor(14);
+    return true;
 }
 
 void TAlarmJob::FlashTimer() {
@@ -207,6 +232,8 @@ void TAlarmJob::FlashTimer() {
 }
 
 void TAlarmJob::TimeOut() {
+    // The rest of the batch is void: nothing of it may arrive behind the box.
+    BeginBatch();
     Ask({"Error", vantel::TimeOutRetryText(), TMsgButtons::OKCancel, true},
         [this](int answer) {
             if (answer == mrCancel) Escape();
@@ -225,7 +252,9 @@ void TAlarmJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
         return;
     }
     if (lParam > 70) {
-        // The batch goes on once the other windows have dropped theirs.
+        // The rest of the batch is dropped; what was read goes on once the
+        // other windows have dropped theirs.
+        BeginBatch();
         Ask({"Error", vantel::LineResultText(lParam, vantel::TTextFamily::AlarmWindow), TMsgButtons::OK, true}, {},
             [this, number, group] {
                 link_.CancelRunningOperations();
@@ -262,12 +291,14 @@ void TAlarmJob::Continue(int number, char group) {
         }
         lastAlarmFlag_ = alarm;
         Changed();
+        if (!waiting_ && pollDue_) DuePoll();
         return;
     }
     Display();
     BuildPrintTable();
     waiting_ = false;
     Changed();
+    if (pollDue_) DuePoll();
 }
 
 void TAlarmJob::ApplyModel() {

@@ -16,25 +16,17 @@
 
 #include "jobs/AlarmPrintData.h"
 #include "jobs/Job.h"
+#include "jobs/MonitorLink.h"
 
 class TKorvanSerFile;
 class TSysData1;
 
 // What the alarm window needs of the link; the GUI and vantel-cli adapt the
 // station set to it (TStationAlarmLink), tests script it.
-class TAlarmLink {
+class TAlarmLink : public TMonitorLink {
 public:
-    virtual ~TAlarmLink() = default;
-    // Asynchronous; each reply arrives as OnResponse.
-    virtual void ReadMonitor(int invNo, int item, int timeoutMs) = 0;
-    // The station's stored values.
-    virtual int MonitorValue(int invNo, int item) const = 0;
-    // " " or "-": the sign of the output frequency at the alarm (item 35).
+    // " " or "-": the sign of the last item 35 read.
     virtual std::string MonitorSign35(int invNo) const = 0;
-    virtual void SetSuspend(bool on) = 0;
-    virtual void RequestPortClose() = 0;
-    // The main window's: every monitor window drops its request bookkeeping.
-    virtual void CancelRunningOperations() = 0;
 };
 
 // The value fields of the window; each has a label of the same index that
@@ -54,6 +46,8 @@ class TAlarmJob : public TJob {
 public:
     static constexpr int kPollMs = 300;
     static constexpr int kFlashMs = 100;
+    // How often the window hands the job the time.
+    static constexpr int kTickMs = 10;
     static constexpr int kLastShownCode = 43;  // codes above show code 0
 
     // The monitor item behind a field, and the captions of their labels.
@@ -90,12 +84,16 @@ public:
     int StationIndex() const { return stationIndex_; }
     int CurrentInvNo() const { return currentInvNo_; }
     void SelectStation(int index);
+    // Another window (the inverter list) opens this one on station invNo:
+    // call before showing, or while shown; either way one identification runs.
+    void OpenStation(int invNo);
     const std::string& ModelText() const { return modelText_; }
 
     // --- timers and replies ----------------------------------------------------
     // The poll timer every 300 ms and the flashing every 100 ms.
     void Tick(std::int64_t nowMs) override;
-    void PollTimer();   // Timer1
+    // Timer1: false when no batch was started.
+    bool PollTimer();
     void FlashTimer();  // Timer2
     void OnResponse(std::uint32_t wParam, std::int32_t lParam) override;
     int PendingCount() const { return pending_; }
@@ -144,6 +142,8 @@ public:
 
 private:
     void StartIdentification();
+    void BeginBatch();
+    void DuePoll();
     void QueueMonitor(int item);
     void QueueRecordedData(bool identification);
     void Continue(int number, char group);
@@ -176,7 +176,9 @@ private:
     bool alarmShown_ = false;
     bool lastAlarmFlag_ = false;
     int displays_ = 0;
-    std::int64_t lastPoll_ = -1, lastFlash_ = -1;
+    std::int64_t nowMs_ = 0;
+    std::int64_t nextPoll_ = -1, nextFlash_ = -1;
+    bool pollDue_ = false;
 
     std::array<std::string, 100> alarmCodes_, alarmTexts_;
     int ratedCurrent_ = 0, ratedTrqCurrent_ = 0, ratedTorque_ = 0, ratedPower_ = 0;

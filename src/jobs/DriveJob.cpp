@@ -127,8 +127,28 @@ void TDriveJob::Escape() {
 }
 
 void TDriveJob::StopOperation() {
+    // What was asked before no longer counts: its replies must not complete
+    // the next batch.
+    BeginBatch();
+}
+
+void TDriveJob::BeginBatch() {
+    link_.NewBatch();
     pending_ = 0;
     waiting_ = false;
+}
+
+void TDriveJob::OpenStation(int invNo) {
+    int index = -1;
+    if (!visible_) {
+        // Shown on that station: the last-used station decides which entry
+        // the list preselects, so showing starts one set-up, on it.
+        sys_.KorvanIniFile1.DriveMode.InvInfo = invNo + 1;
+        return;
+    }
+    for (std::size_t i = 0; i < stations_.size(); ++i)
+        if (stations_[i].InvNo == invNo) index = static_cast<int>(i);
+    if (index >= 0 && index != stationIndex_) SelectStation(index);
 }
 
 void TDriveJob::StartOperation() {
@@ -160,7 +180,7 @@ void TDriveJob::RebuildStationList() {
         for (std::size_t i = 0; i < stations_.size(); ++i)
             if (stations_[i].InvNo + 1 == last) stationIndex_ = static_cast<int>(i);
         currentInvNo_ = stations_[static_cast<std::size_t>(stationIndex_)].InvNo;
-        modelLoaded_ = false;
+        ResetModel();
         const TConnectInfo& ci = sys_.KorvanIniFile1.ConnectInfo;
         const auto k = static_cast<std::size_t>(currentInvNo_);
         SetTabs(sys_.GetSerFile(ci.InvType[k], ci.Capacity[k], ci.RomVer[k]).get());
@@ -173,7 +193,7 @@ void TDriveJob::SelectStation(int index) {
     if (index < 0 || index >= static_cast<int>(stations_.size())) return;
     stationIndex_ = index;
     currentInvNo_ = stations_[static_cast<std::size_t>(index)].InvNo;
-    modelLoaded_ = false;
+    ResetModel();
     const TConnectInfo& ci = sys_.KorvanIniFile1.ConnectInfo;
     const auto k = static_cast<std::size_t>(currentInvNo_);
     SetTabs(sys_.GetSerFile(ci.InvType[k], ci.Capacity[k], ci.RomVer[k]).get());
@@ -201,11 +221,29 @@ void TDriveJob::ClearDisplays() {
     maintenance_.Clear();
 }
 
+// Another station: nothing of the previous station's model may show or be
+// polled until this station's identification has arrived.
+void TDriveJob::ResetModel() {
+    modelLoaded_ = false;
+    ser_.reset();
+    cfg_ = TKorvanCfgFile();
+    cfgLoaded_ = false;
+    f03Decimals_ = 1;
+    ratedCurrent_ = ratedTrqCurrent_ = ratedTorque_ = ratedPower_ = 0;
+    for (auto& a : alarmNames_) a.clear();
+    for (int n = 1; n <= 13; ++n) {
+        cmdXCaption_[n - 1] = "X" + std::to_string(n);
+        inCaption_[n + 1] = cmdXCaption_[n - 1];
+    }
+    for (int i = 0; i < 16; ++i) outCaption_[i] = "Y" + std::to_string(i + 1);
+    maintenance_.ApplyModel(nullptr);
+}
+
 void TDriveJob::StartSetup() {
     if (currentInvNo_ < 0) return;
-    pending_ = 0;
-    waiting_ = false;
+    BeginBatch();
     setupMode_ = true;
+    identified_ = 0;
     linkReadState_ = 1;
     const int t = AnsInterval();
     pending_ += 6;
@@ -220,13 +258,19 @@ void TDriveJob::StartSetup() {
 
 // --- timers and replies -----------------------------------------------------
 
+// Both periods run from their start time, not from the tick that happened to
+// see them due: with a tick of a few milliseconds a batch starts within that
+// of its time, and one that is due while the previous batch is still on the
+// line starts as soon as its last reply is in.
 void TDriveJob::Tick(std::int64_t nowMs) {
-    if (lastPoll_ < 0 || nowMs - lastPoll_ >= kPollMs) {
-        lastPoll_ = nowMs;
-        PollTimer();
-    }
-    if (lastFlash_ < 0 || nowMs - lastFlash_ >= kFlashMs) {
-        lastFlash_ = nowMs;
+    nowMs_ = nowMs;
+    if (nextPoll_ < 0) nextPoll_ = nowMs;
+    if (nowMs >= nextPoll_) pollDue_ = true;
+    if (pollDue_) DuePoll();
+    if (nextFlash_ < 0) nextFlash_ = nowMs;
+    if (nowMs >= nextFlash_) {
+        nextFlash_ += kFlashMs;
+        if (nextFlash_ <= nowMs) nextFlash_ = nowMs + kFlashMs;
         FlashTimer();
     }
     if (visible_ && !setupMode_ && !NeedsDecision() && tuning_.TimerDue(nowMs)) MotorDataTimer();
@@ -290,13 +334,28 @@ int TDriveJob::MonitorBarItem() const {
     return labelOn_[k.Field] ? k.Item : 0;
 }
 
-void TDriveJob::PollTimer() {
-    if (!timerOn_ || currentInvNo_ < 0 || !visible_ || waiting_ || NeedsDecision()) return;
+void TDriveJob::DuePoll() {
+    if (!PollTimer()) return;
+    pollDue_ = false;
+    // Behind by more than a period (a slow line, a box that was open): the
+    // schedule starts again from now instead of catching up in a burst.
+    nextPoll_ = nowMs_ - nextPoll_ > kPollMs ? nowMs_ + kPollMs : nextPoll_ + kPollMs;
+}
+
+bool TDriveJob::PollTimer() {
+    if (!timerOn_ || currentInvNo_ < 0 || !visible_ || waiting_ || NeedsDecision()) return false;
+    if (setupMode_ && identified_ != kIdentified) {
+        // The set-up ended without this station's identification (a refusal
+        // cleared it): ask for it again rather than show another model.
+        if (pending_ > 0) return false;
+        StartSetup();
+        return true;
+    }
     waiting_ = true;
     QueueMonitor(14);
     QueueMonitor(16);
     QueueCode("F03");
-    if (!modelLoaded_) return;
+    if (!modelLoaded_) return true;
     switch (page_) {
         case PageOperation:
             for (TDriveField f : {DrvSpeed, DrvTrq, DrvTrqCurrent, DrvMotorOut, DrvOutCurrent, DrvOutVolt, DrvCmdSpeed})
@@ -315,6 +374,7 @@ void TDriveJob::PollTimer() {
             break;
         default: break;
     }
+    return true;
 }
 
 void TDriveJob::FlashTimer() {
@@ -324,6 +384,9 @@ void TDriveJob::FlashTimer() {
 }
 
 void TDriveJob::TimeOut() {
+    // The rest of the batch is void: its replies must not arrive behind the
+    // box, nor count towards the set-up that follows it.
+    BeginBatch();
     auto afterBox = [this] {
         link_.CancelRunningOperations();
         link_.RequestPortClose();
@@ -350,11 +413,15 @@ void TDriveJob::TimeOut() {
 void TDriveJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
     const char group = static_cast<char>((wParam >> 16) & 0xFF);
     const int number = static_cast<int>(wParam & 0xFFFF);
+    // A broadcast's acknowledgement carries its data, not a code, and was
+    // never counted.
+    if (group == 0 && lParam == 2) return;
     --pending_;
     if (lParam == 0 && visible_) {
         TimeOut();
         return;
     }
+    if (group == 'M' && number >= 23 && number <= 25 && lParam == 1) identified_ |= 1u << (number - 23);
     if (group == 'M' && (number == 23 || number == 25)) {
         if (linkReadState_ == 1) {
             linkReadState_ = 2;
@@ -374,6 +441,7 @@ void TDriveJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
         }
     }
     if (lParam > 70) {
+        BeginBatch();
         Ask({"Error", vantel::LineResultText(lParam, vantel::TTextFamily::DriveWindow), TMsgButtons::OK, true}, {},
             [this] { link_.CancelRunningOperations(); });
         return;
@@ -383,12 +451,15 @@ void TDriveJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
         pending_ = 0;
         waiting_ = false;
         if (lParam != 2) Redraw();
+        if (pollDue_) DuePoll();
         return;
     }
     if (pending_ < 1) {
         pending_ = 0;
         waiting_ = false;
-        FinishSetup();
+        // Only this station's own identification finishes its set-up; without
+        // it the next poll tick asks again.
+        if (identified_ == kIdentified) FinishSetup();
     }
 }
 

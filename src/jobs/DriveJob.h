@@ -15,32 +15,27 @@
 
 #include "jobs/Job.h"
 #include "jobs/MaintenanceJob.h"
+#include "jobs/MonitorLink.h"
 #include "jobs/TuningPage.h"
 #include "model/KorvanCfgFile.h"
 
 class TKorvanSerFile;
 class TSysData1;
 
-// What the drive window needs of the link; the GUI and vantel-cli adapt the
-// station set to it (TStationDriveLink), tests script it.
-class TDriveLink {
+// What the drive window needs of the link beyond every monitor window's; the
+// GUI and vantel-cli adapt the station set to it (TStationDriveLink), tests
+// script it.
+class TDriveLink : public TMonitorLink {
 public:
-    virtual ~TDriveLink() = default;
     // Asynchronous; each reply arrives as OnResponse.
-    virtual void ReadMonitor(int invNo, int item, int timeoutMs) = 0;
     virtual void ReadFunctionCode(int invNo, const std::string& code, int timeoutMs) = 0;
     virtual void WriteFunctionCode(int invNo, const std::string& code, int value, int timeoutMs) = 0;
     // A broadcast goes to every station; its acknowledgement is posted at once.
     virtual void WriteCommandData(int invNo, int item, int value, int timeoutMs, bool broadcast) = 0;
     // The station's stored values.
-    virtual int MonitorValue(int invNo, int item) const = 0;
     virtual int CommandValue(int invNo, int item) const = 0;
     virtual int ParamValue(int invNo, const std::string& code) const = 0;
     virtual std::string MonitorSign9(int invNo) const = 0;
-    virtual void SetSuspend(bool on) = 0;
-    virtual void RequestPortClose() = 0;
-    // The main window's: every monitor window drops its request bookkeeping.
-    virtual void CancelRunningOperations() = 0;
 };
 
 enum class TDriveColour { Black, Red, Aqua, Lime, Grey, Silver };
@@ -63,6 +58,9 @@ class TDriveJob : public TJob {
 public:
     static constexpr int kPollMs = 200;
     static constexpr int kFlashMs = 100;
+    // How often the window hands the job the time: fine enough that the
+    // periods above are kept within a few percent.
+    static constexpr int kTickMs = 10;
     static constexpr int kMaxFreq = 40000;  // 400.00 Hz
     static constexpr int kMonitorKinds = 10;
     // CmbLink's items; the third ends with a blank.
@@ -110,11 +108,16 @@ public:
     int CurrentInvNo() const { return currentInvNo_; }
     // The user chose entry index of CmbInvNo.
     void SelectStation(int index);
+    // Another window (the inverter list) opens this one on station invNo:
+    // call before showing, or while shown; either way one set-up runs.
+    void OpenStation(int invNo);
 
     // --- timers and replies -----------------------------------------------
     // Runs the poll timer every 200 ms and the flashing every 100 ms.
     void Tick(std::int64_t nowMs) override;
-    void PollTimer();   // Timer1
+    // Timer1: starts a poll batch; false when nothing was started (no
+    // station, hidden, a batch still outstanding, a question open).
+    bool PollTimer();
     void FlashTimer();  // Timer2
     void OnResponse(std::uint32_t wParam, std::int32_t lParam) override;
     int PendingCount() const { return pending_; }
@@ -251,6 +254,9 @@ public:
 
 private:
     void StartSetup();
+    void BeginBatch();
+    void ResetModel();
+    void DuePoll();
     void ClearDisplays();
     void SetTabs(const TKorvanSerFile* ser);
     void ReadLinkCodes();
@@ -292,7 +298,11 @@ private:
     int ratedCurrent_ = 0, ratedTrqCurrent_ = 0, ratedTorque_ = 0, ratedPower_ = 0;
     bool useFreqMonitor6_ = false;
     int redraws_ = 0;
-    std::int64_t lastPoll_ = -1, lastFlash_ = -1;
+    static constexpr unsigned kIdentified = 7;  // items 23, 24 and 25
+    unsigned identified_ = 0;                   // of them, arrived in this set-up
+    std::int64_t nowMs_ = 0;
+    std::int64_t nextPoll_ = -1, nextFlash_ = -1;
+    bool pollDue_ = false;
 
     std::array<bool, kDrivePages> tabVisible_{};
     TDrivePage page_ = PageOperation;

@@ -69,6 +69,7 @@ void TInvListJob::Escape() {
 }
 
 void TInvListJob::StopOperation() {
+    link_.NewBatch();
     pending_ = 0;
     busy_ = false;
     identifying_ = false;
@@ -103,6 +104,7 @@ void TInvListJob::Read(int invNo, int item) {
 }
 
 void TInvListJob::StartIdentification() {
+    link_.NewBatch();
     pending_ = 0;
     busy_ = false;
     identifying_ = !rows_.empty();
@@ -198,6 +200,9 @@ void TInvListJob::TimeOut() {
             timedOutInvNo_ = r.InvNo;
             break;
         }
+    // The rest of the batch is void: nothing of it may arrive behind the box.
+    link_.NewBatch();
+    pending_ = 0;
     Ask({"Error", vantel::TimeOutRetryText(), TMsgButtons::OKCancel, true},
         [this](int answer) {
             if (answer == mrCancel) Escape();
@@ -211,6 +216,10 @@ void TInvListJob::TimeOut() {
 }
 
 void TInvListJob::Refused(int code) {
+    link_.NewBatch();
+    pending_ = 0;
+    busy_ = false;
+    identifying_ = false;
     Ask({"Error", vantel::LineResultText(code, vantel::TTextFamily::InverterList), TMsgButtons::OK, true}, {},
         [this] { link_.CancelRunningOperations(); });
 }

@@ -13,27 +13,18 @@
 #include <vector>
 
 #include "jobs/Job.h"
+#include "jobs/MonitorLink.h"
 
 class TSysData1;
 
 // What the inverter list needs of the link; the GUI and vantel-cli adapt the
 // station set to it (TStationInvListLink), tests script it.
-class TInvListLink {
+class TInvListLink : public TMonitorLink {
 public:
-    virtual ~TInvListLink() = default;
-    // Asynchronous; each reply arrives as OnResponse.
-    virtual void ReadMonitor(int invNo, int item, int timeoutMs) = 0;
-    // The station's stored values.
-    virtual int MonitorValue(int invNo, int item) const = 0;
     // " " or "-": the sign of the last output frequency read (item 9).
     virtual std::string MonitorSign9(int invNo) const = 0;
     // The station's last exchange ended by time-out.
     virtual bool TimedOut(int invNo) const = 0;
-    virtual void SetSuspend(bool on) = 0;
-    virtual void RequestPortClose() = 0;
-    // The main window's communication reset: every monitor window drops its
-    // request bookkeeping.
-    virtual void CancelRunningOperations() = 0;
 };
 
 class TInvListJob : public TJob {

@@ -3,6 +3,7 @@
 #include <utility>
 
 void TJob::Cancel() {
+    held_.clear();
     if (!Finished()) SetPhase(TPhase::Cancelled);
 }
 
@@ -13,6 +14,12 @@ void TJob::SetPhase(TPhase phase) {
 
 void TJob::Ask(TDecision question, std::function<void(int)> whileHeld,
                std::function<void()> afterRelease) {
+    if (phase_ == TPhase::NeedsDecision) {
+        // Replacing the open question would lose its follow-up and show the
+        // user a box that no longer matches what the job does next.
+        held_.push_back({std::move(question), std::move(whileHeld), std::move(afterRelease)});
+        return;
+    }
     question_ = std::move(question);
     whileHeld_ = std::move(whileHeld);
     afterRelease_ = std::move(afterRelease);
@@ -36,6 +43,10 @@ void TJob::Released() {
     auto then = std::move(released_);
     released_ = nullptr;
     if (then) then();
+    if (phase_ == TPhase::NeedsDecision || held_.empty() || Finished()) return;
+    THeld next = std::move(held_.front());
+    held_.pop_front();
+    Ask(std::move(next.question), std::move(next.whileHeld), std::move(next.afterRelease));
 }
 
 void TJob::SetProgress(int position, int total) {

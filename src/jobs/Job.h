@@ -9,6 +9,7 @@
 // The views, vantel-cli and the tests drive the same jobs; nothing here
 // shows a message box or needs a window system.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -43,6 +44,8 @@ public:
     }
     // The open question (valid while NeedsDecision).
     const TDecision& Question() const { return question_; }
+    // Questions waiting behind the open one.
+    int HeldQuestions() const { return static_cast<int>(held_.size()); }
     // The user's answer (mrOK, mrCancel, ...). Runs what the job does while
     // the link is still held; the question is then closed.
     void Answer(int result);
@@ -62,16 +65,28 @@ protected:
     void SetPhase(TPhase phase);
     // Stops in NeedsDecision. whileHeld runs from Answer (and may ask again or
     // set the phase; without that the job is Running again), afterRelease from
-    // Released.
+    // Released. Only one question is ever open: one asked while another is
+    // still open waits, whole, until the open one has been answered and the
+    // link released, and is then asked in turn.
     void Ask(TDecision question, std::function<void(int answer)> whileHeld = {},
              std::function<void()> afterRelease = {});
     void SetProgress(int position, int total);
     void SetStatusText(std::string text);
     void Changed();
 
+    // Forgets the questions waiting behind the open one (the job has ended
+    // or started over, so they no longer apply).
+    void DropHeldQuestions() { held_.clear(); }
+
 private:
+    struct THeld {
+        TDecision question;
+        std::function<void(int)> whileHeld;
+        std::function<void()> afterRelease;
+    };
     TPhase phase_ = TPhase::Idle;
     TDecision question_;
+    std::deque<THeld> held_;
     std::function<void(int)> whileHeld_;
     std::function<void()> afterRelease_;
     std::function<void()> released_;  // of the question answered last

@@ -1,31 +1,13 @@
 #pragma once
-// The alarm window's link through the station set: a registered window
-// handle receives WM_INV_RESPONSE and hands it to the job's OnResponse.
-#include <functional>
-
+// The alarm window's link through the station set.
 #include "jobs/AlarmJob.h"
-#include "link/Inverters1.h"
+#include "jobs/StationLink.h"
 
-class TStationAlarmLink : public TAlarmLink {
+class TStationAlarmLink : public TStationLinkOf<TAlarmLink> {
 public:
-    TStationAlarmLink(TInverters1& inverters, std::function<void()> cancelRunningOperations);
-    ~TStationAlarmLink() override;
-    TStationAlarmLink(const TStationAlarmLink&) = delete;
-    TStationAlarmLink& operator=(const TStationAlarmLink&) = delete;
-
-    // Where the replies go (set once the job exists).
-    std::function<void(std::uint32_t wParam, std::int32_t lParam)> OnResponse;
-
-    void ReadMonitor(int invNo, int item, int timeoutMs) override;
-    int MonitorValue(int invNo, int item) const override;
-    std::string MonitorSign35(int invNo) const override;
-    void SetSuspend(bool on) override;
-    void RequestPortClose() override;
-    void CancelRunningOperations() override;
-    TWindowHandle Handle() const { return handle_; }
-
-private:
-    TInverters1& inverters_;
-    std::function<void()> cancel_;
-    TWindowHandle handle_ = 0;
+    using TStationLinkOf::TStationLinkOf;
+    std::string MonitorSign35(int invNo) const override {
+        const TKorvanInverter* s = Station(invNo);
+        return s ? s->MonitorSign35 : std::string(" ");
+    }
 };

@@ -1,36 +1,37 @@
 #pragma once
-// The drive window's link through the station set: a registered window
-// handle receives WM_INV_RESPONSE and hands it to the job's OnResponse.
-#include <functional>
-
+// The drive window's link through the station set.
 #include "jobs/DriveJob.h"
-#include "link/Inverters1.h"
+#include "jobs/StationLink.h"
 
-class TStationDriveLink : public TDriveLink {
+// TLink is TDriveLink or an interface derived from it (the tuning dialog's).
+template <class TLink>
+class TStationDriveLinkOf : public TStationLinkOf<TLink> {
 public:
-    TStationDriveLink(TInverters1& inverters, std::function<void()> cancelRunningOperations);
-    ~TStationDriveLink() override;
-    TStationDriveLink(const TStationDriveLink&) = delete;
-    TStationDriveLink& operator=(const TStationDriveLink&) = delete;
+    using TStationLinkOf<TLink>::TStationLinkOf;
+    using TStationLinkOf<TLink>::Station;
+    using TStationLinkOf<TLink>::Handle;
 
-    // Where the replies go (set once the job exists).
-    std::function<void(std::uint32_t wParam, std::int32_t lParam)> OnResponse;
-
-    void ReadMonitor(int invNo, int item, int timeoutMs) override;
-    void ReadFunctionCode(int invNo, const std::string& code, int timeoutMs) override;
-    void WriteFunctionCode(int invNo, const std::string& code, int value, int timeoutMs) override;
-    void WriteCommandData(int invNo, int item, int value, int timeoutMs, bool broadcast) override;
-    int MonitorValue(int invNo, int item) const override;
-    int CommandValue(int invNo, int item) const override;
-    int ParamValue(int invNo, const std::string& code) const override;
-    std::string MonitorSign9(int invNo) const override;
-    void SetSuspend(bool on) override;
-    void RequestPortClose() override;
-    void CancelRunningOperations() override;
-    TWindowHandle Handle() const { return handle_; }
-
-private:
-    TInverters1& inverters_;
-    std::function<void()> cancel_;
-    TWindowHandle handle_ = 0;
+    void ReadFunctionCode(int invNo, const std::string& code, int timeoutMs) override {
+        if (TKorvanInverter* s = Station(invNo)) s->ReadFunctionCode(Handle(), code, timeoutMs);
+    }
+    void WriteFunctionCode(int invNo, const std::string& code, int value, int timeoutMs) override {
+        if (TKorvanInverter* s = Station(invNo)) s->WriteFunctionCode(Handle(), code, value, timeoutMs);
+    }
+    void WriteCommandData(int invNo, int item, int value, int timeoutMs, bool broadcast) override {
+        if (TKorvanInverter* s = Station(invNo)) s->WriteCommandData(Handle(), item, value, timeoutMs, broadcast);
+    }
+    int CommandValue(int invNo, int item) const override {
+        const TKorvanInverter* s = Station(invNo);
+        return s ? s->GetCommandValue(item) : 0;
+    }
+    int ParamValue(int invNo, const std::string& code) const override {
+        const TKorvanInverter* s = Station(invNo);
+        return s ? s->GetParamValue(code) : 0;
+    }
+    std::string MonitorSign9(int invNo) const override {
+        const TKorvanInverter* s = Station(invNo);
+        return s ? s->MonitorSign9 : std::string(" ");
+    }
 };
+
+using TStationDriveLink = TStationDriveLinkOf<TDriveLink>;

@@ -80,6 +80,13 @@ void TKorvanFIFO::RemovePrefixed(const std::string& prefix) {
     std::erase_if(items_, [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
 }
 
+void TKorvanFIFO::RemoveReadsOf(std::uint32_t handle) {
+    const std::string prefix = std::to_string(handle) + ",";
+    std::erase_if(items_, [&](const std::string& s) {
+        return s.rfind(prefix, 0) == 0 && vantel::ParseCommandText(s).Command == "R";
+    });
+}
+
 // ---------------------------------------------------------------------------
 // TKorvanInverter
 

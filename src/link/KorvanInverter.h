@@ -27,6 +27,8 @@ public:
     const std::deque<std::string>& Items() const { return items_; }
     // Removes every text that begins with prefix.
     void RemovePrefixed(const std::string& prefix);
+    // Removes the reads queued for the window handle; its writes stay.
+    void RemoveReadsOf(std::uint32_t handle);
 
 private:
     std::deque<std::string> items_;

@@ -30,6 +30,7 @@ public:
     void SetSuspend(bool) override {}
     void RequestPortClose() override {}
     void CancelRunningOperations() override {}
+    void NewBatch() override {}
 };
 
 // A value field: black with lime text.
@@ -70,7 +71,7 @@ TAlmForm1::TAlmForm1(TViewHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     Build();
     RestorePlacement();
     timer_ = new QTimer(this);
-    timer_->setInterval(TAlarmJob::kFlashMs);
+    timer_->setInterval(TAlarmJob::kTickMs);
     clock_.start();
     connect(timer_, &QTimer::timeout, this, [this] {
         job_->Tick(clock_.elapsed());
@@ -321,4 +322,9 @@ void TAlmForm1::StorePlacement() {
     w.PosRight = g.left() + width();
     w.PosBottom = g.top() + height();
     if (isVisible()) w.ShowCmd = isMinimized() ? 2 : 1;
+}
+
+void TAlmForm1::OpenStation(int invNo) {
+    job_->OpenStation(invNo);
+    Settle();
 }

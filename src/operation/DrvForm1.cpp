@@ -57,6 +57,7 @@ public:
     void SetSuspend(bool) override {}
     void RequestPortClose() override {}
     void CancelRunningOperations() override {}
+    void NewBatch() override {}
 };
 
 // A value field: black with lime text.
@@ -103,7 +104,7 @@ TDrvForm1::TDrvForm1(TViewHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     setFixedSize(640, 420);
     RestorePlacement();
     timer_ = new QTimer(this);
-    timer_->setInterval(TDriveJob::kFlashMs);
+    timer_->setInterval(TDriveJob::kTickMs);
     clock_.start();
     connect(timer_, &QTimer::timeout, this, [this] { job_->Tick(clock_.elapsed()); });
     timer_->start();
@@ -171,9 +172,9 @@ void TDrvForm1::Build() {
         if (!inv) return false;
         TStationTuningLink link(*inv, [this] { host_.CancelRunningOperations(); });
         TTuningDlg1 dlg(host_, link, r, this);
-        link.OnResponse() = [&dlg](std::uint32_t w, std::int32_t l) { dlg.OnResponse(w, l); };
+        link.OnResponse = [&dlg](std::uint32_t w, std::int32_t l) { dlg.OnResponse(w, l); };
         const bool ok = dlg.exec() == QDialog::Accepted;
-        link.OnResponse() = nullptr;
+        link.OnResponse = nullptr;
         return ok;
     };
     tuning_->Settle = [this] {
@@ -556,8 +557,10 @@ void TDrvForm1::Mirror() {
     tuning_->Mirror();
     for (int i = 0; i < pages_->count(); ++i)
         pages_->setTabVisible(i, j.TabVisible(static_cast<TDrivePage>(pages_->widget(i)->property("drivePage").toInt())));
-    // The trend follows the station once it is set up.
-    if (!j.SetupMode()) {
+    // The trend follows the station once it is set up, and stays stopped
+    // while a question about the link is open: it starts again only after
+    // the answer, with the set-up that follows it.
+    if (!j.SetupMode() && !j.NeedsDecision() && !settling_) {
         if (trace_->Job().Station() != j.CurrentInvNo()) trace_->SetStation(j.CurrentInvNo());
         trace_->Job().SetF03Decimals(j.F03Decimals());
         trace_->Resume();
@@ -670,4 +673,10 @@ void TDrvForm1::StorePlacement() {
     w.PosBottom = g.top() + height();
     // The shown state only while the window is shown.
     if (isVisible()) w.ShowCmd = isMinimized() ? 2 : 1;
+}
+
+void TDrvForm1::OpenStation(int invNo) {
+    if (job_->Visible() && job_->CurrentInvNo() != invNo) trace_->Interrupt();
+    job_->OpenStation(invNo);
+    Settle();
 }

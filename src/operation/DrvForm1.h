@@ -46,6 +46,9 @@ public:
 
     // Controls by their names, for the main window and the tests.
     QComboBox* CmbInvNo() const { return cmbInvNo_; }
+    // Opens the window on station invNo (0..30): before it is shown, or
+    // while it is, as if the user had picked that station.
+    void OpenStation(int invNo);
     QComboBox* CmbLink() const { return cmbLink_; }
     QComboBox* CmbMonitaKind() const { return cmbMonitaKind_; }
     QLabel* Field(TDriveField f) const { return fields_[f]; }

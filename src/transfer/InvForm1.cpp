@@ -28,6 +28,7 @@ public:
     void SetSuspend(bool) override {}
     void RequestPortClose() override {}
     void CancelRunningOperations() override {}
+    void NewBatch() override {}
 };
 
 }  // namespace

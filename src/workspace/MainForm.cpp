@@ -1006,15 +1006,19 @@ void TMainForm::ShowStationWindow(TStationWindow which, int position) {
                                                      : static_cast<QWidget*>(drvForm1_);
     if (!window) return;
     HelpContext = which == TStationWindow::Alarm ? 10004 : 10002;
+    // The station at that position of the connected stations. The window is
+    // told before it is shown, so showing sets up that station once instead
+    // of the last-used one first.
+    const auto stations = Sys()->ConnectedStations();
+    if (position >= 0 && position < static_cast<int>(stations.size())) {
+        const int invNo = stations[static_cast<std::size_t>(position)].index;
+        if (which == TStationWindow::Alarm) almForm1_->OpenStation(invNo);
+        else drvForm1_->OpenStation(invNo);
+    }
     if (window->isMinimized()) window->showNormal();
     window->show();
     window->raise();
     window->activateWindow();
-    // The station selector at the row's position, and its change handler.
-    QComboBox* selector = which == TStationWindow::Alarm ? almForm1_->CmbInvNo() : drvForm1_->CmbInvNo();
-    if (position < 0 || position >= selector->count()) return;
-    selector->setCurrentIndex(position);
-    emit selector->activated(position);
 }
 
 void TMainForm::ApplyConnectionRule(bool anyConnected) {

@@ -55,7 +55,7 @@ protected:
         r.WriteTimeOut = 2000;
         r.AnsInterval = 300;
         job_ = std::make_unique<TTuningJob>(*link_, r);
-        link_->OnResponse() = [this](std::uint32_t w, std::int32_t l) { job_->OnResponse(w, l); };
+        link_->OnResponse = [this](std::uint32_t w, std::int32_t l) { job_->OnResponse(w, l); };
     }
     // Runs the dialog's 100 ms timer until pred holds or the time is up.
     bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
@@ -72,7 +72,7 @@ protected:
     // Reads one code of the station and waits for it.
     int ReadCode(const std::string& code) {
         bool got = false;
-        link_->OnResponse() = [&](std::uint32_t, std::int32_t) { got = true; };
+        link_->OnResponse = [&](std::uint32_t, std::int32_t) { got = true; };
         link_->ReadFunctionCode(0, code, 300);
         dispatcher_.ProcessUntil([&] { return got; }, 2s);
         return code[0] == 'S' ? link_->CommandValue(0, std::stoi(code.substr(1))) : link_->ParamValue(0, code);
@@ -108,7 +108,7 @@ TEST_F(TuningOverPty, CancelAfterTheRunCommandTakesItBack) {
     ASSERT_TRUE(RunUntil([&] { return job_->Step() == 1; }, 5s));
     ASSERT_TRUE(dispatcher_.ProcessUntil([&] { return job_->PendingCount() == 0; }, 2s));
     EXPECT_EQ(ReadCode("S06"), 1);
-    link_->OnResponse() = [this](std::uint32_t w, std::int32_t l) { job_->OnResponse(w, l); };
+    link_->OnResponse = [this](std::uint32_t w, std::int32_t l) { job_->OnResponse(w, l); };
     job_->Cancel();
     EXPECT_EQ(job_->Phase(), TJob::TPhase::Failed);
     // Its acknowledgement first, then the station's own word.

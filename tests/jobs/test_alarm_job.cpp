@@ -57,6 +57,8 @@ struct TScriptAlarmLink : TAlarmLink {
     std::string MonitorSign35(int) const override { return sign35; }
     void SetSuspend(bool on) override { log.push_back(on ? "hold" : "release"); }
     void RequestPortClose() override { log.push_back("close port"); }
+    // Like the station set: replies of an older batch never arrive.
+    void NewBatch() override { replies.clear(); }
     void CancelRunningOperations() override {
         log.push_back("cancel all");
         if (job) job->StopOperation();

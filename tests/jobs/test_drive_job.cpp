@@ -72,6 +72,8 @@ struct TScriptLink : TDriveLink {
     std::string MonitorSign9(int) const override { return sign9; }
     void SetSuspend(bool on) override { log.push_back(on ? "hold" : "release"); }
     void RequestPortClose() override { log.push_back("close port"); }
+    // Like the station set: replies of an older batch never arrive.
+    void NewBatch() override { replies.clear(); }
     void CancelRunningOperations() override { log.push_back("cancel all"); }
 
     // Answers every request, including the ones the answers start.

@@ -61,6 +61,8 @@ struct TScriptListLink : TInvListLink {
     bool TimedOut(int invNo) const override { return timedOut.count(invNo) != 0; }
     void SetSuspend(bool on) override { log.push_back(on ? "hold" : "release"); }
     void RequestPortClose() override { log.push_back("close port"); }
+    // Like the station set: replies of an older batch never arrive.
+    void NewBatch() override { replies.clear(); }
     void CancelRunningOperations() override {
         log.push_back("reset");
         if (job) job->StopOperation();

@@ -130,6 +130,8 @@ struct TPageLink : TDriveLink {
     std::string MonitorSign9(int) const override { return " "; }
     void SetSuspend(bool) override {}
     void RequestPortClose() override {}
+    // Like the station set: replies of an older batch never arrive.
+    void NewBatch() override { replies.clear(); }
     void CancelRunningOperations() override {}
     void AnswerAll(TDriveJob& job) {
         while (!replies.empty()) {

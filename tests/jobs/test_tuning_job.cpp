@@ -57,6 +57,7 @@ struct TScript : TTuningLink {
     std::string MonitorSign9(int) const override { return " "; }
     void SetSuspend(bool on) override { log.push_back(on ? "hold" : "release"); }
     void RequestPortClose() override { log.push_back("close port"); }
+    void NewBatch() override {}
     void CancelRunningOperations() override { log.push_back("cancel all"); }
 
     void AnswerAll(TJob& job) {
