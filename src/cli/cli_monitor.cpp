@@ -1,8 +1,8 @@
 // vantel-cli monitor: the drive window's polling without the window. The
 // drive job sets the station up and polls it; after every poll batch one
-// record with what the window's "Operation mode" page shows: actual and
-// command values (percent, or actual data with --actual), the status texts
-// and the terminal words.
+// record with the local time it arrived and what the window's "Operation
+// mode" page shows: actual and command values (percent, or actual data with
+// --actual), the status texts and the terminal words.
 #include "CliOptions.h"
 #include "LinkSession.h"
 #include "Command.h"
@@ -24,6 +24,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,9 +66,26 @@ std::string Hex4(int v) {
     return b;
 }
 
+// ISO 8601 local time with milliseconds and the offset from UTC
+// ("2026-03-14T09:26:53.589+01:00"), so records from different machines or
+// either side of a change of daylight saving time still order.
+std::string TimeStamp(std::chrono::system_clock::time_point t) {
+    const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    const long offset = tm.tm_gmtoff / 60;  // minutes east of UTC
+    const long absOffset = offset < 0 ? -offset : offset;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms < 0 ? ms + 1000 : ms),
+                  offset < 0 ? '-' : '+', absOffset / 60, absOffset % 60);
+    return buf;
+}
+
 const std::vector<RecordField> kFields = {
-    {"station", true},  {"status"},         {"mode"},           {"frequency"},        {"torque"},
-    {"torque_current"}, {"motor_output"},   {"output_current"}, {"output_voltage"},   {"operation_status"},
+    {"time"},           {"station", true},  {"status"},         {"mode"},             {"frequency"},
+    {"torque"},         {"torque_current"}, {"motor_output"},   {"output_current"}, {"output_voltage"},   {"operation_status"},
     {"frequency_command"}, {"torque_command"}, {"torque_current_command"}, {"magnetic_flux_command"},
     {"input"},          {"output"},
 };
@@ -181,7 +199,8 @@ int RunMonitor(const MonitorOptions& o) {
         if (job->Redraws() == before) continue;
         progress.Clear();
         const TDriveJob& j = *job;
-        std::vector<std::string> row = {std::to_string(*o.station), Trim(j.ConditionText()), j.RemoteText()};
+        std::vector<std::string> row = {TimeStamp(std::chrono::system_clock::now()), std::to_string(*o.station),
+                                        Trim(j.ConditionText()), j.RemoteText()};
         for (TDriveField f : {DrvSpeed, DrvTrq, DrvTrqCurrent, DrvMotorOut, DrvOutCurrent, DrvOutVolt,
                               DrvDrvCondition, DrvCmdSpeed, DrvCmdTrq, DrvCmdTrqCurrent, DrvCmdMagnetic})
             row.push_back(Trim(j.FieldText(f)));
@@ -220,8 +239,9 @@ CliAction SetupMonitor(CLI::App& cmd) {
     cmd.add_flag("--actual", o->actual, "torque, current and output in real units instead of percent");
     AddRecordFormatOptions(cmd, o->format);
     cmd.footer(std::string("Without --demo or --port, the settings file beside the program gives the link.\n"
-                           "Records: station, status, mode, the page's value fields, input and output\n"
-                           "(terminal words in hexadecimal)."));
+                           "Records: time (local, ISO 8601 with the offset from UTC), station, status,\n"
+                           "mode, the page's value fields, input and output (terminal words in\n"
+                           "hexadecimal)."));
     return [o] { return RunMonitor(*o); };
 }
 

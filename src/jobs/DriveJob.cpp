@@ -198,6 +198,8 @@ void TDriveJob::SelectStation(int index) {
     const auto k = static_cast<std::size_t>(currentInvNo_);
     SetTabs(sys_.GetSerFile(ci.InvType[k], ci.Capacity[k], ci.RomVer[k]).get());
     ClearDisplays();
+    // A tuning result shown belongs to the station before.
+    tuning_.Clear();
     StartSetup();
     Changed();
 }
@@ -358,7 +360,11 @@ bool TDriveJob::PollTimer() {
     if (!modelLoaded_) return true;
     switch (page_) {
         case PageOperation:
-            for (TDriveField f : {DrvSpeed, DrvTrq, DrvTrqCurrent, DrvMotorOut, DrvOutCurrent, DrvOutVolt, DrvCmdSpeed})
+            // Every value field of the page, so the command monitor's torque,
+            // torque current and flux (and the monitor bar set to them) show
+            // what the station commands rather than a value never read.
+            for (TDriveField f : {DrvSpeed, DrvTrq, DrvTrqCurrent, DrvMotorOut, DrvOutCurrent, DrvOutVolt, DrvCmdSpeed,
+                                  DrvCmdTrq, DrvCmdTrqCurrent, DrvCmdMagnetic})
                 if (labelOn_[f]) QueueMonitor(FieldItem(f));
             if (useFreqMonitor6_) QueueMonitor(6);
             else if (!labelOn_[DrvSpeed]) QueueMonitor(9);  // the meter still needs it
@@ -681,6 +687,10 @@ void TDriveJob::Redraw() {
         conditionText_ = ConditionTextOf(statusWord_);
         conditionColour_ = ConditionColourOf(statusWord_);
     }
+    // A trip drops the run command the window holds: what the operator sends
+    // next, a reset included, carries no run bit, so clearing the alarm never
+    // restarts the motor by itself.
+    if (statusWord_ & (1u << 11)) run_ = TRunButton::Stop;
     remoteText_ = (statusWord_ & (1u << 12)) ? "Remote" : "Local";
     if (swM01_) {
         monitorText_.clear();
@@ -802,6 +812,9 @@ void TDriveJob::SetAllOk(bool on) {
 }
 
 void TDriveJob::ResetDown() {
+    // The reset pulse never carries a run command: STOP goes down first, and
+    // the motor starts again only when the operator asks for it.
+    run_ = TRunButton::Stop;
     resetPulse_ = true;
     Click();
 }

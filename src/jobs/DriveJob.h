@@ -174,6 +174,7 @@ public:
     bool CmdXDown(int n) const { return cmdX_[n - 1]; }      // n 1..13
     bool CmdXVisible(int n) const { return cmdXVisible_[n - 1]; }
     const std::string& CmdXCaption(int n) const { return cmdXCaption_[n - 1]; }
+    // STOP is down again once a poll sees the station tripped (status bit 11).
     TRunButton Run() const { return run_; }
     bool AllOk() const { return allOk_; }
     bool AllOkButtonEnabled() const { return allOk_; }
@@ -185,6 +186,8 @@ public:
     void CmdXClick(int n);
     void RunClick(TRunButton b);
     void AllOkClick();
+    // RESET pressed and released: the pulse (bit 15, then without it) keeps
+    // the X terminals but puts STOP down first, so it never carries a run bit.
     void ResetDown();
     void ResetUp();
     // Form-level keys: Alt+1..9, Alt+0, Alt+F/R/S/T (true when handled), the

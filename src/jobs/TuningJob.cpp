@@ -53,6 +53,14 @@ void TTuningJob::Start() {
 void TTuningJob::Tick(std::int64_t nowMs) {
     now_ = nowMs;
     if (Finished()) return;
+    if (takingBack_) {
+        // No answer to the stop: the station dropped it with the rest of its
+        // queue (another window's request timed out). Send it once more.
+        if (nowMs - takeBackAt_ < TakeBackWaitMs()) return;
+        if (takeBackSent_ < kTakeBackTries) SendTakeBack();
+        else Close(TPhase::Failed);
+        return;
+    }
     if (runAt_ && nowMs >= *runAt_) {
         runAt_.reset();
         WriteRun(r_.Rotation == 1 ? 1 : 2);
@@ -93,14 +101,46 @@ void TTuningJob::Close(TPhase phase) {
 
 void TTuningJob::Fail(const std::string& text) {
     timer1_ = timer2_ = false;
-    Ask({"Error", text, TMsgButtons::OK, true}, [this](int) { Close(TPhase::Failed); });
+    runAt_.reset();
+    Ask({"Error", text, TMsgButtons::OK, true}, {}, [this] { EndFailed(); });
+}
+
+int TTuningJob::TakeBackWaitMs() const { return 2 * std::max(r_.WriteTimeOut, r_.AnsInterval) + 1000; }
+
+void TTuningJob::EndFailed() {
+    // A tuning that gave the run command over the link takes it back on
+    // every failure, as Cancel and the normal end do: the drive is not left
+    // running (or ready to run) after the dialog has gone. The stop is sent
+    // once the link is released, and the dialog closes when it is answered.
+    if (r_.Rotation == 0) {
+        Close(TPhase::Failed);
+        return;
+    }
+    timer1_ = timer2_ = false;
+    runAt_.reset();
+    takingBack_ = true;
+    takeBackSent_ = 0;
+    SendTakeBack();
+    Changed();
+}
+
+void TTuningJob::SendTakeBack() {
+    ++takeBackSent_;
+    takeBackAt_ = now_;
+    WriteRun(0);
 }
 
 void TTuningJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
     if (Finished() || NeedsDecision()) return;
     if (pending_ > 0) --pending_;
+    if (takingBack_) {
+        // Whatever the stop's outcome, it has been tried on the line.
+        if (wParam == InvResponseWParam('S', 6)) Close(TPhase::Failed);
+        return;
+    }
     if (lParam == 0) {
         timer1_ = timer2_ = false;
+        runAt_.reset();
         auto after = [this] {
             if (busy_) *busy_ = false;
             link_.CancelRunningOperations();
@@ -110,13 +150,13 @@ void TTuningJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
             link_.SetSuspend(true);
             after();
             link_.SetSuspend(false);
-            Close(TPhase::Failed);
+            EndFailed();
             return;
         }
-        Ask({"Error", vantel::kTimeOutText, TMsgButtons::OK, true}, [this, after](int) {
-            after();
-            Close(TPhase::Failed);
-        });
+        // The port is closed once the engine is idle and opened again for
+        // the next request, so the stop sent after the release still goes out.
+        Ask({"Error", vantel::kTimeOutText, TMsgButtons::OK, true}, [after](int) { after(); },
+            [this] { EndFailed(); });
         return;
     }
     if (lParam >= 71) {

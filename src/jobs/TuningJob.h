@@ -32,6 +32,8 @@ public:
     static constexpr int kProgressMs = 100;  // Timer2
     static constexpr int kRunDelayMs = 500;  // before the run command
     static constexpr int kTuningAlarm = 37;
+    // How often the stop after a failure is sent when no answer comes.
+    static constexpr int kTakeBackTries = 2;
 
     // busy is the settings module's TuningBusy, cleared after a time-out.
     TTuningJob(TTuningLink& link, TTuningRequest request, bool* busy = nullptr);
@@ -44,6 +46,11 @@ public:
     void OnResponse(std::uint32_t wParam, std::int32_t lParam) override;
     // BtnCancel: the run command is taken back and the dialog fails.
     void Cancel() override;
+    // After a failure of a tuning with FWD or REV (time-out, refusal, alarm):
+    // the stop (S06 := 0) is out and the dialog closes on its answer.
+    bool TakingBack() const { return takingBack_; }
+    // Time to wait for the stop's answer before sending it again.
+    int TakeBackWaitMs() const;
 
     const std::string& Message() const { return StatusText(); }
     bool CancelVisible() const { return cancelVisible_; }
@@ -67,6 +74,8 @@ public:
 
 private:
     void Fail(const std::string& text);
+    void EndFailed();
+    void SendTakeBack();
     void Close(TPhase phase);
     void Advance(std::uint32_t wParam, std::int32_t lParam);
     void ReadStatus();
@@ -83,5 +92,8 @@ private:
     std::int64_t now_ = 0, last1_ = 0, last2_ = 0;
     std::optional<std::int64_t> runAt_;
     bool tuningSeen_ = false;
+    bool takingBack_ = false;
+    int takeBackSent_ = 0;
+    std::int64_t takeBackAt_ = 0;
     std::map<std::string, int> result_;
 };

@@ -57,6 +57,7 @@ void TTuningPage::Clear() {
     for (auto& t : before_) t.clear();
     for (auto& t : after_) t.clear();
     changed_.fill(false);
+    resultShown_ = false;
     Changed();
 }
 
@@ -90,7 +91,10 @@ std::string TTuningPage::FormatCode(const std::string& code, int value, const TK
 
 std::vector<std::string> TTuningPage::MotorDataTick(const std::function<int(const std::string&)>& value,
                                                     const TKorvanCfgFile* cfg, const TKorvanSerFile* ser) {
-    if (!readCodes_.empty()) {
+    // While a tuning result is shown the "before" column keeps the values
+    // from before the tuning; the reads go on, so the next start compares
+    // with what the station holds then.
+    if (!readCodes_.empty() && !resultShown_) {
         for (int f = 0; f < kFields; ++f)
             before_[static_cast<std::size_t>(f)] = FormatCode(readCodes_[static_cast<std::size_t>(f)],
                                                               value(readCodes_[static_cast<std::size_t>(f)]), cfg, ser);
@@ -121,6 +125,7 @@ void TTuningPage::ShowAfter(const std::function<int(const std::string&)>& value,
         after_[k] = FormatCode(code, value(code), cfg, ser);
         changed_[k] = !SameNoCase(after_[k], before_[static_cast<std::size_t>(NoLoadCurrent + i)]);
     }
+    resultShown_ = true;
     Changed();
 }
 
@@ -149,6 +154,16 @@ void TTuningPage::StartClick(TStart start, std::function<bool(const TTuningReque
             if (!*go) return;
             for (auto& t : after_) t.clear();
             changed_.fill(false);
+            if (resultShown_) {
+                // The result of an earlier tuning was shown: this one starts
+                // from what the station holds now.
+                resultShown_ = false;
+                if (!readCodes_.empty())
+                    for (int f = 0; f < kFields; ++f)
+                        before_[static_cast<std::size_t>(f)] =
+                            FormatCode(readCodes_[static_cast<std::size_t>(f)],
+                                       value(readCodes_[static_cast<std::size_t>(f)]), cfg, ser);
+            }
             const bool wasOn = timerOn_;
             timerOn_ = false;
             TTuningRequest r = start.Request;

@@ -65,6 +65,10 @@ public:
     const std::string& After(int i) const { return after_[static_cast<std::size_t>(i)]; }
     // A tuned value whose text differs from its "before" text shows red.
     bool AfterChanged(int i) const { return changed_[static_cast<std::size_t>(i)]; }
+    // A tuning result is shown: the "before" column holds the values from
+    // before that tuning until the motor is chosen again, the page is
+    // cleared or the next tuning starts.
+    bool ResultShown() const { return resultShown_; }
 
     // The formatted text of a code's value by its configuration row.
     static std::string FormatCode(const std::string& code, int value, const TKorvanCfgFile* cfg,
@@ -97,6 +101,7 @@ private:
     bool motor2Visible_ = true;
     bool timerOn_ = false;
     bool firstTick_ = true;
+    bool resultShown_ = false;
     std::int64_t last4_ = -1;
     int rotation_ = 0;
     int tuneItem_ = 0;

@@ -432,10 +432,15 @@ monitor_demo)
     run monitor --demo --station 3 --count 2 --interval 50
     expect_ok
     [ "$(wc -l <"$tmp/out")" = 3 ] || fail "a header and two records expected"
-    head -n 1 "$tmp/out" | grep -q $'^station\tstatus\tmode\tfrequency\t' || fail "header"
-    # Demo answers: item 9 2500, status 33 (forward, DC link), input 1, output 5.
-    tail -n 1 "$tmp/out" | grep -qE $'^3\tFWD\tLocal\t25\.00Hz\t[0-9]+\.[0-9]{2}%\t.*\t20[0-4]\.[0-9]V\tFWD\t50\.00Hz\t.*\t0001\t0005$' ||
+    head -n 1 "$tmp/out" | grep -q $'^time\tstation\tstatus\tmode\tfrequency\t' || fail "header"
+    # Demo answers: item 9 2500, status 33 (forward, DC link), input 1, output 5;
+    # first the local time with milliseconds and the offset from UTC.
+    tail -n 1 "$tmp/out" | grep -qE $'^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}\t3\tFWD\tLocal\t25\.00Hz\t[0-9]+\.[0-9]{2}%\t.*\t20[0-4]\.[0-9]V\tFWD\t50\.00Hz\t.*\t0001\t0005$' ||
         fail "record"
+    # The offset is the zone's: a zone five and a half hours east of UTC.
+    TZ=IST-5:30 run monitor --demo --station 1 --count 1 --csv
+    expect_ok
+    tail -n 1 "$tmp/out" | grep -qE '^[0-9-]{10}T[0-9:.]{12}\+05:30,1,' || fail "time stamp offset"
     run monitor --demo --station 1 --count 1 --json --actual
     expect_ok
     expect_json 'len(d) == 1 and d[0]["frequency"] == "25.00Hz" and d[0]["frequency_command"] == "50.00Hz" and d[0]["operation_status"] == "FWD" and d[0]["input"] == "0001" and d[0]["output"] == "0005" and d[0]["torque"].endswith("N\uff65m") and d[0]["output_current"].endswith("A") and d[0]["magnetic_flux_command"].endswith("%")'

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -499,7 +500,20 @@ TEST(CliLink, MonitorShowsARunningStationAndEndsOnATimeOut) {
     EXPECT_EQ(last["status"], "FWD");
     EXPECT_EQ(last["mode"], "Remote");
     EXPECT_EQ(last["frequency_command"], "20.00Hz");
+    // The command monitor's torque, torque current and flux of a running drive.
+    EXPECT_EQ(last["torque_command"], "30.00%");
+    EXPECT_EQ(last["torque_current_command"], "28.00%");
+    EXPECT_EQ(last["magnetic_flux_command"], "100.00%");
     EXPECT_EQ(last["input"], "0001");
+    // Each record carries its local time (ISO 8601 with the offset), in order.
+    const std::regex stamp(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})");
+    std::string previous;
+    for (const auto& rec : records) {
+        const std::string t = rec["time"].get<std::string>();
+        EXPECT_TRUE(std::regex_match(t, stamp)) << t;
+        EXPECT_LE(previous, t);
+        previous = t;
+    }
     bool reached = false;
     for (const auto& rec : records) reached = reached || rec["frequency"] == "20.00Hz";
     EXPECT_TRUE(reached) << r.out;

@@ -1,7 +1,8 @@
 // The tuning dialog's job on the real serial port against the simulator over
 // a pseudo-terminal: a remote FWD tuning run to its end with the tuned codes
-// read back, and a tuning cancelled after its run command, which takes the
-// run command back.
+// read back, a tuning cancelled after its run command, which takes the run
+// command back, and tunings that fail (a time-out, a refused run command, a
+// trip) and take it back all the same once the link is released.
 #include "jobs/StationTuningLink.h"
 #include "jobs/TuningJob.h"
 #include "link/CommVantel.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -24,8 +26,14 @@ class TuningOverPty : public ::testing::Test {
 protected:
     void SetUp() override {
         vantel::sim::SimOptions o;
-        o.programDir = VANTEL_PROGRAM_DIR;
         o.tuningSeconds = 2;
+        Open(o);
+    }
+    // The simulator with these options, and the station set on its line.
+    void Open(vantel::sim::SimOptions o) {
+        TearDown();
+        o.programDir = VANTEL_PROGRAM_DIR;
+        sent_.clear();
         sim_ = std::make_unique<vantel::sim::SimPty>(o);
         ASSERT_TRUE(sim_->Ok()) << sim_->Error();
         TTransmitInfo t;
@@ -37,7 +45,18 @@ protected:
         inverters_->SetComm(std::move(comm));
         inverters_->ApplyCommSettings(false, t);
         inverters_->KorvanTransmit1().ProtcolChange = 0;
+        // The frames the master sends, as the communication monitor sees them.
+        inverters_->OnMonitor = [this](int tr, const std::string& frame) {
+            if (tr == 0) sent_.push_back(frame);
+        };
         link_ = std::make_unique<TStationTuningLink>(*inverters_, [] {});
+    }
+    // The operation command words (S06) sent from frame index `from` on.
+    std::vector<std::string> S06Sent(std::size_t from) const {
+        std::vector<std::string> words;
+        for (std::size_t i = from; i < sent_.size(); ++i)
+            if (sent_[i].size() >= 13 && sent_[i].compare(4, 4, "WS06") == 0) words.push_back(sent_[i].substr(9, 4));
+        return words;
     }
     void TearDown() override {
         if (inverters_) inverters_->KorvanTransmit1().Shutdown();
@@ -79,6 +98,7 @@ protected:
     }
 
     TLoopDispatcher dispatcher_;
+    std::vector<std::string> sent_;
     std::unique_ptr<vantel::sim::SimPty> sim_;
     std::unique_ptr<TInverters1> inverters_;
     std::unique_ptr<TStationTuningLink> link_;
@@ -114,4 +134,69 @@ TEST_F(TuningOverPty, CancelAfterTheRunCommandTakesItBack) {
     // Its acknowledgement first, then the station's own word.
     dispatcher_.ProcessUntil([] { return false; }, 600ms);
     EXPECT_EQ(ReadCode("S06"), 0);
+}
+
+TEST_F(TuningOverPty, AFailedRemoteTuningTakesItsRunCommandBack) {
+    struct Case {
+        const char* name;
+        std::function<void(vantel::sim::SimOptions&)> arrange;
+        const char* says;
+        bool runLatched;  // the station holds the run command when the tuning fails
+    };
+    const Case cases[] = {
+        // Status reads fall silent after the first: the time-out closes the
+        // port when the engine is idle; the stop goes out on the reopened port.
+        {"time-out",
+         [](vantel::sim::SimOptions& o) {
+             vantel::sim::FaultSpec f;
+             f.kind = vantel::sim::FaultSpec::Kind::Silence;
+             f.code = "M14";
+             f.after = 1;
+             o.faults.push_back(f);
+         },
+         "Communication timeout error", true},
+        // The run command itself refused.
+        {"refusal",
+         [](vantel::sim::SimOptions& o) {
+             vantel::sim::FaultSpec f;
+             f.kind = vantel::sim::FaultSpec::Kind::Nak;
+             f.arg = 80;
+             f.code = "S06";
+             f.count = 1;
+             o.faults.push_back(f);
+         },
+         "Failed autotuning\n\rData error of communication", false},
+        // The station trips with the tuning alarm while it tunes.
+        {"trip",
+         [](vantel::sim::SimOptions& o) { o.alarms.push_back({1, TTuningJob::kTuningAlarm, 2.5}); },
+         "Failed autotuning", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vantel::sim::SimOptions o;
+        o.tuningSeconds = 60;  // only the failure ends it
+        c.arrange(o);
+        Open(o);
+        ASSERT_TRUE(sim_->Ok()) << sim_->Error();
+        Make(1, 0);  // request, then the run command over the link
+        job_->Start();
+        ASSERT_TRUE(RunUntil([&] { return job_->NeedsDecision() || job_->Finished(); }, 20s));
+        ASSERT_TRUE(job_->NeedsDecision()) << job_->Step();
+        EXPECT_EQ(job_->Question().Text, c.says);
+        EXPECT_EQ(S06Sent(0), std::vector<std::string>{"0001"});
+        if (c.runLatched) {
+            EXPECT_EQ(ReadCode("S06"), 1);
+            link_->OnResponse() = [this](std::uint32_t w, std::int32_t l) { job_->OnResponse(w, l); };
+        }
+        const std::size_t atFailure = sent_.size();
+        TKorvanTransmit& engine = inverters_->KorvanTransmit1();
+        SettleDecisions(*job_, [&](bool hold) { engine.SetSuspend(hold); }, [](const TDecision&) { return mrOK; });
+        EXPECT_FALSE(engine.Suspended());
+        // The dialog stays until the stop has been answered.
+        EXPECT_TRUE(job_->TakingBack());
+        ASSERT_TRUE(RunUntil([&] { return job_->Finished(); }, 10s));
+        EXPECT_EQ(job_->Phase(), TJob::TPhase::Failed);
+        EXPECT_EQ(S06Sent(atFailure), std::vector<std::string>{"0000"});
+        EXPECT_EQ(ReadCode("S06"), 0);
+    }
 }

@@ -2,8 +2,9 @@
 // main window's tool button: set-up of the station, the link function, a
 // frequency typed into the entry, forward run shown in the fields, meters
 // and status, stop, and Escape hiding the window and unchecking its menu
-// item. With VANTEL_DRIVE_SHOT set, the running window is saved there as
-// a PNG.
+// item; and a station that trips while it runs, whose alarm the RESET
+// button clears without starting the motor again. With VANTEL_DRIVE_SHOT
+// set, the running window is saved there as a PNG.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,6 +139,72 @@ private slots:
         QVERIFY(ini.DriveMode.AllOn);
         main.reset();
         f.reset();
+    }
+
+    void resetAfterATripDoesNotRestart() {
+        // A station of its own that trips (alarm 2) a few seconds after it starts.
+        QProcess tripping;
+        tripping.setProgram(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"));
+        tripping.setArguments({"--stations", "1", "--alarm", "1:2@6"});
+        tripping.start();
+        QVERIFY(tripping.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(tripping.canReadLine(), 5000);
+        const QString path = QString::fromUtf8(tripping.readLine()).trimmed();
+        auto f = std::make_unique<TGuiFixture>();
+        TKorvanIniFile& ini = f->sys->KorvanIniFile1;
+        ini.ConnectInfo.Chk[0] = true;
+        ini.ConnectInfo.InvType[0] = 0x2113;
+        ini.ConnectInfo.Capacity[0] = 3000;
+        ini.ConnectInfo.RomVer[0] = 50000;
+        ini.TransmitInfo.AnsInterval = 300;
+        ini.TransmitInfo.Retry = 1;
+        TQtDispatcher dispatcher(qApp);
+        TInverters1 inverters(dispatcher);
+        auto comm = std::make_unique<TCommVantel>();
+        comm->SetDevice(path.toStdString());
+        inverters.SetComm(std::move(comm));
+        inverters.ApplyCommSettings(false, ini.TransmitInfo);
+        inverters.KorvanTransmit1().ProtcolChange = 0;
+        auto main = std::make_unique<TMainForm>(f->sys.get(), &inverters, QStringList());
+        main->show();
+        TDrvForm1* drv = main->DrvForm1();
+        drv->show();
+        TDriveJob& job = drv->Job();
+        QTRY_VERIFY_WITH_TIMEOUT(!job.SetupMode(), 10000);
+        drv->CmbLink()->setCurrentIndex(3);
+        emit drv->CmbLink()->activated(3);
+        drv->RunButton(TRunButton::Fwd)->click();
+        QVERIFY(drv->RunButton(TRunButton::Fwd)->isChecked());
+
+        // The trip: the window puts STOP down by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(job.StatusWord() & (1u << 11), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(drv->RunButton(TRunButton::Stop)->isChecked(), 5000);
+
+        // Every operation command word on the line from the reset on.
+        std::vector<unsigned> words;
+        inverters.OnMonitor = [&words](int tr, const std::string& frame) {
+            if (tr == 0 && frame.size() >= 13 && frame.compare(4, 4, "WS06") == 0)
+                words.push_back(std::stoul(frame.substr(9, 4), nullptr, 16));
+        };
+        drv->BtnRESET()->click();  // pressed, then released
+        QTRY_VERIFY_WITH_TIMEOUT(!(job.StatusWord() & (1u << 11)), 10000);
+        const int redraws = job.Redraws();
+        QTRY_VERIFY_WITH_TIMEOUT(job.Redraws() >= redraws + 5, 10000);
+        // The pulse: RESET, then nothing; never a run bit.
+        QVERIFY(words.size() >= 2);
+        QCOMPARE(words[0], 0x8000u);
+        QCOMPARE(words[1], 0x0000u);
+        for (unsigned w : words) QCOMPARE(w & 3u, 0u);
+        QCOMPARE(drv->TxtCondition()->text(), QStringLiteral("STOP"));
+        QVERIFY(drv->RunButton(TRunButton::Stop)->isChecked());
+        QVERIFY(f->boxes.Shown.empty());
+        inverters.OnMonitor = nullptr;
+        main->close();
+        main.reset();
+        f.reset();
+        tripping.terminate();
+        if (!tripping.waitForFinished(3000)) tripping.kill();
+        tripping.waitForFinished(3000);
     }
 };
 

@@ -1,7 +1,9 @@
 // The drive window's "Autotuning" page against vantel-sim on a
 // pseudo-terminal: the motor data shown, a remote FWD tuning run through the
 // modal tuning dialog to its end, and the tuned values marked as changed;
-// and a run that the main window's cancel of all running operations ends.
+// a run that the main window's cancel of all running operations ends; and a
+// station that trips during the tuning, after which the dialog takes the run
+// command back before it closes.
 #include <QComboBox>
 #include <QLabel>
 #include <QProcess>
@@ -125,6 +127,71 @@ private slots:
         main->close();
         main.reset();
         f.reset();
+    }
+
+    void tripDuringTuningTakesTheRunCommandBack() {
+        // A station of its own whose tuning would run for a minute but that
+        // trips with the tuning alarm first.
+        QProcess tripping;
+        tripping.setProgram(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"));
+        tripping.setArguments({"--stations", "1", "--tuning-time", "60", "--alarm", "1:37@10"});
+        tripping.start();
+        QVERIFY(tripping.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(tripping.canReadLine(), 5000);
+        const QString path = QString::fromUtf8(tripping.readLine()).trimmed();
+        auto f = std::make_unique<TGuiFixture>();
+        TKorvanIniFile& ini = f->sys->KorvanIniFile1;
+        ini.ConnectInfo.Chk[0] = true;
+        ini.ConnectInfo.InvType[0] = 0x2113;
+        ini.ConnectInfo.Capacity[0] = 3000;
+        ini.ConnectInfo.RomVer[0] = 50000;
+        ini.TransmitInfo.AnsInterval = 300;
+        ini.TransmitInfo.Retry = 1;
+        TQtDispatcher dispatcher(qApp);
+        TInverters1 inverters(dispatcher);
+        auto comm = std::make_unique<TCommVantel>();
+        comm->SetDevice(path.toStdString());
+        inverters.SetComm(std::move(comm));
+        inverters.ApplyCommSettings(false, ini.TransmitInfo);
+        inverters.KorvanTransmit1().ProtcolChange = 0;
+        auto main = std::make_unique<TMainForm>(f->sys.get(), &inverters, QStringList());
+        main->show();
+        TDrvForm1* drv = main->DrvForm1();
+        drv->show();
+        TDriveJob& job = drv->Job();
+        QTRY_VERIFY_WITH_TIMEOUT(!job.SetupMode(), 10000);
+        drv->CmbLink()->setCurrentIndex(3);
+        emit drv->CmbLink()->activated(3);
+        QTRY_COMPARE_WITH_TIMEOUT(drv->StatusText(0), QStringLiteral("Remote"), 5000);
+        TTuningTab* tab = drv->TuningTab();
+        drv->Pages()->setCurrentIndex(drv->Pages()->indexOf(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->Before(TTuningPage::R1)->text().isEmpty(), 8000);
+        const QString beforeR1 = tab->Before(TTuningPage::R1)->text();
+
+        // The operation command words the master sends from the start on.
+        std::vector<unsigned> words;
+        inverters.OnMonitor = [&words](int tr, const std::string& frame) {
+            if (tr == 0 && frame.size() >= 13 && frame.compare(4, 4, "WS06") == 0)
+                words.push_back(std::stoul(frame.substr(9, 4), nullptr, 16));
+        };
+        tab->Turn(1)->click();  // FWD
+        f->boxes.Answers = {mrOK, mrOK};
+        tab->TuningStart()->click();  // returns once the modal dialog has closed
+        QCOMPARE(f->boxes.Shown.size(), std::size_t{2});
+        QCOMPARE(f->boxes.Shown[1].Caption, std::string("Error"));
+        QCOMPARE(f->boxes.Shown[1].Text, std::string("Failed autotuning"));
+        QVERIFY(!f->sys->TuningBusy);
+        // The stop went out before the dialog closed.
+        QCOMPARE(words, std::vector<unsigned>{0u});
+        for (int k = 0; k < 3; ++k) QVERIFY(tab->After(k)->text().isEmpty());
+        QCOMPARE(tab->Before(TTuningPage::R1)->text(), beforeR1);
+        inverters.OnMonitor = nullptr;
+        main->close();
+        main.reset();
+        f.reset();
+        tripping.terminate();
+        if (!tripping.waitForFinished(3000)) tripping.kill();
+        tripping.waitForFinished(3000);
     }
 };
 

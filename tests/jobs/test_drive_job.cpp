@@ -36,10 +36,12 @@ struct TScriptLink : TDriveLink {
     std::deque<std::pair<std::uint32_t, std::int32_t>> replies;
     std::map<int, int> mon, cmd;
     std::map<std::string, int> par;
+    std::map<int, int> onLine;  // items the station reports: stored only when read
     std::string sign9 = " ";
 
     void ReadMonitor(int, int item, int) override {
         log.push_back("M" + Two(item));
+        if (auto it = onLine.find(item); it != onLine.end()) mon[item] = it->second;
         replies.push_back({InvResponseWParam('M', item), 1});
     }
     void ReadFunctionCode(int, const std::string& code, int) override {
@@ -191,7 +193,7 @@ TEST_F(TDriveFixture, SetupReadsModelCommandsAndTerminalCodesThenPollsThePage) {
     // SwM06 is off here, so the meter follows item 9.
     job.PollTimer();
     EXPECT_EQ(link.Take(), (std::vector<std::string>{"M14", "M16", "RF03", "M09", "M07", "M08", "M10", "M11", "M12",
-                                                     "M05", "M13", "M15"}));
+                                                     "M05", "M02", "M03", "M04", "M13", "M15"}));
     EXPECT_TRUE(job.Waiting());
     job.PollTimer();  // nothing while the batch is out
     EXPECT_TRUE(link.log.empty());
@@ -328,6 +330,65 @@ TEST_F(TDriveFixture, ValueFieldsSignedItemsPercentAndActualData) {
     link.sign9 = "-";
     Poll(*job);
     EXPECT_EQ(job->FieldText(DrvSpeed), "-25.00Hz");
+}
+
+TEST_F(TDriveFixture, CommandMonitorTorqueCurrentAndFluxAreReadForThePageAndTheMonitorBar) {
+    auto job = Ready();
+    // A running drive's commands; the station's values count only once read.
+    link.onLine = {{2, 3000}, {3, 2800}, {4, 10000}};
+    const auto kinds = job->MonitorKinds();
+    const auto torqueCommand = std::find(kinds.begin(), kinds.end(), 7);  // "Torque command"
+    ASSERT_NE(torqueCommand, kinds.end());
+    job->SelectMonitorKind(static_cast<int>(torqueCommand - kinds.begin()));
+    Poll(*job);
+    EXPECT_EQ(job->FieldText(DrvCmdTrq), "30.00%");
+    EXPECT_EQ(job->FieldText(DrvCmdTrqCurrent), "28.00%");
+    EXPECT_EQ(job->FieldText(DrvCmdMagnetic), "100.00%");
+    EXPECT_EQ(job->MonitorText(), "30.00%");
+    // The monitor bar on another page reads its own item only.
+    link.onLine[2] = 1500;
+    link.Take();
+    job->SetActivePage(PageMaintenance);
+    job->PollTimer();
+    const auto log = link.Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "M02"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "M03"), 0);
+    link.AnswerAll(*job);
+    EXPECT_EQ(job->MonitorText(), "15.00%");
+}
+
+TEST_F(TDriveFixture, ResetCarriesNoRunBitAndATripPutsStopDown) {
+    auto job = Ready();
+    job->RunClick(TRunButton::Fwd);
+    job->CmdXClick(1);
+    EXPECT_EQ(link.Take().back(), "WS06=5");  // FWD and X1
+    // The pulse keeps the X terminals, never the run command.
+    job->ResetDown();
+    EXPECT_EQ(job->Run(), TRunButton::Stop);
+    EXPECT_EQ(link.Take().back(), "WS06=" + std::to_string(0x8000 | 4));
+    job->ResetUp();
+    EXPECT_EQ(link.Take().back(), "WS06=4");
+    link.AnswerAll(*job);
+
+    // A trip seen by the poll drops the run command the window holds, so the
+    // next command (the reset's pulse or any other) carries no run bit.
+    job->RunClick(TRunButton::Rev);
+    EXPECT_EQ(link.Take().back(), "WS06=6");
+    link.AnswerAll(*job);
+    link.mon[14] = (1 << 11) | (1 << 5) | (1 << 12);
+    Poll(*job);
+    EXPECT_EQ(job->Run(), TRunButton::Stop);
+    job->CmdXClick(1);
+    EXPECT_EQ(link.Take().back(), "WS06=0");
+    link.AnswerAll(*job);
+    // Once cleared, a run is the operator's own choice again.
+    link.mon[14] = (1 << 5) | (1 << 12);
+    Poll(*job);
+    job->RunClick(TRunButton::Fwd);
+    EXPECT_EQ(link.Take().back(), "WS06=1");
+    link.AnswerAll(*job);
+    Poll(*job);
+    EXPECT_EQ(job->Run(), TRunButton::Fwd);
 }
 
 TEST_F(TDriveFixture, MetersAndLamps) {
@@ -524,7 +585,7 @@ TEST_F(TDriveFixture, FunctionCodeZeroGivesNoMeterAndFieldsOfDisabledLabelsAreEm
     job->PollTimer();
     const auto log = link.Take();
     EXPECT_EQ(std::count(log.begin(), log.end(), "M08"), 0);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "M02"), 0);
+    for (const char* item : {"M02", "M03", "M04"}) EXPECT_EQ(std::count(log.begin(), log.end(), item), 0) << item;
     link.mon[8] = 5000;
     link.mon[9] = 3000;
     link.par["F03"] = 0;

@@ -32,8 +32,11 @@ struct TScript : TTuningLink {
     std::map<std::string, int> par;
     std::map<std::string, int> answerFor;  // request text -> LParam instead of the normal one
 
+    bool dropAll = false;  // requests logged, never answered
+
     void Queue(const std::string& what, char g, int n, int normal) {
         log.push_back(what);
+        if (dropAll) return;
         auto it = answerFor.find(what);
         replies.push_back({InvResponseWParam(g, n), it == answerFor.end() ? normal : it->second});
     }
@@ -166,8 +169,11 @@ TEST_F(TDialogFixture, TuneModeOneSendsOneRequestWithTheDirectionAndNoRunCommand
     Run(job, 3000);
     EXPECT_EQ(job.Phase(), TJob::TPhase::Done);
     // Only the stop at the end: no run command of its own.
-    for (const auto& l : link.Take())
-        if (l.rfind("WS06", 0) == 0) EXPECT_EQ(l, "WS06=0");
+    for (const auto& l : link.Take()) {
+        if (l.rfind("WS06", 0) == 0) {
+            EXPECT_EQ(l, "WS06=0");
+        }
+    }
 }
 
 TEST_F(TDialogFixture, LocalCommandWaitsForTheInverterToTuneAndCancelTakesTheRunBack) {
@@ -203,22 +209,37 @@ TEST_F(TDialogFixture, LocalCommandWaitsForTheInverterToTuneAndCancelTakesTheRun
 TEST_F(TDialogFixture, FailuresEndInAMessageAndAFailedDialog) {
     struct Case {
         const char* name;
+        int rotation;
         std::function<void(TScript&)> arrange;
         std::string text;
         std::vector<std::string> afterAnswer;
     };
+    // With FWD or REV the run command is taken back after every failure,
+    // once the link is released, and the dialog closes on its answer; by
+    // local command the program gave no run command and sends nothing.
     const Case cases[] = {
-        {"refusal", [](TScript& l) { l.answerFor["AP04=1/9000"] = 79; },
-         "Failed autotuning\n\rWriting prohibited error of communication", {"release"}},
-        {"write privilege", [](TScript& l) { l.answerFor["AP04=1/9000"] = 77; },
-         "Failed autotuning\n\rFunction code write privlege error of communicaiton", {"release"}},
-        {"time-out", [](TScript& l) { l.answerFor["AP04=1/9000"] = 0; }, "Communication timeout error",
-         {"cancel all", "close port", "release"}},
-        {"alarm 37", [](TScript& l) {
+        {"refusal", 1, [](TScript& l) { l.answerFor["AP04=1/9000"] = 79; },
+         "Failed autotuning\n\rWriting prohibited error of communication", {"release", "WS06=0"}},
+        {"write privilege", 2, [](TScript& l) { l.answerFor["AP04=1/9000"] = 77; },
+         "Failed autotuning\n\rFunction code write privlege error of communicaiton", {"release", "WS06=0"}},
+        {"run command refused", 1, [](TScript& l) { l.answerFor["WS06=1"] = 80; },
+         "Failed autotuning\n\rData error of communication", {"release", "WS06=0"}},
+        {"time-out", 1, [](TScript& l) { l.answerFor["AP04=1/9000"] = 0; }, "Communication timeout error",
+         {"cancel all", "close port", "release", "WS06=0"}},
+        {"time-out while tuning", 2, [](TScript& l) { l.answerFor["M14"] = 0; }, "Communication timeout error",
+         {"cancel all", "close port", "release", "WS06=0"}},
+        {"alarm 37", 1, [](TScript& l) {
              l.mon[14] = kRemote | kAlarm;
              l.mon[16] = 0x0100 | 37;
          },
+         "Failed autotuning", {"release", "WS06=0"}},
+        {"alarm 37 by local command", 0, [](TScript& l) {
+             l.mon[14] = kAlarm;
+             l.mon[16] = 37;
+         },
          "Failed autotuning", {"release"}},
+        {"time-out by local command", 0, [](TScript& l) { l.answerFor["AP04=1/9000"] = 0; },
+         "Communication timeout error", {"cancel all", "close port", "release"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +248,7 @@ TEST_F(TDialogFixture, FailuresEndInAMessageAndAFailedDialog) {
         link.mon[14] = kRemote;
         c.arrange(link);
         bool busy = true;
-        TTuningJob job(link, Request(1), &busy);
+        TTuningJob job(link, Request(c.rotation), &busy);
         job.Start();
         link.AnswerAll(job);
         Run(job, 2000);
@@ -238,12 +259,42 @@ TEST_F(TDialogFixture, FailuresEndInAMessageAndAFailedDialog) {
         EXPECT_FALSE(job.StatusTimerOn());
         link.Take();
         SettleDecisions(job, [&](bool h) { link.SetSuspend(h); }, [](const TDecision&) { return mrOK; });
-        EXPECT_EQ(job.Phase(), TJob::TPhase::Failed);
         auto log = link.Take();
         log.erase(log.begin());  // the hold
         EXPECT_EQ(log, c.afterAnswer);
-        EXPECT_EQ(busy, std::string(c.name) != "time-out");
+        EXPECT_EQ(job.TakingBack(), c.rotation != 0);
+        link.AnswerAll(job);
+        EXPECT_EQ(job.Phase(), TJob::TPhase::Failed);
+        EXPECT_TRUE(link.Take().empty());  // nothing after the close
+        EXPECT_EQ(busy, std::string(c.name).find("time-out") == std::string::npos);
     }
+}
+
+TEST_F(TDialogFixture, AStopThatIsNeverAnsweredIsSentAgainThenTheDialogCloses) {
+    link.mon[14] = kRemote;
+    link.answerFor["M14"] = 0;
+    TTuningJob job(link, Request(1));
+    job.Start();
+    link.AnswerAll(job);
+    Run(job, 2000);
+    ASSERT_TRUE(job.NeedsDecision());
+    SettleDecisions(job, [&](bool h) { link.SetSuspend(h); }, [](const TDecision&) { return mrOK; });
+    EXPECT_EQ(link.Take().back(), "WS06=0");
+    // The station dropped it (another window's request timed out and took
+    // the station's queue with it): no answer comes.
+    link.replies.clear();
+    link.dropAll = true;
+    const int wait = job.TakeBackWaitMs();
+    EXPECT_GE(wait, 2 * 9000);  // longer than the write's own time-out and its repetition
+    Run(job, wait - 100);
+    EXPECT_TRUE(link.Take().empty());
+    Run(job, 100);
+    EXPECT_EQ(link.Take(), std::vector<std::string>{"WS06=0"});
+    Run(job, wait - 100);
+    EXPECT_FALSE(job.Finished());
+    Run(job, 100);
+    EXPECT_EQ(job.Phase(), TJob::TPhase::Failed);
+    EXPECT_TRUE(link.Take().empty());
 }
 
 // --- the page within the drive window --------------------------------------
@@ -414,4 +465,63 @@ TEST_F(TPageFixture, AfterValuesAreMarkedWhenTheirTextChanged) {
         drive->Tick(6000 + c.item * 2000);
         link.AnswerAll(*drive);
     }
+}
+
+TEST_F(TPageFixture, BeforeColumnKeepsThePreTuningValuesWhileTheResultIsShown) {
+    auto text = [&](const char* code, int v) { return TTuningPage::FormatCode(code, v, &drive->Cfg(), nullptr); };
+    drive->SetActivePage(PageAutotuning);
+    drive->Tick(0);
+    link.AnswerAll(*drive);
+    drive->Tick(2000);
+    link.AnswerAll(*drive);
+    ASSERT_EQ(drive->Tuning().Before(TTuningPage::R1), text("P07", 321));
+    Status(kRemote);
+    drive->LinkChange(3);
+    link.AnswerAll(*drive);
+    drive->Tuning().SetRotation(1);
+    auto tune = [&](int p07, int p08, bool ok) {
+        drive->StartTuning([&, p07, p08, ok](const TTuningRequest&) {
+            link.par["P07"] = p07;
+            link.par["P08"] = p08;
+            return ok;
+        });
+        SettleDecisions(drive->Tuning(), {}, [](const TDecision&) { return mrOK; });
+    };
+    tune(400, 1000, true);
+    EXPECT_TRUE(drive->Tuning().ResultShown());
+    // The motor data are read on every 2 s, but the comparison stays
+    // before ==> after, not after ==> after.
+    for (std::int64_t t : {4000, 6000, 8000}) {
+        drive->Tick(t);
+        link.AnswerAll(*drive);
+    }
+    EXPECT_EQ(drive->Tuning().Before(TTuningPage::R1), text("P07", 321));
+    EXPECT_EQ(drive->Tuning().Before(TTuningPage::X1), text("P08", 999));
+    EXPECT_EQ(drive->Tuning().After(1), text("P07", 400));
+    EXPECT_TRUE(drive->Tuning().AfterChanged(1));
+
+    // The next tuning starts from what the station holds now.
+    std::string beforeAtStart;
+    drive->StartTuning([&](const TTuningRequest&) {
+        beforeAtStart = drive->Tuning().Before(TTuningPage::R1);
+        return false;
+    });
+    SettleDecisions(drive->Tuning(), {}, [](const TDecision&) { return mrOK; });
+    EXPECT_EQ(beforeAtStart, text("P07", 400));
+    EXPECT_FALSE(drive->Tuning().ResultShown());
+    EXPECT_TRUE(drive->Tuning().After(1).empty());
+    // Without a result shown, the reads follow the station again.
+    link.par["P07"] = 410;
+    for (std::int64_t t : {10000, 12000}) {
+        drive->Tick(t);
+        link.AnswerAll(*drive);
+    }
+    EXPECT_EQ(drive->Tuning().Before(TTuningPage::R1), text("P07", 410));
+
+    // Choosing the motor again ends a shown result as well.
+    tune(420, 1000, true);
+    EXPECT_TRUE(drive->Tuning().ResultShown());
+    drive->SelectMotor(true);
+    EXPECT_FALSE(drive->Tuning().ResultShown());
+    EXPECT_TRUE(drive->Tuning().Before(TTuningPage::R1).empty());
 }
