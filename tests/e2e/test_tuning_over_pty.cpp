@@ -186,7 +186,7 @@ TEST_F(TuningOverPty, AFailedRemoteTuningTakesItsRunCommandBack) {
         EXPECT_EQ(S06Sent(0), std::vector<std::string>{"0001"});
         if (c.runLatched) {
             EXPECT_EQ(ReadCode("S06"), 1);
-            link_->OnResponse() = [this](std::uint32_t w, std::int32_t l) { job_->OnResponse(w, l); };
+            link_->OnResponse = [this](std::uint32_t w, std::int32_t l) { job_->OnResponse(w, l); };
         }
         const std::size_t atFailure = sent_.size();
         TKorvanTransmit& engine = inverters_->KorvanTransmit1();
