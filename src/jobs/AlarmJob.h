@@ -47,7 +47,7 @@ public:
     static constexpr int kPollMs = 300;
     static constexpr int kFlashMs = 100;
     // How often the window hands the job the time.
-    static constexpr int kTickMs = 10;
+    static constexpr int kTickMs = 5;
     static constexpr int kLastShownCode = 43;  // codes above show code 0
 
     // The monitor item behind a field, and the captions of their labels.

@@ -60,7 +60,7 @@ public:
     static constexpr int kFlashMs = 100;
     // How often the window hands the job the time: fine enough that the
     // periods above are kept within a few percent.
-    static constexpr int kTickMs = 10;
+    static constexpr int kTickMs = 5;
     static constexpr int kMaxFreq = 40000;  // 400.00 Hz
     static constexpr int kMonitorKinds = 10;
     // CmbLink's items; the third ends with a blank.
