@@ -3,10 +3,12 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "jobs/DriveJob.h"
 
@@ -30,8 +32,10 @@ void TBarMeter::SetBarColour(const QColor& c) {
     update();
 }
 
-QString TBarMeter::Text() const {
-    return QString::number((value_ - min_) * 100 / (max_ - min_)) + QLatin1Char('%');
+void TBarMeter::SetText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    update();
 }
 
 QSize TBarMeter::sizeHint() const { return {160, 16}; }
@@ -44,8 +48,14 @@ void TBarMeter::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(r.left(), r.top(), w, r.height()), isEnabled() ? bar_ : QColor(Qt::darkGray));
     p.setPen(Qt::gray);
     p.drawRect(r);
+    // Black over the bar, white over the rest, so every character reads.
+    const QRect filled(r.left(), r.top(), w, r.height() + 1);
+    p.setClipRect(filled);
+    p.setPen(Qt::black);
+    p.drawText(r, Qt::AlignCenter, text_);
+    p.setClipRect(QRect(r.left() + w, r.top(), r.width() - w + 1, r.height() + 1));
     p.setPen(Qt::white);
-    p.drawText(r, Qt::AlignCenter, Text());
+    p.drawText(r, Qt::AlignCenter, text_);
 }
 
 TLamp::TLamp(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {
@@ -81,8 +91,27 @@ void TLamp::paintEvent(QPaintEvent*) {
                fontMetrics().elidedText(caption_.trimmed(), Qt::ElideRight, r.width() - 3));
 }
 
+namespace {
+
+// A spin arrow that reports the mouse coming up once the button has done
+// its click: QAbstractButton emits released() before clicked(), so a
+// release handler on the signal would run before the step it ends.
+class TSpinArrow final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    std::function<void()> OnMouseUp;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QToolButton::mouseReleaseEvent(e);
+        if (e->button() == Qt::LeftButton && OnMouseUp) OnMouseUp();
+    }
+};
+
+}  // namespace
+
 TFreqEntry::TFreqEntry(QWidget* parent)
-    : QWidget(parent), edit_(new TOverwriteLineEdit(this)), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+    : QWidget(parent), edit_(new TOverwriteLineEdit(this)), up_(new TSpinArrow(this)), down_(new TSpinArrow(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
@@ -104,8 +133,7 @@ TFreqEntry::TFreqEntry(QWidget* parent)
     connect(edit_, &TOverwriteLineEdit::OverWriteToggled, this, &TFreqEntry::InsertToggled);
     connect(up_, &QToolButton::clicked, this, [this] { emit SpinStep(1); });
     connect(down_, &QToolButton::clicked, this, [this] { emit SpinStep(-1); });
-    connect(up_, &QToolButton::released, this, [this] { emit SpinReleased(); });
-    connect(down_, &QToolButton::released, this, [this] { emit SpinReleased(); });
+    for (QToolButton* b : {up_, down_}) static_cast<TSpinArrow*>(b)->OnMouseUp = [this] { emit SpinReleased(); };
 }
 
 void TFreqEntry::SetText(const QString& text) {

@@ -497,6 +497,7 @@ void TDrvForm1::Mirror() {
     const int meterValues[3] = {j.MeterSpeed(), j.MeterTorque(), j.MeterCurrent()};
     for (int i = 0; i < 3; ++i) {
         meters_[i]->SetValue(meterValues[i]);
+        meters_[i]->SetText(Q(j.MeterText(i)));
         meterLabels_[i]->setEnabled(j.MeterEnabled(i));
     }
     inputGroup_->setEnabled(j.InputStatusEnabled());
@@ -597,14 +598,45 @@ void TDrvForm1::hideEvent(QHideEvent* e) {
     emit VisibilityChanged(false);
 }
 
+bool TDrvForm1::IsFormKey(const QKeyEvent* k) {
+    if (!(k->modifiers() & Qt::AltModifier) || (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    const int key = k->key();
+    return (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_F || key == Qt::Key_R || key == Qt::Key_S ||
+           key == Qt::Key_T;
+}
+
+bool TDrvForm1::event(QEvent* e) {
+    // The window's own Alt keys come before any control's mnemonic on any
+    // page: STOP must never become "start" of whatever page is in front.
+    if (e->type() == QEvent::ShortcutOverride && IsFormKey(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 bool TDrvForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        if ((k->modifiers() & Qt::AltModifier) || k->key() == Qt::Key_Escape) {
-            if (event->type() == QEvent::KeyPress) keyPressEvent(k);
-            else keyReleaseEvent(k);
-            if (k->isAccepted()) return true;
+    switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken here, the key is not matched against the shortcuts and
+            // comes back as a key press.
+            if (IsFormKey(static_cast<QKeyEvent*>(event))) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if ((k->modifiers() & Qt::AltModifier) || k->key() == Qt::Key_Escape) {
+                if (event->type() == QEvent::KeyPress) keyPressEvent(k);
+                else keyReleaseEvent(k);
+                if (k->isAccepted()) return true;
+            }
+            break;
         }
+        default: break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -615,17 +647,15 @@ void TDrvForm1::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    if ((e->modifiers() & Qt::AltModifier) && !e->isAutoRepeat()) {
+    if (IsFormKey(e)) {
+        // The window's keys never reach a control, not even those the job
+        // does not take now (Alt+0 without "Multiple commands", a held key).
+        e->accept();
         const int key = e->key();
-        char c = 0;
-        if (key >= Qt::Key_0 && key <= Qt::Key_9) c = static_cast<char>('0' + (key - Qt::Key_0));
-        if (key == Qt::Key_F || key == Qt::Key_R || key == Qt::Key_S || key == Qt::Key_T)
-            c = static_cast<char>('A' + (key - Qt::Key_A));
-        if (c && job_->AltKey(c)) {
-            Settle();
-            e->accept();
-            return;
-        }
+        const char c = key <= Qt::Key_9 ? static_cast<char>('0' + (key - Qt::Key_0))
+                                        : static_cast<char>('A' + (key - Qt::Key_A));
+        if (!e->isAutoRepeat() && job_->AltKey(c)) Settle();
+        return;
     }
     e->ignore();
 }

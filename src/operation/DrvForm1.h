@@ -27,6 +27,7 @@ class QTimer;
 class QStatusBar;
 class QButtonGroup;
 class QGroupBox;
+class QKeyEvent;
 
 class TDrvForm1 : public QWidget, public TMonitorWindow {
     Q_OBJECT
@@ -74,6 +75,7 @@ signals:
     void VisibilityChanged(bool shown);
 
 protected:
+    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -81,6 +83,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Alt+F, R, S, T, 0..9: the window's keys on every page.
+    static bool IsFormKey(const QKeyEvent* k);
     void Build();
     QWidget* BuildOperationPage();
     QWidget* BuildMaintenancePage();

@@ -86,7 +86,8 @@ TTuningTab::TTuningTab(TDriveJob& job, QWidget* parent) : QWidget(parent), job_(
         }
     }
     grid->addWidget(data, 2, 1);
-    start_ = new QPushButton(QStringLiteral("&Start tuning"), this);
+    // Alt+S and Alt+T are the drive window's STOP and RESET on every page.
+    start_ = new QPushButton(QStringLiteral("Start t&uning"), this);
     start_->setObjectName(QStringLiteral("TuningStart"));
     grid->addWidget(start_, 3, 1, Qt::AlignRight);
     connect(start_, &QPushButton::clicked, this, [this] {
