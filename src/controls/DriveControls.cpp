@@ -12,7 +12,10 @@
 
 #include "jobs/DriveJob.h"
 
-TBarMeter::TBarMeter(QWidget* parent) : QWidget(parent) { setMinimumSize(120, 14); }
+TBarMeter::TBarMeter(QWidget* parent) : QWidget(parent) {
+    setMinimumWidth(120);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
 
 void TBarMeter::SetRange(int minimum, int maximum) {
     min_ = minimum;
@@ -38,7 +41,9 @@ void TBarMeter::SetText(const QString& text) {
     update();
 }
 
-QSize TBarMeter::sizeHint() const { return {160, 16}; }
+QSize TBarMeter::sizeHint() const { return {160, fontMetrics().height() + 4}; }
+
+QSize TBarMeter::minimumSizeHint() const { return {120, sizeHint().height()}; }
 
 void TBarMeter::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -59,8 +64,8 @@ void TBarMeter::paintEvent(QPaintEvent*) {
 }
 
 TLamp::TLamp(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {
-    setFixedHeight(16);
-    setMinimumWidth(30);
+    // As high as its text, and never narrower than its whole caption.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void TLamp::SetOn(bool on) {
@@ -70,15 +75,22 @@ void TLamp::SetOn(bool on) {
 }
 
 void TLamp::SetCaption(const QString& caption) {
+    if (caption == caption_) return;
     caption_ = caption;
     setToolTip(caption);
+    updateGeometry();
     update();
 }
 
 QColor TLamp::Background() const { return on_ ? QColor(0, 255, 255) : QColor(128, 128, 128); }
 QColor TLamp::TextColour() const { return on_ ? QColor(Qt::black) : QColor(192, 192, 192); }
 
-QSize TLamp::sizeHint() const { return {fontMetrics().horizontalAdvance(caption_) + 10, 18}; }
+QSize TLamp::sizeHint() const {
+    const QFontMetrics fm = fontMetrics();
+    return {std::max(30, fm.horizontalAdvance(caption_.trimmed()) + 8), fm.height() + 4};
+}
+
+QSize TLamp::minimumSizeHint() const { return sizeHint(); }
 
 void TLamp::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -87,8 +99,8 @@ void TLamp::paintEvent(QPaintEvent*) {
     p.setPen(QColor(64, 64, 64));
     p.drawRect(r);
     p.setPen(TextColour());
-    p.drawText(r.adjusted(2, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft,
-               fontMetrics().elidedText(caption_.trimmed(), Qt::ElideRight, r.width() - 3));
+    p.drawText(r.adjusted(3, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               fontMetrics().elidedText(caption_.trimmed(), Qt::ElideRight, r.width() - 4));
 }
 
 namespace {

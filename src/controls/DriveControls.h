@@ -27,6 +27,7 @@ public:
     void SetText(const QString& text);
     QString Text() const { return text_; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,6 +51,7 @@ public:
     QColor Background() const;
     QColor TextColour() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "controls/DriveControls.h"
@@ -69,7 +70,8 @@ QLabel* ValueField(QWidget* parent) {
     l->setPalette(p);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setMinimumWidth(92);
-    l->setFixedHeight(16);
+    // One line of its font, whatever font the platform gives.
+    l->setFixedHeight(std::max(16, l->fontMetrics().height() + 2 * l->frameWidth() + 1));
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
     return l;
@@ -100,7 +102,11 @@ TDrvForm1::TDrvForm1(TViewHost& host, QWidget* parent) : QWidget(parent, Qt::Win
         hide();
     };
     Build();
-    setFixedSize(640, 420);
+    // Designed for 640 x 420; it may grow, the trend plot taking the room.
+    // Its layout keeps it from getting smaller than its controls need (not
+    // asked here: before they are polished their sizes are not those of the
+    // platform's style and fonts).
+    resize(640, 420);
     RestorePlacement();
     timer_ = new QTimer(this);
     timer_->setInterval(TDriveJob::kFlashMs);
@@ -119,7 +125,7 @@ TDrvForm1::~TDrvForm1() {
 
 void TDrvForm1::Build() {
     auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(4, 4, 4, 0);
+    top->setContentsMargins(3, 4, 3, 0);
     top->setSpacing(3);
 
     auto* head = new QHBoxLayout;
@@ -185,7 +191,7 @@ void TDrvForm1::Build() {
 
     // Bottom panel.
     auto* panel = new QHBoxLayout;
-    panel->setSpacing(3);
+    panel->setSpacing(2);
     runGroup_ = new QButtonGroup(this);
     runGroup_->setExclusive(true);
     const struct {
@@ -234,6 +240,12 @@ void TDrvForm1::Build() {
     checks->addWidget(chkAllOk_);
     checks->addWidget(chkBroadcast_);
     panel->addLayout(checks);
+    // The panel's two-line parts in the operation page's smaller font: in
+    // the window's font they do not fit its designed width.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    chkAllOk_->setFont(small);
+    chkBroadcast_->setFont(small);
     connect(chkAllOk_, &QCheckBox::toggled, this, [this](bool on) {
         if (!mirroring_) job_->SetAllOk(on);
     });
@@ -243,7 +255,7 @@ void TDrvForm1::Build() {
     btnAllOk_ = new QPushButton(QStringLiteral("OK"), this);
     btnAllOk_->setObjectName(QStringLiteral("BtnAllOK"));
     btnAllOk_->setToolTip(QStringLiteral("Lump command"));
-    btnAllOk_->setFixedWidth(36);
+    btnAllOk_->setFixedWidth(32);
     connect(btnAllOk_, &QPushButton::clicked, this, [this] {
         job_->AllOkClick();
         Settle();
@@ -278,10 +290,11 @@ void TDrvForm1::Build() {
     cmbMonitaKind_ = new QComboBox(this);
     cmbMonitaKind_->setObjectName(QStringLiteral("CmbMonitaKind"));
     cmbMonitaKind_->setToolTip(QStringLiteral("Select operation monitor"));
-    cmbMonitaKind_->setMaximumWidth(130);
     txtMonitaData_ = ValueField(this);
     txtMonitaData_->setObjectName(QStringLiteral("TxtMonitaData"));
     txtMonitaData_->setToolTip(QStringLiteral("Operation monitor"));
+    cmbMonitaKind_->setFont(small);
+    txtMonitaData_->setFont(small);
     bar->addWidget(cmbMonitaKind_);
     bar->addWidget(txtMonitaData_);
     panel->addLayout(bar, 1);
@@ -296,7 +309,9 @@ void TDrvForm1::Build() {
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
     txtCondition_->setFont(big);
-    panel->addWidget(txtCondition_);
+    // The station's state beside the station, in the top row: the bottom
+    // panel has no room left for it and for the monitor bar's longest entry.
+    head->addWidget(txtCondition_);
     top->addLayout(panel);
 
     statusBar_ = new QStatusBar(this);
@@ -340,6 +355,7 @@ QWidget* TDrvForm1::BuildOperationPage() {
             l->addWidget(fields_[f], r, 1);
             ++r;
         }
+        l->setRowStretch(r, 1);  // rows at the top when the group is taller
         return g;
     };
     QGroupBox* actual = fieldGroup("Actual value monitor", {{DrvSpeed, "Frequency"},
@@ -358,7 +374,10 @@ QWidget* TDrvForm1::BuildOperationPage() {
                                                         {DrvCmdTrq, "Torque"},
                                                         {DrvCmdTrqCurrent, "Torque current"},
                                                         {DrvCmdMagnetic, "Magnetic flux"}});
-    grid->addWidget(actual, 0, 0, 2, 1);
+    // The three monitor groups side by side: stacked, the command and meter
+    // groups were a group's height taller than the actual values and pushed
+    // the rows below off the window's designed height.
+    grid->addWidget(actual, 0, 0);
     grid->addWidget(command, 0, 1);
 
     auto* meterBox = new QGroupBox(QStringLiteral("Meter output"), page);
@@ -376,7 +395,8 @@ QWidget* TDrvForm1::BuildOperationPage() {
         ml->addWidget(meterLabels_[i], i, 0);
         ml->addWidget(meters_[i], i, 1);
     }
-    grid->addWidget(meterBox, 1, 1);
+    ml->setRowStretch(3, 1);
+    grid->addWidget(meterBox, 0, 2);
 
     inputGroup_ = new QGroupBox(QStringLiteral("Input status"), page);
     auto* il = new QGridLayout(inputGroup_);
@@ -398,6 +418,7 @@ QWidget* TDrvForm1::BuildOperationPage() {
         b->setToolTip(QStringLiteral("X%1 terminal").arg(n));
         b->setCheckable(true);
         b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 10);
         cmdX_[n - 1] = b;
         opl->addWidget(b, (n - 1) / 9, (n - 1) % 9);
         connect(b, &QPushButton::clicked, this, [this, n] {
@@ -405,12 +426,16 @@ QWidget* TDrvForm1::BuildOperationPage() {
             Settle();
         });
     }
-    grid->addWidget(inputGroup_, 2, 0);
-    grid->addWidget(outputGroup_, 2, 1);
-    grid->addWidget(opBox, 3, 0, 1, 2);
+    // Input and output lamps side by side, each group as wide as its
+    // columns of whole captions need.
+    lampRow_ = new QHBoxLayout;
+    lampRow_->setSpacing(3);
+    lampRow_->addWidget(inputGroup_);
+    lampRow_->addWidget(outputGroup_);
+    grid->addLayout(lampRow_, 1, 0, 1, 3);
+    grid->addWidget(opBox, 2, 0, 1, 3);
     for (QGroupBox* g : {inputGroup_, outputGroup_, opBox}) g->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     grid->setRowStretch(0, 1);
-    grid->setRowStretch(1, 1);
     PlaceLamps();
     return page;
 }
@@ -419,7 +444,8 @@ QWidget* TDrvForm1::BuildMaintenancePage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabMente"));
     auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setContentsMargins(3, 3, 3, 3);
+    grid->setSpacing(3);
     auto group = [&](const char* title, std::initializer_list<TMaintenanceField> rows, bool life) {
         auto* g = new QGroupBox(QString::fromLatin1(title), page);
         auto* l = new QGridLayout(g);
@@ -453,18 +479,22 @@ QWidget* TDrvForm1::BuildMaintenancePage() {
 }
 
 void TDrvForm1::PlaceLamps() {
-    // The lamps the series has, in rows of six: X1..X13, FWD, REV, RESET;
-    // Y1..Y16.
-    auto place = [](QGroupBox* g, const std::vector<std::pair<TLamp*, bool>>& lamps) {
+    // The lamps the series has, in two rows: X1..X13, FWD, REV, RESET;
+    // Y1..Y16. Each group's share of the row follows its columns.
+    auto place = [this](QGroupBox* g, const std::vector<std::pair<TLamp*, bool>>& lamps) {
         auto* l = static_cast<QGridLayout*>(g->layout());
         for (const auto& [lamp, on] : lamps) l->removeWidget(lamp);
+        int shown = 0;
+        for (const auto& [lamp, on] : lamps) shown += on ? 1 : 0;
+        const int columns = std::max(1, (shown + 1) / 2);
         int slot = 0;
         for (const auto& [lamp, on] : lamps) {
             lamp->setVisible(on);
             if (!on) continue;
-            l->addWidget(lamp, slot / 6, slot % 6);
+            l->addWidget(lamp, slot / columns, slot % columns);
             ++slot;
         }
+        if (lampRow_) lampRow_->setStretchFactor(g, columns);
     };
     std::vector<std::pair<TLamp*, bool>> in, out;
     for (int bit : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 1, 15})
@@ -516,7 +546,12 @@ void TDrvForm1::Mirror() {
     }
     for (int n = 1; n <= 13; ++n) {
         cmdX_[n - 1]->setChecked(j.CmdXDown(n));
-        cmdX_[n - 1]->setText(Q(j.CmdXCaption(n)));
+        if (cmdX_[n - 1]->text() != Q(j.CmdXCaption(n))) {
+            cmdX_[n - 1]->setText(Q(j.CmdXCaption(n)));
+            // As wide as the caption, not the style's minimum push button:
+            // nine of those would not fit the window's width.
+            cmdX_[n - 1]->setMinimumWidth(cmdX_[n - 1]->fontMetrics().horizontalAdvance(cmdX_[n - 1]->text()) + 10);
+        }
         cmdX_[n - 1]->setVisible(j.CmdXVisible(n));
     }
     run_[static_cast<int>(j.Run())]->setChecked(true);

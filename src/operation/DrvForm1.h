@@ -27,6 +27,7 @@ class QTimer;
 class QStatusBar;
 class QButtonGroup;
 class QGroupBox;
+class QHBoxLayout;
 class QKeyEvent;
 
 class TDrvForm1 : public QWidget, public TMonitorWindow {
@@ -115,6 +116,7 @@ private:
     std::array<TLamp*, 16> outLamps_{};
     QGroupBox* inputGroup_ = nullptr;
     QGroupBox* outputGroup_ = nullptr;
+    QHBoxLayout* lampRow_ = nullptr;
     std::array<QPushButton*, 13> cmdX_{};
     std::array<QPushButton*, 3> run_{};
     QButtonGroup* runGroup_ = nullptr;
