@@ -3,14 +3,19 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "jobs/DriveJob.h"
 
-TBarMeter::TBarMeter(QWidget* parent) : QWidget(parent) { setMinimumSize(120, 14); }
+TBarMeter::TBarMeter(QWidget* parent) : QWidget(parent) {
+    setMinimumWidth(120);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
 
 void TBarMeter::SetRange(int minimum, int maximum) {
     min_ = minimum;
@@ -30,11 +35,15 @@ void TBarMeter::SetBarColour(const QColor& c) {
     update();
 }
 
-QString TBarMeter::Text() const {
-    return QString::number((value_ - min_) * 100 / (max_ - min_)) + QLatin1Char('%');
+void TBarMeter::SetText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    update();
 }
 
-QSize TBarMeter::sizeHint() const { return {160, 16}; }
+QSize TBarMeter::sizeHint() const { return {160, fontMetrics().height() + 4}; }
+
+QSize TBarMeter::minimumSizeHint() const { return {120, sizeHint().height()}; }
 
 void TBarMeter::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -44,13 +53,19 @@ void TBarMeter::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(r.left(), r.top(), w, r.height()), isEnabled() ? bar_ : QColor(Qt::darkGray));
     p.setPen(Qt::gray);
     p.drawRect(r);
+    // Black over the bar, white over the rest, so every character reads.
+    const QRect filled(r.left(), r.top(), w, r.height() + 1);
+    p.setClipRect(filled);
+    p.setPen(Qt::black);
+    p.drawText(r, Qt::AlignCenter, text_);
+    p.setClipRect(QRect(r.left() + w, r.top(), r.width() - w + 1, r.height() + 1));
     p.setPen(Qt::white);
-    p.drawText(r, Qt::AlignCenter, Text());
+    p.drawText(r, Qt::AlignCenter, text_);
 }
 
 TLamp::TLamp(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {
-    setFixedHeight(16);
-    setMinimumWidth(30);
+    // As high as its text, and never narrower than its whole caption.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void TLamp::SetOn(bool on) {
@@ -60,15 +75,22 @@ void TLamp::SetOn(bool on) {
 }
 
 void TLamp::SetCaption(const QString& caption) {
+    if (caption == caption_) return;
     caption_ = caption;
     setToolTip(caption);
+    updateGeometry();
     update();
 }
 
 QColor TLamp::Background() const { return on_ ? QColor(0, 255, 255) : QColor(128, 128, 128); }
 QColor TLamp::TextColour() const { return on_ ? QColor(Qt::black) : QColor(192, 192, 192); }
 
-QSize TLamp::sizeHint() const { return {fontMetrics().horizontalAdvance(caption_) + 10, 18}; }
+QSize TLamp::sizeHint() const {
+    const QFontMetrics fm = fontMetrics();
+    return {std::max(30, fm.horizontalAdvance(caption_.trimmed()) + 8), fm.height() + 4};
+}
+
+QSize TLamp::minimumSizeHint() const { return sizeHint(); }
 
 void TLamp::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -77,12 +99,31 @@ void TLamp::paintEvent(QPaintEvent*) {
     p.setPen(QColor(64, 64, 64));
     p.drawRect(r);
     p.setPen(TextColour());
-    p.drawText(r.adjusted(2, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft,
-               fontMetrics().elidedText(caption_.trimmed(), Qt::ElideRight, r.width() - 3));
+    p.drawText(r.adjusted(3, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               fontMetrics().elidedText(caption_.trimmed(), Qt::ElideRight, r.width() - 4));
 }
 
+namespace {
+
+// A spin arrow that reports the mouse coming up once the button has done
+// its click: QAbstractButton emits released() before clicked(), so a
+// release handler on the signal would run before the step it ends.
+class TSpinArrow final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    std::function<void()> OnMouseUp;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QToolButton::mouseReleaseEvent(e);
+        if (e->button() == Qt::LeftButton && OnMouseUp) OnMouseUp();
+    }
+};
+
+}  // namespace
+
 TFreqEntry::TFreqEntry(QWidget* parent)
-    : QWidget(parent), edit_(new TOverwriteLineEdit(this)), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+    : QWidget(parent), edit_(new TOverwriteLineEdit(this)), up_(new TSpinArrow(this)), down_(new TSpinArrow(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
@@ -104,8 +145,7 @@ TFreqEntry::TFreqEntry(QWidget* parent)
     connect(edit_, &TOverwriteLineEdit::OverWriteToggled, this, &TFreqEntry::InsertToggled);
     connect(up_, &QToolButton::clicked, this, [this] { emit SpinStep(1); });
     connect(down_, &QToolButton::clicked, this, [this] { emit SpinStep(-1); });
-    connect(up_, &QToolButton::released, this, [this] { emit SpinReleased(); });
-    connect(down_, &QToolButton::released, this, [this] { emit SpinReleased(); });
+    for (QToolButton* b : {up_, down_}) static_cast<TSpinArrow*>(b)->OnMouseUp = [this] { emit SpinReleased(); };
 }
 
 void TFreqEntry::SetText(const QString& text) {

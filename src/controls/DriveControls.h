@@ -10,8 +10,10 @@
 
 class QToolButton;
 
-// A horizontal bar from Minimum to Maximum with a caption and the value's
-// percentage of full scale written over it.
+// A horizontal bar from Minimum to Maximum with a text written over it. The
+// bar's scale is its own (a frequency meter's full scale is the maximum
+// frequency, a torque meter's 200 %); the text says the value in its unit,
+// as the window gives it.
 class TBarMeter : public QWidget {
     Q_OBJECT
 public:
@@ -22,15 +24,17 @@ public:
     int Minimum() const { return min_; }
     int Maximum() const { return max_; }
     void SetBarColour(const QColor& c);
-    // The text over the bar (default: the percentage of full scale).
-    QString Text() const;
+    void SetText(const QString& text);
+    QString Text() const { return text_; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     int min_ = 0, max_ = 100, value_ = 0;
+    QString text_;
     QColor bar_{0, 255, 0};
 };
 
@@ -47,6 +51,7 @@ public:
     QColor Background() const;
     QColor TextColour() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,7 +63,10 @@ private:
 
 // The frequency entry: an edit with an insert/overwrite mode that takes
 // digits, "." and editing keys only, Up/Down (with Shift) as steps, and a
-// spin button pair whose release is reported.
+// spin button pair. Each step of a spin button (a click, or each repeat
+// while it is held) is reported as SpinStep, and the mouse coming up after
+// the button's last step as SpinReleased, so a release always follows the
+// step it ends.
 class TFreqEntry : public QWidget {
     Q_OBJECT
 public:

@@ -21,23 +21,38 @@ std::string Format(const char* fmt, double v) {
 
 int Signed16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 
-// Number of digits typed after the decimal point.
-int Decimals(const std::string& text) {
-    const auto dot = text.find('.');
-    if (dot == std::string::npos) return 0;
-    int n = 0;
-    for (std::size_t i = dot + 1; i < text.size(); ++i)
-        if (text[i] >= '0' && text[i] <= '9') ++n;
-    return n;
-}
-
-bool ParseDecimal(const std::string& text, double* v) {
-    const char* s = text.c_str();
-    char* end = nullptr;
-    *v = std::strtod(s, &end);
-    if (end == s) return false;
-    while (*end == ' ') ++end;
-    return *end == '\0';
+// A frequency text as the entry holds it: digits with at most one decimal
+// point and at least one digit ("50", "12.3", "5.", ".5"), blanks around it
+// allowed. The value in 0.01 Hz, rounded half up at the third decimal
+// (in decimal, so "0.285" is 29, not the 28 of a binary product); more than
+// two decimals are reported in `tooFine`. Empty text, a lone point, a second
+// point or any other character are not a frequency.
+bool ParseFrequency(const std::string& text, long long* centiHz, bool* tooFine) {
+    std::size_t b = text.find_first_not_of(' ');
+    if (b == std::string::npos) return false;
+    const std::size_t e = text.find_last_not_of(' ') + 1;
+    long long whole = 0;
+    int fraction[3] = {0, 0, 0};
+    int decimals = 0, digits = 0;
+    bool dot = false;
+    for (std::size_t i = b; i < e; ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            if (dot) return false;
+            dot = true;
+        } else if (c >= '0' && c <= '9') {
+            ++digits;
+            if (!dot) whole = std::min(whole * 10 + (c - '0'), 10000000LL);  // far above the clamp
+            else if (decimals < 3) fraction[decimals++] = c - '0';
+            else ++decimals;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    *centiHz = whole * 100 + fraction[0] * 10 + fraction[1] + (fraction[2] >= 5 ? 1 : 0);
+    *tooFine = decimals >= 3;
+    return true;
 }
 
 }  // namespace
@@ -216,6 +231,7 @@ void TDriveJob::SetTabs(const TKorvanSerFile* ser) {
 void TDriveJob::ClearDisplays() {
     for (auto& t : fieldText_) t.clear();
     meterSpeed_ = meterTorque_ = meterCurrent_ = 0;
+    for (auto& t : meterText_) t.clear();
     inLamp_.fill(false);
     outLamp_.fill(false);
     monitorText_.clear();
@@ -518,7 +534,7 @@ void TDriveJob::FinishSetup() {
     linkIndex_ = index >= 0 && index < 4 ? index : 0;
     // 2. The frequency command the station holds.
     freq_ = link_.CommandValue(inv, 5) & 0xFFFF;
-    ShowFreq();
+    RestoreFreq();
     // 3. The buttons from the operation command it holds.
     const int s06 = link_.CommandValue(inv, 6);
     run_ = (s06 & 1) ? TRunButton::Fwd : (s06 & 2) ? TRunButton::Rev : TRunButton::Stop;
@@ -717,6 +733,14 @@ void TDriveJob::Redraw() {
         meterSpeed_ = std::clamp(speed, 0, 20000);
         meterTorque_ = labelOn_[DrvTrq] ? std::clamp(std::abs(Signed(7)) / 100, 0, 200) : 0;
         meterCurrent_ = labelOn_[DrvOutCurrent] ? std::clamp(Unsigned(11) / 100, 0, 200) : 0;
+        // The bars have their own scales (maximum frequency, 200 %); the
+        // text over them is the value itself, as its field shows it.
+        const TDriveField meterFields[3] = {DrvSpeed, DrvTrq, DrvOutCurrent};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string& t = fieldText_[meterFields[i]];
+            const auto b = t.find_first_not_of(' ');
+            meterText_[i] = b == std::string::npos ? std::string() : t.substr(b);
+        }
         if (inputOn_) {
             const int w = Unsigned(13);
             for (int b = 0; b < 16; ++b)
@@ -757,24 +781,17 @@ std::uint16_t TDriveJob::CommandWord() const {
 }
 
 void TDriveJob::SendFrequencyCommand() {
-    double v = 0;
-    if (ParseDecimal(freqText_, &v)) {
-        long long c = std::llround(v * 100.0);
-        if (c > kMaxFreq) {
-            Beep();
-            c = kMaxFreq;
-        } else if (Decimals(freqText_) >= 3) {
-            Beep();
-        }
-        freq_ = static_cast<int>(std::max(0LL, c));
-    }
-    freqColour_ = TDriveColour::Black;
+    // Sends the value the entry last showed clean; an edit still in progress
+    // (red text) is neither sent nor overwritten.
     if (!setupMode_ && currentInvNo_ >= 0 && (linkIndex_ == 1 || linkIndex_ == 3)) {
         freq_ = std::clamp(freq_, 0, kMaxFreq);
         if (!broadcast_) ++pending_;
         link_.WriteCommandData(currentInvNo_, 5, freq_, AnsInterval(), broadcast_);
     }
-    ShowFreq();
+    if (!freqDirty_) {
+        freqColour_ = TDriveColour::Black;
+        ShowFreq();
+    }
     Changed();
 }
 
@@ -876,9 +893,22 @@ bool TDriveJob::EntryKeyAccepted(char c) {
     return (c >= '0' && c <= '9') || c == '.' || static_cast<unsigned char>(c) < 0x20 || c == 127;
 }
 
-void TDriveJob::EntryFocus() {
-    freqOnEnter_ = freq_;
+void TDriveJob::RestoreFreq() {
     freqDirty_ = false;
+    freqColour_ = TDriveColour::Black;
+    ShowFreq();
+}
+
+bool TDriveJob::EntryValue(int* centiHz) const {
+    long long v = 0;
+    bool tooFine = false;
+    if (!ParseFrequency(freqText_, &v, &tooFine)) return false;
+    *centiHz = static_cast<int>(std::min<long long>(v, kMaxFreq));
+    return true;
+}
+
+void TDriveJob::EntryFocus() {
+    if (freqDirty_) RestoreFreq();
     freqColour_ = TDriveColour::Black;
     Changed();
 }
@@ -889,18 +919,20 @@ void TDriveJob::EntryTyped() {
 }
 
 void TDriveJob::EntryTextChanged(const std::string& text) {
+    // Only the text changes: what it says is taken on Enter, whole, and
+    // every text on the way there ("", "1.", "1.2.") is no command.
     freqText_ = text;
     freqDirty_ = true;
-    double v = 0;
-    if (ParseDecimal(text, &v)) freq_ = static_cast<int>(std::llround(v * 100.0));
+    freqColour_ = TDriveColour::Red;
+    Changed();
 }
 
 void TDriveJob::EntryStep(int direction, bool shift) {
     int v = freq_;
+    if (freqDirty_) EntryValue(&v);  // from what is typed, when it is a frequency
     if (direction > 0) v = shift ? (v + 100) / 100 * 100 : v + 1;
     else if (v > 0) v = shift ? (v + 99) / 100 * 100 - 100 : v - 1;
-    freq_ = std::clamp(v, 0, kMaxFreq);
-    ShowFreq();
+    freqText_ = Format("%1.2f", std::clamp(v, 0, kMaxFreq) / 100.0);
     freqColour_ = TDriveColour::Red;
     freqDirty_ = true;
     Changed();
@@ -914,34 +946,44 @@ std::string TDriveJob::EntryInsertKey() {
 
 void TDriveJob::EntryReturn() {
     if (!freqDirty_) return;
-    freqColour_ = TDriveColour::Black;
+    long long v = 0;
+    bool tooFine = false;
+    if (!ParseFrequency(freqText_, &v, &tooFine)) {
+        // Not a frequency: nothing goes out, the last value comes back.
+        Beep();
+        RestoreFreq();
+        Changed();
+        return;
+    }
+    if (v > kMaxFreq || tooFine) Beep();
+    freq_ = static_cast<int>(std::min<long long>(v, kMaxFreq));
+    freqDirty_ = false;
     SendFrequencyCommand();
     if (!allOk_) SendOperationCommand();
-    freqDirty_ = false;
     Changed();
 }
 
 void TDriveJob::EntryLeave() {
     if (!freqDirty_) return;
-    freq_ = freqOnEnter_;
-    ShowFreq();
-    freqColour_ = TDriveColour::Black;
-    freqDirty_ = false;
+    RestoreFreq();
     Changed();
 }
 
 void TDriveJob::SpinStep(int direction) {
-    freq_ = std::clamp(freq_ + (direction > 0 ? 1 : -1), 0, kMaxFreq);
+    // From the value shown: a typed frequency not yet sent counts.
+    int v = freq_;
+    if (freqDirty_) EntryValue(&v);
+    freq_ = std::clamp(v + (direction > 0 ? 1 : -1), 0, kMaxFreq);
     ShowFreq();
     freqColour_ = TDriveColour::Black;
-    freqDirty_ = true;
+    freqDirty_ = true;  // until the button is released
     Changed();
 }
 
 void TDriveJob::SpinRelease() {
     if (!freqDirty_) return;
+    freqDirty_ = false;
     SendFrequencyCommand();
     SendOperationCommand();
-    freqDirty_ = false;
     Changed();
 }

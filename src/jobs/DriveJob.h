@@ -143,6 +143,10 @@ public:
     int MeterSpeed() const { return meterSpeed_; }      // 0..20000
     int MeterTorque() const { return meterTorque_; }    // 0..200
     int MeterCurrent() const { return meterCurrent_; }  // 0..200
+    // What a meter says over its bar: the value of its field in the field's
+    // unit (the output frequency in Hz, torque and current in % or their
+    // real units), empty while its label is disabled.
+    const std::string& MeterText(int meter) const { return meterText_[static_cast<std::size_t>(meter)]; }
     // Input lamps by bit of the terminal word: 0 FWD, 1 REV, 2..14 X1..X13,
     // 15 RESET. Output lamps 0..15 for Y1..Y16.
     bool InputLamp(int bit) const { return inLamp_[bit]; }
@@ -201,6 +205,10 @@ public:
     void SendOperationCommand();
 
     // --- the frequency entry ------------------------------------------------
+    // FreqCommand is the value last sent (or read from the station): what
+    // the entry shows whenever its text is not red. A typed text becomes a
+    // command only on Enter, and only when it is a frequency; the spin
+    // button sends each value it shows when it is released.
     int FreqCommand() const { return freq_; }
     const std::string& FreqText() const { return freqText_; }
     TDriveColour FreqColour() const { return freqColour_; }
@@ -217,7 +225,10 @@ public:
     void EntryStep(int direction, bool shift);
     // Insert: returns the mode text for the status bar ("Insert"/"Overwrite").
     std::string EntryInsertKey();
+    // Enter: a frequency is sent; any other text beeps and shows the last
+    // value again, sending nothing.
     void EntryReturn();
+    // Focus leaves with an unsent edit: the last value is shown again.
     void EntryLeave();
     // The spin button: one step and its release.
     void SpinStep(int direction);
@@ -276,6 +287,10 @@ private:
     bool Demo() const;
     void Beep();
     void ShowFreq();
+    // The entry clean again: the last value, black.
+    void RestoreFreq();
+    // The value of the entry's text when it is a frequency (clamped).
+    bool EntryValue(int* centiHz) const;
     void Click();
     void TimeOut();
 
@@ -315,6 +330,7 @@ private:
     bool inputOn_ = true, outputOn_ = true;
     bool swM01_ = true;
     int meterSpeed_ = 0, meterTorque_ = 0, meterCurrent_ = 0;
+    std::array<std::string, 3> meterText_;
     std::array<bool, 16> inLamp_{}, inLampVisible_{}, outLamp_{}, outLampVisible_{};
     std::array<std::string, 16> inCaption_, outCaption_;
     std::string conditionText_ = "STOP";
@@ -335,7 +351,6 @@ private:
     bool resetPulse_ = false;
 
     int freq_ = 0;
-    int freqOnEnter_ = 0;
     bool freqDirty_ = false;
     std::string freqText_ = "0";
     TDriveColour freqColour_ = TDriveColour::Black;

@@ -108,7 +108,9 @@ public:
     // False when nothing can be traced (no station).
     bool StartTrace(std::int64_t nowMs);
     void StopTrace();
-    const char* ButtonCaption() const { return running_ ? "&Stop" : "&Start"; }
+    // Alt+S is the drive window's STOP on every page, so the trend's start
+    // and stop take A and P.
+    const char* ButtonCaption() const { return running_ ? "Sto&p" : "St&art"; }
     // Runs the sample step when a sample is due; a call that overlaps a
     // running step is dropped.
     void Tick(std::int64_t nowMs) override;

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "controls/DriveControls.h"
@@ -70,7 +71,8 @@ QLabel* ValueField(QWidget* parent) {
     l->setPalette(p);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setMinimumWidth(92);
-    l->setFixedHeight(16);
+    // One line of its font, whatever font the platform gives.
+    l->setFixedHeight(std::max(16, l->fontMetrics().height() + 2 * l->frameWidth() + 1));
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
     return l;
@@ -101,7 +103,11 @@ TDrvForm1::TDrvForm1(TViewHost& host, QWidget* parent) : QWidget(parent, Qt::Win
         hide();
     };
     Build();
-    setFixedSize(640, 420);
+    // Designed for 640 x 420; it may grow, the trend plot taking the room.
+    // Its layout keeps it from getting smaller than its controls need (not
+    // asked here: before they are polished their sizes are not those of the
+    // platform's style and fonts).
+    resize(640, 420);
     RestorePlacement();
     timer_ = new QTimer(this);
     timer_->setInterval(TDriveJob::kTickMs);
@@ -120,7 +126,7 @@ TDrvForm1::~TDrvForm1() {
 
 void TDrvForm1::Build() {
     auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(4, 4, 4, 0);
+    top->setContentsMargins(3, 4, 3, 0);
     top->setSpacing(3);
 
     auto* head = new QHBoxLayout;
@@ -186,7 +192,7 @@ void TDrvForm1::Build() {
 
     // Bottom panel.
     auto* panel = new QHBoxLayout;
-    panel->setSpacing(3);
+    panel->setSpacing(2);
     runGroup_ = new QButtonGroup(this);
     runGroup_->setExclusive(true);
     const struct {
@@ -235,6 +241,12 @@ void TDrvForm1::Build() {
     checks->addWidget(chkAllOk_);
     checks->addWidget(chkBroadcast_);
     panel->addLayout(checks);
+    // The panel's two-line parts in the operation page's smaller font: in
+    // the window's font they do not fit its designed width.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    chkAllOk_->setFont(small);
+    chkBroadcast_->setFont(small);
     connect(chkAllOk_, &QCheckBox::toggled, this, [this](bool on) {
         if (!mirroring_) job_->SetAllOk(on);
     });
@@ -244,7 +256,7 @@ void TDrvForm1::Build() {
     btnAllOk_ = new QPushButton(QStringLiteral("OK"), this);
     btnAllOk_->setObjectName(QStringLiteral("BtnAllOK"));
     btnAllOk_->setToolTip(QStringLiteral("Lump command"));
-    btnAllOk_->setFixedWidth(36);
+    btnAllOk_->setFixedWidth(32);
     connect(btnAllOk_, &QPushButton::clicked, this, [this] {
         job_->AllOkClick();
         Settle();
@@ -279,10 +291,11 @@ void TDrvForm1::Build() {
     cmbMonitaKind_ = new QComboBox(this);
     cmbMonitaKind_->setObjectName(QStringLiteral("CmbMonitaKind"));
     cmbMonitaKind_->setToolTip(QStringLiteral("Select operation monitor"));
-    cmbMonitaKind_->setMaximumWidth(130);
     txtMonitaData_ = ValueField(this);
     txtMonitaData_->setObjectName(QStringLiteral("TxtMonitaData"));
     txtMonitaData_->setToolTip(QStringLiteral("Operation monitor"));
+    cmbMonitaKind_->setFont(small);
+    txtMonitaData_->setFont(small);
     bar->addWidget(cmbMonitaKind_);
     bar->addWidget(txtMonitaData_);
     panel->addLayout(bar, 1);
@@ -297,7 +310,9 @@ void TDrvForm1::Build() {
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
     txtCondition_->setFont(big);
-    panel->addWidget(txtCondition_);
+    // The station's state beside the station, in the top row: the bottom
+    // panel has no room left for it and for the monitor bar's longest entry.
+    head->addWidget(txtCondition_);
     top->addLayout(panel);
 
     statusBar_ = new QStatusBar(this);
@@ -341,6 +356,7 @@ QWidget* TDrvForm1::BuildOperationPage() {
             l->addWidget(fields_[f], r, 1);
             ++r;
         }
+        l->setRowStretch(r, 1);  // rows at the top when the group is taller
         return g;
     };
     QGroupBox* actual = fieldGroup("Actual value monitor", {{DrvSpeed, "Frequency"},
@@ -359,7 +375,10 @@ QWidget* TDrvForm1::BuildOperationPage() {
                                                         {DrvCmdTrq, "Torque"},
                                                         {DrvCmdTrqCurrent, "Torque current"},
                                                         {DrvCmdMagnetic, "Magnetic flux"}});
-    grid->addWidget(actual, 0, 0, 2, 1);
+    // The three monitor groups side by side: stacked, the command and meter
+    // groups were a group's height taller than the actual values and pushed
+    // the rows below off the window's designed height.
+    grid->addWidget(actual, 0, 0);
     grid->addWidget(command, 0, 1);
 
     auto* meterBox = new QGroupBox(QStringLiteral("Meter output"), page);
@@ -377,7 +396,8 @@ QWidget* TDrvForm1::BuildOperationPage() {
         ml->addWidget(meterLabels_[i], i, 0);
         ml->addWidget(meters_[i], i, 1);
     }
-    grid->addWidget(meterBox, 1, 1);
+    ml->setRowStretch(3, 1);
+    grid->addWidget(meterBox, 0, 2);
 
     inputGroup_ = new QGroupBox(QStringLiteral("Input status"), page);
     auto* il = new QGridLayout(inputGroup_);
@@ -399,6 +419,7 @@ QWidget* TDrvForm1::BuildOperationPage() {
         b->setToolTip(QStringLiteral("X%1 terminal").arg(n));
         b->setCheckable(true);
         b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 10);
         cmdX_[n - 1] = b;
         opl->addWidget(b, (n - 1) / 9, (n - 1) % 9);
         connect(b, &QPushButton::clicked, this, [this, n] {
@@ -406,12 +427,16 @@ QWidget* TDrvForm1::BuildOperationPage() {
             Settle();
         });
     }
-    grid->addWidget(inputGroup_, 2, 0);
-    grid->addWidget(outputGroup_, 2, 1);
-    grid->addWidget(opBox, 3, 0, 1, 2);
+    // Input and output lamps side by side, each group as wide as its
+    // columns of whole captions need.
+    lampRow_ = new QHBoxLayout;
+    lampRow_->setSpacing(3);
+    lampRow_->addWidget(inputGroup_);
+    lampRow_->addWidget(outputGroup_);
+    grid->addLayout(lampRow_, 1, 0, 1, 3);
+    grid->addWidget(opBox, 2, 0, 1, 3);
     for (QGroupBox* g : {inputGroup_, outputGroup_, opBox}) g->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     grid->setRowStretch(0, 1);
-    grid->setRowStretch(1, 1);
     PlaceLamps();
     return page;
 }
@@ -420,7 +445,8 @@ QWidget* TDrvForm1::BuildMaintenancePage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabMente"));
     auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setContentsMargins(3, 3, 3, 3);
+    grid->setSpacing(3);
     auto group = [&](const char* title, std::initializer_list<TMaintenanceField> rows, bool life) {
         auto* g = new QGroupBox(QString::fromLatin1(title), page);
         auto* l = new QGridLayout(g);
@@ -454,18 +480,22 @@ QWidget* TDrvForm1::BuildMaintenancePage() {
 }
 
 void TDrvForm1::PlaceLamps() {
-    // The lamps the series has, in rows of six: X1..X13, FWD, REV, RESET;
-    // Y1..Y16.
-    auto place = [](QGroupBox* g, const std::vector<std::pair<TLamp*, bool>>& lamps) {
+    // The lamps the series has, in two rows: X1..X13, FWD, REV, RESET;
+    // Y1..Y16. Each group's share of the row follows its columns.
+    auto place = [this](QGroupBox* g, const std::vector<std::pair<TLamp*, bool>>& lamps) {
         auto* l = static_cast<QGridLayout*>(g->layout());
         for (const auto& [lamp, on] : lamps) l->removeWidget(lamp);
+        int shown = 0;
+        for (const auto& [lamp, on] : lamps) shown += on ? 1 : 0;
+        const int columns = std::max(1, (shown + 1) / 2);
         int slot = 0;
         for (const auto& [lamp, on] : lamps) {
             lamp->setVisible(on);
             if (!on) continue;
-            l->addWidget(lamp, slot / 6, slot % 6);
+            l->addWidget(lamp, slot / columns, slot % columns);
             ++slot;
         }
+        if (lampRow_) lampRow_->setStretchFactor(g, columns);
     };
     std::vector<std::pair<TLamp*, bool>> in, out;
     for (int bit : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 1, 15})
@@ -498,6 +528,7 @@ void TDrvForm1::Mirror() {
     const int meterValues[3] = {j.MeterSpeed(), j.MeterTorque(), j.MeterCurrent()};
     for (int i = 0; i < 3; ++i) {
         meters_[i]->SetValue(meterValues[i]);
+        meters_[i]->SetText(Q(j.MeterText(i)));
         meterLabels_[i]->setEnabled(j.MeterEnabled(i));
     }
     inputGroup_->setEnabled(j.InputStatusEnabled());
@@ -516,7 +547,12 @@ void TDrvForm1::Mirror() {
     }
     for (int n = 1; n <= 13; ++n) {
         cmdX_[n - 1]->setChecked(j.CmdXDown(n));
-        cmdX_[n - 1]->setText(Q(j.CmdXCaption(n)));
+        if (cmdX_[n - 1]->text() != Q(j.CmdXCaption(n))) {
+            cmdX_[n - 1]->setText(Q(j.CmdXCaption(n)));
+            // As wide as the caption, not the style's minimum push button:
+            // nine of those would not fit the window's width.
+            cmdX_[n - 1]->setMinimumWidth(cmdX_[n - 1]->fontMetrics().horizontalAdvance(cmdX_[n - 1]->text()) + 10);
+        }
         cmdX_[n - 1]->setVisible(j.CmdXVisible(n));
     }
     run_[static_cast<int>(j.Run())]->setChecked(true);
@@ -600,14 +636,45 @@ void TDrvForm1::hideEvent(QHideEvent* e) {
     emit VisibilityChanged(false);
 }
 
+bool TDrvForm1::IsFormKey(const QKeyEvent* k) {
+    if (!(k->modifiers() & Qt::AltModifier) || (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    const int key = k->key();
+    return (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_F || key == Qt::Key_R || key == Qt::Key_S ||
+           key == Qt::Key_T;
+}
+
+bool TDrvForm1::event(QEvent* e) {
+    // The window's own Alt keys come before any control's mnemonic on any
+    // page: STOP must never become "start" of whatever page is in front.
+    if (e->type() == QEvent::ShortcutOverride && IsFormKey(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 bool TDrvForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        if ((k->modifiers() & Qt::AltModifier) || k->key() == Qt::Key_Escape) {
-            if (event->type() == QEvent::KeyPress) keyPressEvent(k);
-            else keyReleaseEvent(k);
-            if (k->isAccepted()) return true;
+    switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken here, the key is not matched against the shortcuts and
+            // comes back as a key press.
+            if (IsFormKey(static_cast<QKeyEvent*>(event))) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if ((k->modifiers() & Qt::AltModifier) || k->key() == Qt::Key_Escape) {
+                if (event->type() == QEvent::KeyPress) keyPressEvent(k);
+                else keyReleaseEvent(k);
+                if (k->isAccepted()) return true;
+            }
+            break;
         }
+        default: break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -618,17 +685,15 @@ void TDrvForm1::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    if ((e->modifiers() & Qt::AltModifier) && !e->isAutoRepeat()) {
+    if (IsFormKey(e)) {
+        // The window's keys never reach a control, not even those the job
+        // does not take now (Alt+0 without "Multiple commands", a held key).
+        e->accept();
         const int key = e->key();
-        char c = 0;
-        if (key >= Qt::Key_0 && key <= Qt::Key_9) c = static_cast<char>('0' + (key - Qt::Key_0));
-        if (key == Qt::Key_F || key == Qt::Key_R || key == Qt::Key_S || key == Qt::Key_T)
-            c = static_cast<char>('A' + (key - Qt::Key_A));
-        if (c && job_->AltKey(c)) {
-            Settle();
-            e->accept();
-            return;
-        }
+        const char c = key <= Qt::Key_9 ? static_cast<char>('0' + (key - Qt::Key_0))
+                                        : static_cast<char>('A' + (key - Qt::Key_A));
+        if (!e->isAutoRepeat() && job_->AltKey(c)) Settle();
+        return;
     }
     e->ignore();
 }

@@ -27,6 +27,8 @@ class QTimer;
 class QStatusBar;
 class QButtonGroup;
 class QGroupBox;
+class QHBoxLayout;
+class QKeyEvent;
 
 class TDrvForm1 : public QWidget, public TMonitorWindow {
     Q_OBJECT
@@ -77,6 +79,7 @@ signals:
     void VisibilityChanged(bool shown);
 
 protected:
+    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -84,6 +87,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Alt+F, R, S, T, 0..9: the window's keys on every page.
+    static bool IsFormKey(const QKeyEvent* k);
     void Build();
     QWidget* BuildOperationPage();
     QWidget* BuildMaintenancePage();
@@ -114,6 +119,7 @@ private:
     std::array<TLamp*, 16> outLamps_{};
     QGroupBox* inputGroup_ = nullptr;
     QGroupBox* outputGroup_ = nullptr;
+    QHBoxLayout* lampRow_ = nullptr;
     std::array<QPushButton*, 13> cmdX_{};
     std::array<QPushButton*, 3> run_{};
     QButtonGroup* runGroup_ = nullptr;

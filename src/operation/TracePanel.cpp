@@ -119,7 +119,7 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
     xCmb_ = new QComboBox(this);
     xCmb_->setObjectName(QStringLiteral("XCmb"));
     for (const char* t : TTraceJob::kTimeBaseItems) xCmb_->addItem(QString::fromLatin1(t));
-    traceBtn_ = new QPushButton(QStringLiteral("&Start"), this);
+    traceBtn_ = new QPushButton(QStringLiteral("St&art"), this);
     traceBtn_->setObjectName(QStringLiteral("TraceBtn"));
     copyBtn_ = new QPushButton(QStringLiteral("Hard copy"), this);
     copyBtn_->setObjectName(QStringLiteral("CopyBtn"));

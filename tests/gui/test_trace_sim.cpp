@@ -96,7 +96,7 @@ private slots:
 
         page->TraceBtn()->click();
         QVERIFY(job.Running());
-        QCOMPARE(page->TraceBtn()->text(), QStringLiteral("&Stop"));
+        QCOMPARE(page->TraceBtn()->text(), QStringLiteral("Sto&p"));
         QCOMPARE(drv->StatusText(1), QStringLiteral("Excuting trending"));
         QVERIFY(!page->ItemDspCheck()->isEnabled());
         QVERIFY(!page->CopyBtn()->isEnabled());

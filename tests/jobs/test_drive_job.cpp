@@ -395,14 +395,29 @@ TEST_F(TDriveFixture, MetersAndLamps) {
     auto job = Ready();
     struct Case {
         int m9, f03, m7, m11, speed, torque, current;
+        bool real;
+        std::string speedText, torqueText, currentText;
     };
+    const auto ser = sys->GetSerFile(kVx, kVxCap, kVxRom);
+    const int idx = ser->IndexOfCapacityCode(kVxCap);
+    auto actual = [](int v, int base, const char* unit) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%3.2f", v / 10000.0 * base);
+        return std::string(b) + unit;
+    };
+    // The bars keep their scales (maximum frequency, 200 %); the texts are
+    // the values: 30 % torque reads 30 %, not the 15 % of the bar's scale.
     const Case cases[] = {
-        {3000, 0, 0, 0, 0, 0, 0},              // F03 not read or 0: no division
-        {0, 600, 0, 0, 0, 0, 0},
-        {3000, 600, 65536 - 15099, 12345, 10000, 150, 123},  // F03 600 is 60.0 Hz
-        {6000, 600, 20000, 20000, 20000, 200, 200},
+        {3000, 0, 0, 0, 0, 0, 0, false, "30.00Hz", "0.00%", "0.00%"},  // F03 not read or 0: no division
+        {0, 600, 3000, 0, 0, 30, 0, false, "0.00Hz", "30.00%", "0.00%"},
+        {3000, 600, 65536 - 15099, 12345, 10000, 150, 123, false, "30.00Hz", "-150.99%", "123.45%"},
+        {6000, 600, 20000, 20000, 20000, 200, 200, false, "60.00Hz", "200.00%", "200.00%"},
+        {6000, 600, 5000, 5000, 20000, 50, 50, true, "60.00Hz", actual(5000, ser->TrqBase(idx), "N\xEF\xBD\xA5m"),
+         actual(5000, ser->CurrentBase(idx), "A")},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.speedText + " " + c.torqueText);
+        sys->KorvanIniFile1.RealData = c.real;
         link.mon[9] = c.m9;
         link.par["F03"] = c.f03;
         link.mon[7] = c.m7;
@@ -411,7 +426,11 @@ TEST_F(TDriveFixture, MetersAndLamps) {
         EXPECT_EQ(job->MeterSpeed(), c.speed);
         EXPECT_EQ(job->MeterTorque(), c.torque);
         EXPECT_EQ(job->MeterCurrent(), c.current);
+        EXPECT_EQ(job->MeterText(0), c.speedText);
+        EXPECT_EQ(job->MeterText(1), c.torqueText);
+        EXPECT_EQ(job->MeterText(2), c.currentText);
     }
+    sys->KorvanIniFile1.RealData = false;
     link.mon[13] = 1 | (1 << 2) | (1 << 12) | (1 << 15);  // FWD, X1, X11 (absent here), RESET
     link.mon[15] = (1 << 1) | (1 << 7);                   // Y2, Y8 (absent here)
     Poll(*job);
@@ -466,11 +485,14 @@ TEST_F(TDriveFixture, FrequencyEntryClampsRoundsAndBeeps) {
                           {0, -1, false, 0},       {0, -1, true, 0},       {40000, 1, true, 40000}};
     auto job = Ready();
     for (const Step& s : steps) {
-        job->EntryTextChanged(std::to_string(s.from / 100) + "." + std::to_string(s.from % 100 / 10) +
-                              std::to_string(s.from % 10));
+        char from[16], to[16];
+        std::snprintf(from, sizeof from, "%d.%.2d", s.from / 100, s.from % 100);
+        std::snprintf(to, sizeof to, "%d.%.2d", s.to / 100, s.to % 100);
+        job->EntryTextChanged(from);
         job->EntryStep(s.dir, s.shift);
-        EXPECT_EQ(job->FreqCommand(), s.to) << s.from;
+        EXPECT_EQ(job->FreqText(), to) << s.from;
         EXPECT_EQ(job->FreqColour(), TDriveColour::Red);
+        EXPECT_EQ(job->FreqCommand(), 0) << s.from;  // a step is an edit, not a command
     }
     EXPECT_TRUE(link.log.empty());  // steps send nothing
     // Leaving with an unsent edit puts back the value from entering.
@@ -485,12 +507,114 @@ TEST_F(TDriveFixture, FrequencyEntryClampsRoundsAndBeeps) {
     // The keys the entry takes.
     for (char c : std::string("0123456789.\b\r")) EXPECT_TRUE(TDriveJob::EntryKeyAccepted(c)) << int(c);
     for (char c : std::string("-a+ ,\x1b")) EXPECT_FALSE(TDriveJob::EntryKeyAccepted(c)) << int(c);
-    // The spin button sends on release, both commands.
+}
+
+TEST_F(TDriveFixture, OnlyAWholeFrequencyIsSentOnEnterAnythingElseBeepsAndComesBack) {
+    struct Case {
+        std::string typed;
+        int command;  // -1: not a frequency, nothing sent
+        int beeps;
+    };
+    const Case cases[] = {
+        {"", -1, 1},      {"1.2.3", -1, 1}, {".", -1, 1},     {"1e3", -1, 1}, {"-5", -1, 1},
+        {"0x10", -1, 1},  {"5.", 500, 0},   {".5", 50, 0},    {" 7 ", 700, 0},
+        {"0.285", 29, 1},  // rounded in decimal, and three decimals beep
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.typed + "\"");
+        link.cmd[6] = 0;  // the station stopped
+        auto job = Ready();
+        job->EntryFocus();
+        job->EntryTextChanged("12.34");
+        job->EntryReturn();
+        ASSERT_EQ(link.Take(), (std::vector<std::string>{"WS05=1234", "WS06=0"}));
+        // Every text on the way is only an edit: typing "3", then emptying
+        // the field, is no command.
+        job->EntryTextChanged("3");
+        job->EntryTextChanged(c.typed);
+        EXPECT_EQ(job->FreqCommand(), 1234);
+        EXPECT_EQ(job->FreqColour(), TDriveColour::Red);
+        job->EntryReturn();
+        EXPECT_EQ(job->Beeps(), c.beeps);
+        EXPECT_FALSE(job->FreqDirty());
+        EXPECT_EQ(job->FreqColour(), TDriveColour::Black);
+        if (c.command < 0) {
+            EXPECT_TRUE(link.log.empty());
+            EXPECT_EQ(job->FreqCommand(), 1234);
+            EXPECT_EQ(job->FreqText(), "12.34");
+        } else {
+            EXPECT_EQ(link.Take(), (std::vector<std::string>{"WS05=" + std::to_string(c.command), "WS06=0"}));
+        }
+        // The next command carries the value shown.
+        job->RunClick(TRunButton::Fwd);
+        EXPECT_EQ(link.Take().front(), "WS05=" + std::to_string(c.command < 0 ? 1234 : c.command));
+    }
+}
+
+TEST_F(TDriveFixture, TerminalsLeaveAnEditAloneAndSendTheLastValue) {
+    auto job = Ready();
+    job->EntryTextChanged("10");
+    job->EntryReturn();
+    link.Take();
+    job->EntryTyped();
+    job->EntryTextChanged("45");
+    job->CmdXClick(1);  // an edit in progress: only the operation command
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"WS06=4"}));
+    EXPECT_EQ(job->FreqText(), "45");
+    EXPECT_EQ(job->FreqColour(), TDriveColour::Red);
+    // The link function's acknowledgement sends both again: the value last
+    // sent, not the text being typed, which stays as it is.
+    job->LinkChange(3);
+    link.AnswerAll(*job);
+    const auto log = link.Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "WS05=1000"), 2);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("WS05=45", 0) == 0; }), 0);
+    EXPECT_EQ(job->FreqText(), "45");
+    job->EntryReturn();
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"WS05=4500", "WS06=4"}));
+}
+
+TEST_F(TDriveFixture, EachSpinClickSendsTheValueItShowsAndLeavesTheEntryClean) {
+    auto job = Ready();
+    job->EntryTextChanged("10");
+    job->EntryReturn();
+    link.Take();
+    struct Click {
+        int dir;
+        std::string shown, sent;
+    };
+    for (const Click& c : {Click{1, "10.01", "WS05=1001"}, Click{1, "10.02", "WS05=1002"},
+                           Click{-1, "10.01", "WS05=1001"}}) {
+        job->SpinStep(c.dir);
+        EXPECT_EQ(job->FreqText(), c.shown);
+        EXPECT_EQ(job->FreqColour(), TDriveColour::Black);
+        job->SpinRelease();
+        EXPECT_EQ(link.Take(), (std::vector<std::string>{c.sent, "WS06=0"}));
+        EXPECT_FALSE(job->FreqDirty());
+    }
+    // Clean: leaving the field keeps it, and the next terminal sends it.
+    job->EntryFocus();
+    job->EntryLeave();
+    EXPECT_EQ(job->FreqText(), "10.01");
+    job->RunClick(TRunButton::Fwd);
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"WS05=1001", "WS06=1"}));
+    // Held: the steps show, the release sends the last one.
+    job->SpinStep(1);
     job->SpinStep(1);
     job->SpinStep(1);
     EXPECT_TRUE(link.log.empty());
     job->SpinRelease();
-    EXPECT_EQ(link.Take(), (std::vector<std::string>{"WS05=40000", "WS06=0"}));
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"WS05=1004", "WS06=1"}));
+    // From a typed frequency not yet sent, and within 0..400 Hz.
+    job->EntryTextChanged("20");
+    job->SpinStep(-1);
+    job->SpinRelease();
+    EXPECT_EQ(link.Take().front(), "WS05=1999");
+    job->EntryTextChanged("0");
+    job->SpinStep(-1);
+    EXPECT_EQ(job->FreqText(), "0.00");
+    job->SpinRelease();
+    EXPECT_EQ(link.Take().front(), "WS05=0");
 }
 
 TEST_F(TDriveFixture, AltKeysToggleBeforeTheCommandWordIsBuilt) {

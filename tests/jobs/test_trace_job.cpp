@@ -298,10 +298,10 @@ TEST_F(TTraceFixture, StartAndStopSwitchControlsAndCleanUpTheLink) {
     job->OnRunningChanged = [&](bool on) { running.push_back(on); };
     EXPECT_TRUE(job->HardCopyEnabled());
     EXPECT_FALSE(job->ExportEnabled());  // no data yet
-    EXPECT_STREQ(job->ButtonCaption(), "&Start");
+    EXPECT_STREQ(job->ButtonCaption(), "St&art");
     job->Toggle(0);
     EXPECT_TRUE(job->Running());
-    EXPECT_STREQ(job->ButtonCaption(), "&Stop");
+    EXPECT_STREQ(job->ButtonCaption(), "Sto&p");
     EXPECT_EQ(job->StatusText(), "Excuting trending");
     EXPECT_FALSE(job->DisplayItemEnabled());
     EXPECT_FALSE(job->HardCopyEnabled());
