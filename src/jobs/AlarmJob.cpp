@@ -61,7 +61,8 @@ const char* TAlarmJob::OutputLampCaption(int i) {
     return i >= 0 && i < 16 ? captions[i] : "";
 }
 
-TAlarmJob::TAlarmJob(TSysData1& sys, TAlarmLink& link) : sys_(sys), link_(link) {
+TAlarmJob::TAlarmJob(TSysData1& sys, TAlarmLink& link)
+    : TStationMonitorJob(sys, link, kPollMs, sys.KorvanIniFile1.AlarmInvInfo), sys_(sys), link_(link) {
     labelOn_.fill(true);
     // Before a model is known: X1..X9, FWD, REV and Y1..Y9, as the window is
     // laid out.
@@ -86,35 +87,13 @@ void TAlarmJob::Show() {
 }
 
 void TAlarmJob::Hide() {
-    visible_ = false;
     printRows_.clear();
-    Changed();
-}
-
-void TAlarmJob::Escape() {
-    Hide();
-    if (OnHideWindow) OnHideWindow();
+    TStationMonitorJob::Hide();
 }
 
 void TAlarmJob::StopOperation() { BeginBatch(); }
 
-// What was asked before no longer counts: its replies never arrive.
-void TAlarmJob::BeginBatch() {
-    link_.NewBatch();
-    pending_ = 0;
-    waiting_ = false;
-}
 
-void TAlarmJob::OpenStation(int invNo) {
-    if (!visible_) {
-        // The list preselects the last-used station: showing then starts one
-        // identification, on this one.
-        sys_.KorvanIniFile1.AlarmInvInfo = invNo + 1;
-        return;
-    }
-    for (std::size_t i = 0; i < stations_.size(); ++i)
-        if (stations_[i].InvNo == invNo && static_cast<int>(i) != stationIndex_) SelectStation(static_cast<int>(i));
-}
 
 void TAlarmJob::StartOperation() {
     if (visible_ && currentInvNo_ >= 0) StartIdentification();
@@ -128,17 +107,9 @@ void TAlarmJob::Close() {
 
 void TAlarmJob::RebuildStationList() {
     const int before = currentInvNo_;
-    stations_.clear();
-    for (const auto& e : sys_.ConnectedStations()) stations_.push_back({e.index, e.text});
-    stationIndex_ = -1;
-    currentInvNo_ = -1;
+    FillStationList();
     modelText_.clear();
-    if (!stations_.empty()) {
-        stationIndex_ = 0;
-        const int last = sys_.KorvanIniFile1.AlarmInvInfo;
-        for (std::size_t i = 0; i < stations_.size(); ++i)
-            if (stations_[i].InvNo + 1 == last) stationIndex_ = static_cast<int>(i);
-        currentInvNo_ = stations_[static_cast<std::size_t>(stationIndex_)].InvNo;
+    if (currentInvNo_ >= 0) {
         const TConnectInfo& ci = sys_.KorvanIniFile1.ConnectInfo;
         const auto k = static_cast<std::size_t>(currentInvNo_);
         modelText_ = sys_.FormatInvTypeName(ci.InvType[k], ci.Capacity[k], ci.RomVer[k]);
@@ -151,8 +122,7 @@ void TAlarmJob::RebuildStationList() {
 
 void TAlarmJob::SelectStation(int index) {
     if (index < 0 || index >= static_cast<int>(stations_.size())) return;
-    stationIndex_ = index;
-    currentInvNo_ = stations_[static_cast<std::size_t>(index)].InvNo;
+    ChooseEntry(index);
     const TConnectInfo& ci = sys_.KorvanIniFile1.ConnectInfo;
     const auto k = static_cast<std::size_t>(currentInvNo_);
     modelText_ = sys_.FormatInvTypeName(ci.InvType[k], ci.Capacity[k], ci.RomVer[k]);
@@ -196,25 +166,15 @@ void TAlarmJob::StartIdentification() {
 
 // --- timers and replies ----------------------------------------------------------
 
-// The periods run from their start time (see the drive window's job): a poll
-// due while the previous batch is on the line starts with its last reply.
+// The flashing, like the poll, runs from its start time.
 void TAlarmJob::Tick(std::int64_t nowMs) {
-    nowMs_ = nowMs;
-    if (nextPoll_ < 0) nextPoll_ = nowMs;
-    if (nowMs >= nextPoll_) pollDue_ = true;
-    if (pollDue_) DuePoll();
+    TickPoll(nowMs);
     if (nextFlash_ < 0) nextFlash_ = nowMs;
     if (nowMs >= nextFlash_) {
         nextFlash_ += kFlashMs;
         if (nextFlash_ <= nowMs) nextFlash_ = nowMs + kFlashMs;
         FlashTimer();
     }
-}
-
-void TAlarmJob::DuePoll() {
-    if (!PollTimer()) return;
-    pollDue_ = false;
-    nextPoll_ = nowMs_ - nextPoll_ > kPollMs ? nowMs_ + kPollMs : nextPoll_ + kPollMs;
 }
 
 bool TAlarmJob::PollTimer() {
@@ -291,14 +251,14 @@ void TAlarmJob::Continue(int number, char group) {
         }
         lastAlarmFlag_ = alarm;
         Changed();
-        if (!waiting_ && pollDue_) DuePoll();
+        if (!waiting_) BatchDone();
         return;
     }
     Display();
     BuildPrintTable();
     waiting_ = false;
     Changed();
-    if (pollDue_) DuePoll();
+    BatchDone();
 }
 
 void TAlarmJob::ApplyModel() {

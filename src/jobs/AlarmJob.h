@@ -16,6 +16,7 @@
 
 #include "jobs/AlarmPrintData.h"
 #include "jobs/Job.h"
+#include "jobs/MonitorJob.h"
 #include "jobs/MonitorLink.h"
 
 class TKorvanSerFile;
@@ -42,7 +43,7 @@ enum TAlarmField : int {
 enum class TAlarmColour { Black, Red };
 
 
-class TAlarmJob : public TJob {
+class TAlarmJob : public TStationMonitorJob {
 public:
     static constexpr int kPollMs = 300;
     static constexpr int kFlashMs = 100;
@@ -60,13 +61,7 @@ public:
     // --- the window ----------------------------------------------------------
     void Show();
     // Hiding empties the print table.
-    void Hide();
-    bool Visible() const { return visible_; }
-    // Escape, and Cancel after a time-out: the job hides the window itself.
-    void Escape();
-    std::function<void()> OnHideWindow;
-    void SetTimerEnabled(bool on) { timerOn_ = on; }
-    bool TimerEnabled() const { return timerOn_; }
+    void Hide() override;
     // The main window's CancelRunningOperations: drop the bookkeeping.
     void StopOperation();
     // After a resume: identify the station again when shown.
@@ -75,18 +70,8 @@ public:
     void Close();
 
     // --- station ---------------------------------------------------------------
-    struct TStationEntry {
-        int InvNo;
-        std::string Text;
-    };
     void RebuildStationList();
-    const std::vector<TStationEntry>& Stations() const { return stations_; }
-    int StationIndex() const { return stationIndex_; }
-    int CurrentInvNo() const { return currentInvNo_; }
-    void SelectStation(int index);
-    // Another window (the inverter list) opens this one on station invNo:
-    // call before showing, or while shown; either way one identification runs.
-    void OpenStation(int invNo);
+    void SelectStation(int index) override;
     const std::string& ModelText() const { return modelText_; }
 
     // --- timers and replies ----------------------------------------------------
@@ -96,8 +81,6 @@ public:
     bool PollTimer();
     void FlashTimer();  // Timer2
     void OnResponse(std::uint32_t wParam, std::int32_t lParam) override;
-    int PendingCount() const { return pending_; }
-    bool Waiting() const { return waiting_; }
     bool InitialRead() const { return initialRead_; }
     bool ModelLoaded() const { return modelLoaded_; }
     bool AlarmShown() const { return alarmShown_; }
@@ -142,8 +125,7 @@ public:
 
 private:
     void StartIdentification();
-    void BeginBatch();
-    void DuePoll();
+    bool PollBatch() override { return PollTimer(); }
     void QueueMonitor(int item);
     void QueueRecordedData(bool identification);
     void Continue(int number, char group);
@@ -163,22 +145,13 @@ private:
     TAlarmLink& link_;
     std::shared_ptr<const TKorvanSerFile> ser_;
 
-    bool visible_ = false;
-    bool timerOn_ = true;
-    std::vector<TStationEntry> stations_;
-    int stationIndex_ = -1;
-    int currentInvNo_ = -1;
     std::string modelText_;
-    int pending_ = 0;
-    bool waiting_ = false;
     bool initialRead_ = true;
     bool modelLoaded_ = false;
     bool alarmShown_ = false;
     bool lastAlarmFlag_ = false;
     int displays_ = 0;
-    std::int64_t nowMs_ = 0;
-    std::int64_t nextPoll_ = -1, nextFlash_ = -1;
-    bool pollDue_ = false;
+    std::int64_t nextFlash_ = -1;
 
     std::array<std::string, 100> alarmCodes_, alarmTexts_;
     int ratedCurrent_ = 0, ratedTrqCurrent_ = 0, ratedTorque_ = 0, ratedPower_ = 0;

@@ -87,7 +87,8 @@ int TDriveJob::HelpContext(TDrivePage page) {
     }
 }
 
-TDriveJob::TDriveJob(TSysData1& sys, TDriveLink& link) : sys_(sys), link_(link) {
+TDriveJob::TDriveJob(TSysData1& sys, TDriveLink& link)
+    : TStationMonitorJob(sys, link, kPollMs, sys.KorvanIniFile1.DriveMode.InvInfo), sys_(sys), link_(link) {
     const TKorvanIniFile& ini = sys_.KorvanIniFile1;
     allOk_ = ini.DriveMode.AllOn;
     broadcast_ = ini.DriveMode.BroadcastOn;
@@ -131,14 +132,8 @@ void TDriveJob::Show() {
 }
 
 void TDriveJob::Hide() {
-    visible_ = false;
     tuning_.SetTimerOn(false);
-    Changed();
-}
-
-void TDriveJob::Escape() {
-    Hide();
-    if (OnHideWindow) OnHideWindow();
+    TStationMonitorJob::Hide();
 }
 
 void TDriveJob::StopOperation() {
@@ -147,24 +142,6 @@ void TDriveJob::StopOperation() {
     BeginBatch();
 }
 
-void TDriveJob::BeginBatch() {
-    link_.NewBatch();
-    pending_ = 0;
-    waiting_ = false;
-}
-
-void TDriveJob::OpenStation(int invNo) {
-    int index = -1;
-    if (!visible_) {
-        // Shown on that station: the last-used station decides which entry
-        // the list preselects, so showing starts one set-up, on it.
-        sys_.KorvanIniFile1.DriveMode.InvInfo = invNo + 1;
-        return;
-    }
-    for (std::size_t i = 0; i < stations_.size(); ++i)
-        if (stations_[i].InvNo == invNo) index = static_cast<int>(i);
-    if (index >= 0 && index != stationIndex_) SelectStation(index);
-}
 
 void TDriveJob::StartOperation() {
     if (visible_ && currentInvNo_ >= 0) StartSetup();
@@ -185,16 +162,8 @@ void TDriveJob::Close() {
 // --- station ----------------------------------------------------------------
 
 void TDriveJob::RebuildStationList() {
-    stations_.clear();
-    for (const auto& e : sys_.ConnectedStations()) stations_.push_back({e.index, e.text});
-    stationIndex_ = -1;
-    currentInvNo_ = -1;
-    if (!stations_.empty()) {
-        stationIndex_ = 0;
-        const int last = sys_.KorvanIniFile1.DriveMode.InvInfo;
-        for (std::size_t i = 0; i < stations_.size(); ++i)
-            if (stations_[i].InvNo + 1 == last) stationIndex_ = static_cast<int>(i);
-        currentInvNo_ = stations_[static_cast<std::size_t>(stationIndex_)].InvNo;
+    FillStationList();
+    if (currentInvNo_ >= 0) {
         ResetModel();
         const TConnectInfo& ci = sys_.KorvanIniFile1.ConnectInfo;
         const auto k = static_cast<std::size_t>(currentInvNo_);
@@ -206,8 +175,7 @@ void TDriveJob::RebuildStationList() {
 
 void TDriveJob::SelectStation(int index) {
     if (index < 0 || index >= static_cast<int>(stations_.size())) return;
-    stationIndex_ = index;
-    currentInvNo_ = stations_[static_cast<std::size_t>(index)].InvNo;
+    ChooseEntry(index);
     ResetModel();
     const TConnectInfo& ci = sys_.KorvanIniFile1.ConnectInfo;
     const auto k = static_cast<std::size_t>(currentInvNo_);
@@ -276,15 +244,9 @@ void TDriveJob::StartSetup() {
 
 // --- timers and replies -----------------------------------------------------
 
-// Both periods run from their start time, not from the tick that happened to
-// see them due: with a tick of a few milliseconds a batch starts within that
-// of its time, and one that is due while the previous batch is still on the
-// line starts as soon as its last reply is in.
+// The flashing, like the poll, runs from its start time.
 void TDriveJob::Tick(std::int64_t nowMs) {
-    nowMs_ = nowMs;
-    if (nextPoll_ < 0) nextPoll_ = nowMs;
-    if (nowMs >= nextPoll_) pollDue_ = true;
-    if (pollDue_) DuePoll();
+    TickPoll(nowMs);
     if (nextFlash_ < 0) nextFlash_ = nowMs;
     if (nowMs >= nextFlash_) {
         nextFlash_ += kFlashMs;
@@ -350,14 +312,6 @@ int TDriveJob::MonitorBarItem() const {
     if (kindIndex_ < 0 || kindIndex_ >= static_cast<int>(kinds_.size())) return 0;
     const TMonitorKind& k = kMonitorKindTable[static_cast<std::size_t>(kinds_[static_cast<std::size_t>(kindIndex_)])];
     return labelOn_[k.Field] ? k.Item : 0;
-}
-
-void TDriveJob::DuePoll() {
-    if (!PollTimer()) return;
-    pollDue_ = false;
-    // Behind by more than a period (a slow line, a box that was open): the
-    // schedule starts again from now instead of catching up in a burst.
-    nextPoll_ = nowMs_ - nextPoll_ > kPollMs ? nowMs_ + kPollMs : nextPoll_ + kPollMs;
 }
 
 bool TDriveJob::PollTimer() {
@@ -473,7 +427,7 @@ void TDriveJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
         pending_ = 0;
         waiting_ = false;
         if (lParam != 2) Redraw();
-        if (pollDue_) DuePoll();
+        BatchDone();
         return;
     }
     if (pending_ < 1) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "jobs/Job.h"
+#include "jobs/MonitorJob.h"
 #include "jobs/MaintenanceJob.h"
 #include "jobs/MonitorLink.h"
 #include "jobs/TuningPage.h"
@@ -54,7 +55,7 @@ enum TDrivePage : int { PageOperation, PageMaintenance, PageTrending, PageAutoDr
 // The run buttons: exactly one is down.
 enum class TRunButton { Stop, Fwd, Rev };
 
-class TDriveJob : public TJob {
+class TDriveJob : public TStationMonitorJob {
 public:
     static constexpr int kPollMs = 200;
     static constexpr int kFlashMs = 100;
@@ -82,14 +83,7 @@ public:
     // Showing: station list, cleared displays, set-up of the selected station.
     void Show();
     // Hiding (also Escape and Cancel after a time-out).
-    void Hide();
-    bool Visible() const { return visible_; }
-    // Raised when the job hides the window itself (Escape, Cancel after a
-    // time-out); Visible() is false by then.
-    std::function<void()> OnHideWindow;
-    // The poll timer, switched by the main window around modal work.
-    void SetTimerEnabled(bool on) { timerOn_ = on; }
-    bool TimerEnabled() const { return timerOn_; }
+    void Hide() override;
     // The main window's CancelRunningOperations: drop the bookkeeping.
     void StopOperation();
     // After a resume: set the station up again when shown.
@@ -98,19 +92,9 @@ public:
     void Close();
 
     // --- station ----------------------------------------------------------
-    struct TStationEntry {
-        int InvNo;
-        std::string Text;
-    };
     void RebuildStationList();
-    const std::vector<TStationEntry>& Stations() const { return stations_; }
-    int StationIndex() const { return stationIndex_; }
-    int CurrentInvNo() const { return currentInvNo_; }
     // The user chose entry index of CmbInvNo.
-    void SelectStation(int index);
-    // Another window (the inverter list) opens this one on station invNo:
-    // call before showing, or while shown; either way one set-up runs.
-    void OpenStation(int invNo);
+    void SelectStation(int index) override;
 
     // --- timers and replies -----------------------------------------------
     // Runs the poll timer every 200 ms and the flashing every 100 ms.
@@ -120,8 +104,6 @@ public:
     bool PollTimer();
     void FlashTimer();  // Timer2
     void OnResponse(std::uint32_t wParam, std::int32_t lParam) override;
-    int PendingCount() const { return pending_; }
-    bool Waiting() const { return waiting_; }
     bool SetupMode() const { return setupMode_; }
     bool ModelLoaded() const { return modelLoaded_; }
     // Poll batches redrawn so far (vantel-cli prints one line per batch).
@@ -194,11 +176,10 @@ public:
     // the X terminals but puts STOP down first, so it never carries a run bit.
     void ResetDown();
     void ResetUp();
-    // Form-level keys: Alt+1..9, Alt+0, Alt+F/R/S/T (true when handled), the
-    // release of Alt+T, Escape.
+    // Form-level keys: Alt+1..9, Alt+0, Alt+F/R/S/T (true when handled) and
+    // the release of Alt+T; Escape is every monitor window's.
     bool AltKey(char key);
     void AltKeyUp(char key);
-    void Escape();
     // The operation command word from the buttons.
     std::uint16_t CommandWord() const;
     void SendFrequencyCommand();
@@ -268,9 +249,8 @@ public:
 
 private:
     void StartSetup();
-    void BeginBatch();
+    bool PollBatch() override { return PollTimer(); }
     void ResetModel();
-    void DuePoll();
     void ClearDisplays();
     void SetTabs(const TKorvanSerFile* ser);
     void ReadLinkCodes();
@@ -301,13 +281,6 @@ private:
     bool cfgLoaded_ = false;
     int f03Decimals_ = 1;
 
-    bool visible_ = false;
-    bool timerOn_ = true;
-    std::vector<TStationEntry> stations_;
-    int stationIndex_ = -1;
-    int currentInvNo_ = -1;
-    int pending_ = 0;
-    bool waiting_ = false;
     bool setupMode_ = true;
     bool modelLoaded_ = false;
     int linkReadState_ = 0;
@@ -318,9 +291,7 @@ private:
     int redraws_ = 0;
     static constexpr unsigned kIdentified = 7;  // items 23, 24 and 25
     unsigned identified_ = 0;                   // of them, arrived in this set-up
-    std::int64_t nowMs_ = 0;
-    std::int64_t nextPoll_ = -1, nextFlash_ = -1;
-    bool pollDue_ = false;
+    std::int64_t nextFlash_ = -1;
 
     std::array<bool, kDrivePages> tabVisible_{};
     TDrivePage page_ = PageOperation;

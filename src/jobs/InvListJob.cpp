@@ -29,7 +29,8 @@ const char* TInvListJob::ColumnTitle(int column) {
     return column >= 0 && column < kColumns ? titles[column] : "";
 }
 
-TInvListJob::TInvListJob(TSysData1& sys, TInvListLink& link) : sys_(sys), link_(link) {}
+TInvListJob::TInvListJob(TSysData1& sys, TInvListLink& link)
+    : TMonitorJob(link, kRefreshMs), sys_(sys), link_(link) {}
 
 int TInvListJob::AnsInterval() const { return sys_.KorvanIniFile1.TransmitInfo.AnsInterval; }
 
@@ -58,20 +59,8 @@ void TInvListJob::Show() {
     RebuildStationList();
 }
 
-void TInvListJob::Hide() {
-    visible_ = false;
-    Changed();
-}
-
-void TInvListJob::Escape() {
-    Hide();
-    if (OnHideWindow) OnHideWindow();
-}
-
 void TInvListJob::StopOperation() {
-    link_.NewBatch();
-    pending_ = 0;
-    busy_ = false;
+    BeginBatch();
     identifying_ = false;
     Changed();
 }
@@ -104,9 +93,7 @@ void TInvListJob::Read(int invNo, int item) {
 }
 
 void TInvListJob::StartIdentification() {
-    link_.NewBatch();
-    pending_ = 0;
-    busy_ = false;
+    BeginBatch();
     identifying_ = !rows_.empty();
     for (const TRow& r : rows_)
         for (int item : kIdentificationItems) Read(r.InvNo, item);
@@ -128,11 +115,19 @@ void TInvListJob::Tick(std::int64_t nowMs) {
     RefreshTimer();
 }
 
+// The list keeps its own timer rule (Tick): a refresh that falls due while
+// one is in flight is skipped, not started late.
+bool TInvListJob::PollBatch() {
+    const bool before = waiting_;
+    RefreshTimer();
+    return !before && waiting_;
+}
+
 void TInvListJob::RefreshTimer() {
     // The busy rule: one refresh in flight at a time, none while the model
     // names are read (their replies would be counted as the refresh's).
-    if (!timerOn_ || rows_.empty() || !visible_ || busy_ || identifying_ || NeedsDecision()) return;
-    busy_ = true;
+    if (!timerOn_ || rows_.empty() || !visible_ || waiting_ || identifying_ || NeedsDecision()) return;
+    waiting_ = true;
     for (const TRow& r : rows_)
         for (int item : kRefreshItems) Read(r.InvNo, item);
 }
@@ -141,7 +136,7 @@ void TInvListJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
     const int item = static_cast<int>(wParam & 0xFFFF);
     // Replies of a batch that a communication reset dropped, or of the other
     // kind of batch, are not this batch's.
-    const bool ours = (identifying_ && IsIdentificationItem(item)) || (busy_ && IsRefreshItem(item));
+    const bool ours = (identifying_ && IsIdentificationItem(item)) || (waiting_ && IsRefreshItem(item));
     if (!ours) return;
     if (pending_ > 0) --pending_;
     if (lParam == 0) {
@@ -175,7 +170,7 @@ void TInvListJob::FinishIdentification() {
             r.RatedCurrent = ser->CurrentBase(ser->IndexOfCapacityCode(cap));
     }
     identifying_ = false;
-    busy_ = false;
+    waiting_ = false;
     pending_ = 0;
     ++identifications_;
     Changed();
@@ -188,7 +183,7 @@ void TInvListJob::FinishRefresh() {
         r.Text[ColCurrent] = CurrentText(link_.MonitorValue(r.InvNo, 11), real, r.RatedCurrent);
         r.Text[ColStatus] = StatusText(static_cast<std::uint16_t>(link_.MonitorValue(r.InvNo, 14) & 0xFFFF));
     }
-    busy_ = false;
+    waiting_ = false;
     ++refreshes_;
     Changed();
 }
@@ -201,8 +196,7 @@ void TInvListJob::TimeOut() {
             break;
         }
     // The rest of the batch is void: nothing of it may arrive behind the box.
-    link_.NewBatch();
-    pending_ = 0;
+    BeginBatch();
     Ask({"Error", vantel::TimeOutRetryText(), TMsgButtons::OKCancel, true},
         [this](int answer) {
             if (answer == mrCancel) Escape();
@@ -216,9 +210,7 @@ void TInvListJob::TimeOut() {
 }
 
 void TInvListJob::Refused(int code) {
-    link_.NewBatch();
-    pending_ = 0;
-    busy_ = false;
+    BeginBatch();
     identifying_ = false;
     Ask({"Error", vantel::LineResultText(code, vantel::TTextFamily::InverterList), TMsgButtons::OK, true}, {},
         [this] { link_.CancelRunningOperations(); });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "jobs/Job.h"
+#include "jobs/MonitorJob.h"
 #include "jobs/MonitorLink.h"
 
 class TSysData1;
@@ -27,7 +28,7 @@ public:
     virtual bool TimedOut(int invNo) const = 0;
 };
 
-class TInvListJob : public TJob {
+class TInvListJob : public TMonitorJob {
 public:
     static constexpr int kRefreshMs = 800;
 
@@ -53,13 +54,6 @@ public:
     // --- the window -----------------------------------------------------------
     // Showing rebuilds the rows and starts the identification.
     void Show();
-    void Hide();
-    bool Visible() const { return visible_; }
-    // Escape, and Cancel after a time-out: the job hides the window itself.
-    void Escape();
-    std::function<void()> OnHideWindow;
-    void SetTimerEnabled(bool on) { timerOn_ = on; }
-    bool TimerEnabled() const { return timerOn_; }
     // The communication reset: pending count, busy and identification
     // flags cleared.
     void StopOperation();
@@ -84,8 +78,8 @@ public:
     // One timer event (Timer1): a refresh unless the busy rule says no.
     void RefreshTimer();
     void OnResponse(std::uint32_t wParam, std::int32_t lParam) override;
-    int PendingCount() const { return pending_; }
-    bool Busy() const { return busy_; }
+    // A refresh is in flight (the busy rule).
+    bool Busy() const { return waiting_; }
     bool Identifying() const { return identifying_; }
     // Completed identifications and refreshes (vantel-cli waits for them).
     int Identifications() const { return identifications_; }
@@ -105,6 +99,7 @@ public:
     static std::string StatusText(std::uint16_t m14);
 
 private:
+    bool PollBatch() override;
     void Read(int invNo, int item);
     void FinishIdentification();
     void FinishRefresh();
@@ -115,10 +110,6 @@ private:
     TSysData1& sys_;
     TInvListLink& link_;
     std::vector<TRow> rows_;
-    bool visible_ = false;
-    bool timerOn_ = true;
-    int pending_ = 0;
-    bool busy_ = false;
     bool identifying_ = false;
     int identifications_ = 0, refreshes_ = 0;
     int timedOutInvNo_ = -1;
