@@ -1,8 +1,12 @@
-// The drive window's questions against vantel-sim on a pseudo-terminal: a
-// station that falls silent while the trend records. The time-out question
-// is asked once, the trend is stopped while the box is open and records
-// nothing behind it, and after the answer the station is set up again and
-// the trend goes on.
+// The drive window against vantel-sim on a pseudo-terminal, where what it
+// shows must belong to the station selected, now: a station that falls
+// silent while the trend records (the time-out question is asked once, the
+// trend is stopped while the box is open and records nothing behind it, and
+// after the answer the station is set up again and the trend goes on), and
+// the station list switched between two stations of different families on a
+// line with latency, in the middle of the poll batches.
+#include <QComboBox>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -14,6 +18,7 @@
 #include "link/CommVantel.h"
 #include "link/Inverters1.h"
 #include "link/LineResults.h"
+#include "model/KorvanSerFile.h"
 #include "operation/DrvForm1.h"
 #include "operation/TracePanel.h"
 #include "workspace/QtDispatcher.h"
@@ -124,6 +129,77 @@ private slots:
 
         drv->hide();
         CloseMainForm(main, f);
+    }
+
+    void stationSwitchShowsTheSelectedStationsModel() {
+        QProcess sim2;
+        sim2.setProgram(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"));
+        sim2.setArguments({"--stations", "1,2", "--model", "1=8467:3000:50000", "--model", "2=16674:370:1200",
+                           "--latency", "12"});
+        sim2.start();
+        QVERIFY(sim2.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim2.canReadLine(), 5000);
+        const QString path = QString::fromUtf8(sim2.readLine()).trimmed();
+
+        auto f = std::make_unique<TGuiFixture>();
+        TKorvanIniFile& ini = f->sys->KorvanIniFile1;
+        // Stored as detected: station 1 VX21S4a, station 2 MN21SEU2.
+        const std::uint16_t type[2] = {0x2113, 0x4122}, cap[2] = {3000, 370}, rom[2] = {50000, 1200};
+        for (int i = 0; i < 2; ++i) {
+            ini.ConnectInfo.Chk[static_cast<std::size_t>(i)] = true;
+            ini.ConnectInfo.InvType[static_cast<std::size_t>(i)] = type[i];
+            ini.ConnectInfo.Capacity[static_cast<std::size_t>(i)] = cap[i];
+            ini.ConnectInfo.RomVer[static_cast<std::size_t>(i)] = rom[i];
+        }
+        ini.TransmitInfo.AnsInterval = 1000;
+        ini.TransmitInfo.Retry = 1;
+        TQtDispatcher dispatcher(qApp);
+        TInverters1 inverters(dispatcher);
+        auto comm = std::make_unique<TCommVantel>();
+        comm->SetDevice(path.toStdString());
+        inverters.SetComm(std::move(comm));
+        inverters.ApplyCommSettings(false, ini.TransmitInfo);
+        inverters.KorvanTransmit1().ProtcolChange = 0;
+
+        auto main = std::make_unique<TMainForm>(f->sys.get(), &inverters, QStringList());
+        main->show();
+        TDrvForm1* drv = main->DrvForm1();
+        drv->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!drv->Job().SetupMode(), 10000);
+        QCOMPARE(drv->CmbInvNo()->count(), 2);
+        auto* pages = drv->findChild<QTabWidget*>(QStringLiteral("Pages"));
+        auto* life = drv->findChild<QLabel*>(QStringLiteral("LblLifeMain"));
+        auto* x6 = drv->findChild<QWidget*>(QStringLiteral("CmdX6"));
+        QVERIFY(pages && life && x6);
+        const int trendTab = pages->indexOf(drv->TracePage());
+        const auto ser = [&](int i) { return f->sys->GetSerFile(type[i], cap[i], rom[i]); };
+        QVERIFY(ser(0) && ser(1));
+        QVERIFY(ser(0)->SwTab(2) != ser(1)->SwTab(2));
+
+        for (int k = 0; k < 8; ++k) {
+            const int to = k % 2 == 0 ? 1 : 0;
+            // Somewhere in a poll batch of the station shown.
+            RunEventLoop(70 + 23 * k);
+            drv->CmbInvNo()->setCurrentIndex(to);
+            emit drv->CmbInvNo()->activated(to);
+            QTRY_VERIFY_WITH_TIMEOUT(!drv->Job().SetupMode(), 10000);
+            RunEventLoop(400);
+            const auto want = ser(to);
+            const QString where = QStringLiteral("switch %1 to station %2").arg(k).arg(to + 1);
+            QVERIFY2(drv->Job().Ser().get() == want.get(), qPrintable(where));
+            QVERIFY2(pages->isTabVisible(trendTab) == want->SwTab(2), qPrintable(where));
+            QVERIFY2(x6->isVisibleTo(drv) == TKorvanSerFile::TerminalExists(6, want->XNum), qPrintable(where));
+            QVERIFY2(life->text() == QString::fromStdString(std::to_string(want->LifeMain) +
+                                                            "% Less than life expectancy"),
+                     qPrintable(where + QStringLiteral(": ") + life->text()));
+            QVERIFY2(drv->Job().CurrentInvNo() == to, qPrintable(where));
+        }
+        QVERIFY(f->boxes.Shown.empty());
+
+        drv->hide();
+        CloseMainForm(main, f);
+        sim2.terminate();
+        if (!sim2.waitForFinished(3000)) sim2.kill();
     }
 };
 
