@@ -12,9 +12,9 @@
 
 #include "jobs/AlarmJob.h"
 #include "jobs/StationAlarmLink.h"
-#include "link/CommVantel.h"
 #include "link/Dispatcher.h"
 #include "link/Inverters1.h"
+#include "link/LineResults.h"
 #include "model/KorvanIniFile.h"
 #include "model/SysData1.h"
 
@@ -124,7 +124,7 @@ int RunAlarm(const AlarmOptions& o) {
         }
         if (Clock::now() > end) {
             progress.Clear();
-            std::fprintf(stderr, "station %d: Communication timeout error\n", *o.station);
+            std::fprintf(stderr, "station %d: %s\n", *o.station, vantel::kTimeOutText);
             return kExitTimeOut;
         }
         job->PollTimer();

@@ -11,7 +11,6 @@
 
 #include "jobs/DriveJob.h"
 #include "jobs/StationDriveLink.h"
-#include "link/CommVantel.h"
 #include "link/Dispatcher.h"
 #include "link/Inverters1.h"
 #include "link/LineResults.h"
