@@ -7,6 +7,7 @@
 #include "link/CommVantel.h"
 #include "link/Inverters1.h"
 #include "link/KorvanTransmit.h"
+#include "link/LineResults.h"
 #include "model/KorvanIniFile.h"
 #include "model/SysData1.h"
 
@@ -190,6 +191,15 @@ std::string OneLine(const std::string& text) {
         }
     }
     return out;
+}
+
+std::string CliMessage(const TDecision& question) {
+    std::string text = question.Text;
+    const std::string retry = vantel::kRetryQuestion;
+    for (std::size_t at; (at = text.find(retry)) != std::string::npos;) text.erase(at, retry.size());
+    // The line breaks that led up to the question go with it.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return OneLine(text);
 }
 
 }  // namespace vantel::cli

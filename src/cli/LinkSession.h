@@ -2,7 +2,11 @@
 // The link of the commands that talk to stations: the LINK options (--demo,
 // or --port with the line options) and a session that opens the line with
 // them over the station set and runs window-free jobs to their end, with
-// the progress line on a terminal and Ctrl+C as the job's Cancel.
+// the progress line on a terminal and Ctrl+C as the job's Cancel. Every
+// command that talks to stations goes through it: one set of options, one
+// handling of Ctrl+C and SIGTERM (Interrupted), one report of a port that
+// fails (PortFailed), for jobs that end by themselves (Run) and for those
+// that run until interrupted (monitor, trace, list --watch).
 #include <CLI/CLI.hpp>
 
 #include <exception>
@@ -54,6 +58,10 @@ public:
     TInverters1& Inverters() { return *inverters_; }
     TLoopDispatcher& Ui() { return ui_; }
     int ReplyTimeMs() const { return timeout_; }
+    // Demo mode: --demo, or the settings' demo mode without --port.
+    bool Demo() const { return demo_; }
+    // The port failed under a running command (already reported).
+    bool PortFailed() const { return portFailed_; }
     int Retry() const { return retry_; }
     bool Quiet() const { return quiet_; }
 
@@ -87,5 +95,10 @@ std::string PortOpenFailure(const TCommVantel& comm, const std::exception& e);
 // The message of a job's question as one line on standard error: the
 // "\n\r" between its parts become ": ".
 std::string OneLine(const std::string& text);
+
+// What vantel-cli says of a job's question: its message as one line,
+// without the question a window puts to its user ("Do you retry the
+// communication?"), since a command-line run does not retry.
+std::string CliMessage(const TDecision& question);
 
 }  // namespace vantel::cli

@@ -11,7 +11,6 @@
 
 #include "jobs/DriveJob.h"
 #include "jobs/StationDriveLink.h"
-#include "link/CommVantel.h"
 #include "link/Dispatcher.h"
 #include "link/Inverters1.h"
 #include "link/LineResults.h"
@@ -20,9 +19,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -34,25 +31,16 @@ namespace {
 
 using namespace vantel::cli;
 
-const char* const kMonitorUsage =
-    "monitor LINK --station N [--interval MS] [--count K] [--actual] [--csv|--json]\n"
-    "LINK: --demo | --port DEVICE|ComN [--baud N] [--bits 7|8] [--parity none|odd|even]\n"
-    "      [--stop 1|2] [--timeout MS] [--retry N] [--protocol-at-exit keep|rtu|keypad]";
+const std::string kMonitorUsage =
+    std::string("monitor LINK --station N [--interval MS] [--count K] [--actual] [--csv|--json]\n") + kLinkUsage;
 
-struct MonitorOptions {
-    bool demo = false;
-    std::optional<std::string> port;
-    std::optional<int> baud, bits, stop, timeout, retry;
-    std::optional<int> parity, protocol;
+struct MonitorOptions : LinkOptions {
     std::optional<int> station;
     int interval = TDriveJob::kPollMs;
     int count = 0;  // 0: until interrupted
     bool actual = false;
     RecordFormat format = RecordFormat::Text;
 };
-
-std::atomic<bool> g_interrupted{false};
-void OnInterrupt(int) { g_interrupted.store(true); }
 
 std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(' ');
@@ -91,65 +79,24 @@ const std::vector<RecordField> kFields = {
 };
 
 int RunMonitor(const MonitorOptions& o) {
-    if (o.demo && o.port) throw CliUsageError("--demo and --port exclude each other");
-    if (o.port && o.port->empty()) throw CliUsageError("--port needs a device");
+    CheckLinkOptions(o);
     if (!o.station) throw CliUsageError("--station N is required");
     const int invNo = *o.station - 1;
 
-    // The program's folders for the model files and the settings; the
-    // settings are only read, and this run's choices stay in memory.
-    TSysData1 sys("", false);
-    sys.SaveOnDestroy = false;
+    // The settings are only read; this run's choices stay in memory.
+    LinkSession session(o, false, false);
+    TSysData1& sys = session.Sys();
     TKorvanIniFile& ini = sys.KorvanIniFile1;
-    const bool demo = o.demo || (!o.port && ini.DemoMode);
-    ini.DemoMode = demo;
+    ini.DemoMode = session.Demo();
     ini.RealData = o.actual;
     ini.ConnectInfo.All = false;
     ini.ConnectInfo.Chk.fill(false);
     ini.ConnectInfo.Chk[static_cast<std::size_t>(invNo)] = true;
     ini.DriveMode.InvInfo = *o.station;
-    TTransmitInfo& info = ini.TransmitInfo;
-    info.AnsInterval = o.timeout.value_or(info.AnsInterval > 0 ? info.AnsInterval : 1000);
-    info.Retry = o.retry.value_or(std::max(0, info.Retry));
-
-    TLoopDispatcher dispatcher;
-    TInverters1 inverters(dispatcher);
-    TCommVantel* comm = nullptr;
-    if (!demo) {
-        auto port = std::make_unique<TCommVantel>();
-        comm = port.get();
-        comm->SetPortDevices(ini.PortDevice);
-        inverters.SetComm(std::move(port));
-    }
-    inverters.ApplyCommSettings(demo, info);
-    if (comm) {
-        if (o.port) {
-            if (const int n = TKorvanIniFile::PortNumber(*o.port))
-                comm->SetPort(static_cast<std::uint8_t>(n));
-            else
-                comm->SetDevice(*o.port);
-        }
-        if (o.baud) comm->SetBaudRate(*o.baud);
-        if (o.bits) comm->SetbyteSize(static_cast<TCommByteSize>(*o.bits - 4));
-        if (o.stop) comm->SetStopBits(*o.stop == 2 ? csb2 : csb1);
-        static const TCommParityBits kParity[] = {cpbNone, cpbOdd, cpbEven};
-        if (o.parity) comm->SetParityBits(kParity[*o.parity]);
-    }
-    inverters.KorvanTransmit1().ProtcolChange = o.protocol.value_or(0);
-    // The station set goes after the job and its link; the engine stops first
-    // on every way out (it may still switch the stations' protocol).
-    struct Closer {
-        TInverters1& inverters;
-        ~Closer() { inverters.KorvanTransmit1().Shutdown(); }
-    } closer{inverters};
-
+    if (!session.Open()) return kExitUsage;
+    TInverters1& inverters = session.Inverters();
+    TLoopDispatcher& dispatcher = session.Ui();
     ProgressLine progress;
-    bool portFailed = false;
-    inverters.OnMessage = [&](const std::string& text) {
-        progress.Clear();
-        std::fprintf(stderr, "%s\n", WithOpenReason(text, comm).c_str());
-        portFailed = true;
-    };
 
     std::unique_ptr<TDriveJob> job;
     TStationDriveLink link(inverters, [&] {
@@ -159,18 +106,6 @@ int RunMonitor(const MonitorOptions& o) {
     link.OnResponse = [&](std::uint32_t w, std::int32_t l) { job->OnResponse(w, l); };
 
     RecordWriter out(stdout, o.format, kFields);
-    g_interrupted = false;
-    auto previousInt = std::signal(SIGINT, OnInterrupt);
-    auto previousTerm = std::signal(SIGTERM, OnInterrupt);
-    struct RestoreSignals {
-        void (*i)(int);
-        void (*t)(int);
-        ~RestoreSignals() {
-            std::signal(SIGINT, i);
-            std::signal(SIGTERM, t);
-        }
-    } restoreSignals{previousInt, previousTerm};
-
     using Clock = std::chrono::steady_clock;
     progress.Show("station " + std::to_string(*o.station) + ": setting up");
     job->Show();
@@ -179,12 +114,12 @@ int RunMonitor(const MonitorOptions& o) {
     // one due while the previous is still on the line follows it at once.
     const auto period = std::chrono::milliseconds(o.interval);
     auto nextPoll = Clock::now();
-    while (!g_interrupted && (o.count == 0 || printed < o.count)) {
-        if (portFailed) return kExitUsage;
+    while (!LinkSession::Interrupted() && (o.count == 0 || printed < o.count)) {
+        if (session.PortFailed()) return kExitUsage;
         if (job->NeedsDecision()) {
             progress.Clear();
             const TDecision& q = job->Question();
-            std::fprintf(stderr, "station %d: %s\n", *o.station, q.Text.c_str());
+            std::fprintf(stderr, "station %d: %s\n", *o.station, CliMessage(q).c_str());
             // A time-out's question asks for a retry; a command-line run ends.
             const bool timedOut = q.Buttons == TMsgButtons::OKCancel;
             job->Answer(timedOut ? mrCancel : mrOK);
@@ -194,8 +129,12 @@ int RunMonitor(const MonitorOptions& o) {
         if (!job->SetupMode() && now >= nextPoll && job->PollTimer())
             nextPoll = now - nextPoll > period ? now + period : nextPoll + period;
         const int before = job->Redraws();
-        dispatcher.ProcessUntil([&] { return job->Redraws() != before || job->NeedsDecision() || portFailed; },
-                                std::chrono::milliseconds(5));
+        dispatcher.ProcessUntil(
+            [&] {
+                return job->Redraws() != before || job->NeedsDecision() || session.PortFailed() ||
+                       LinkSession::Interrupted();
+            },
+            std::chrono::milliseconds(5));
         if (job->Redraws() == before) continue;
         progress.Clear();
         const TDriveJob& j = *job;
@@ -215,21 +154,8 @@ int RunMonitor(const MonitorOptions& o) {
 
 CliAction SetupMonitor(CLI::App& cmd) {
     auto o = std::make_shared<MonitorOptions>();
-    cmd.add_flag("--demo", o->demo, "answers from the built-in demo data instead of the line");
-    cmd.add_option("--port", o->port, "serial device, ComN of the settings, or tcp://HOST:PORT of a serial server")
-        ->type_name("DEVICE|ComN");
+    AddLinkOptions(cmd, *o);
     cmd.add_option("--station", o->station, "station address (required)")->transform(IntIn(1, 31))->type_name("N");
-    cmd.add_option("--baud", o->baud, "line speed in bit/s")->transform(IntIn(50, 4000000))->type_name("N");
-    cmd.add_option("--bits", o->bits, "data bits")->transform(IntIn(5, 8))->type_name("N");
-    cmd.add_option("--parity", o->parity, "parity")
-        ->transform(OneOf("parity", {"none", "odd", "even"}))
-        ->type_name("none|odd|even");
-    cmd.add_option("--stop", o->stop, "stop bits")->transform(IntIn(1, 2))->type_name("N");
-    cmd.add_option("--timeout", o->timeout, "reply time of one attempt in ms")->transform(IntIn(1, 600000))->type_name("MS");
-    cmd.add_option("--retry", o->retry, "repetitions after a failed attempt")->transform(IntIn(0, 100))->type_name("N");
-    cmd.add_option("--protocol-at-exit", o->protocol, "protocol left on the stations at exit (default keep)")
-        ->transform(OneOf("protocol", {"keep", "rtu", "keypad"}))
-        ->type_name("keep|rtu|keypad");
     cmd.add_option("--interval", o->interval, "time from one poll to the next in ms (default 200)")
         ->transform(IntIn(50, 3600000))
         ->type_name("MS");
@@ -246,6 +172,6 @@ CliAction SetupMonitor(CLI::App& cmd) {
 }
 
 const CliRegistrar kRegisterMonitor({"monitor", "poll a station as the drive window does, one record per poll",
-                                     kMonitorUsage, SetupMonitor});
+                                     kMonitorUsage.c_str(), SetupMonitor});
 
 }  // namespace

@@ -1,20 +1,24 @@
 // vantel-cli trace: the drive window's real-time trend without a window.
 // Samples chosen channels of one station at a fixed period for a while, with
-// the same sample step and clock as the trend page, and writes the CSV
-// export of the recording.
+// the same sample step and clock as the trend page, and writes the trend
+// page's CSV export of the recording. Each row goes to a temporary file
+// beside the target as it is taken (the job keeps only a few samples, so a
+// day-long trace needs no more memory than a minute's); the file replaces
+// the target when the recording ends, also when Ctrl+C ends it.
 #include "CliOptions.h"
-#include "LinkSession.h"
 #include "Command.h"
-#include "Progress.h"
+#include "LinkSession.h"
 #include "RecordWriter.h"
 
-#include "jobs/StationTraceLink.h"
 #include "jobs/DetectJob.h"
+#include "jobs/StationTraceLink.h"
 #include "jobs/TraceJob.h"
-#include "link/CommVantel.h"
 #include "link/Dispatcher.h"
 #include "link/Inverters1.h"
+#include "link/LineResults.h"
+#include "model/AtomicFile.h"
 #include "model/IniFile.h"
+#include "model/MessageService.h"
 #include "model/SysData1.h"
 
 #include <CLI/CLI.hpp>
@@ -23,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,11 +34,9 @@
 namespace {
 
 using namespace vantel::cli;
+using Clock = std::chrono::steady_clock;
 
-struct TraceOptions {
-    bool demo = false;
-    std::optional<std::string> port;
-    std::optional<int> baud, timeout, retry;
+struct TraceOptions : LinkOptions {
     int station = 0;
     std::string channels = "0,4";
     int period = 20;
@@ -43,6 +44,13 @@ struct TraceOptions {
     std::string output;
     RecordFormat format = RecordFormat::Text;
 };
+
+// Samples the job keeps: the CSV rows are written as they come.
+constexpr int kHeldSamples = 16;
+// Rows are collected and written at least this often (and whenever this
+// many bytes are waiting), so the temporary file shows the recording so far.
+constexpr auto kWriteEvery = std::chrono::milliseconds(500);
+constexpr std::size_t kWriteBytes = 64 * 1024;
 
 std::vector<int> ParseChannels(const std::string& list) {
     std::vector<int> out;
@@ -58,8 +66,33 @@ std::vector<int> ParseChannels(const std::string& list) {
     return out;
 }
 
+// The recording's file: rows collected in memory for a moment, then
+// appended to the temporary file; the first failure ends the recording.
+class TraceFile {
+public:
+    bool Open(const std::string& path) { return file_.Open(path); }
+    void Add(const std::string& text) { pending_ += text; }
+    bool WriteIfDue(Clock::time_point now) {
+        if (pending_.size() < kWriteBytes && now - lastWrite_ < kWriteEvery) return true;
+        lastWrite_ = now;
+        return WritePending();
+    }
+    bool WritePending() {
+        const bool ok = file_.Write(pending_);
+        pending_.clear();
+        return ok;
+    }
+    bool Commit() { return WritePending() && file_.Commit(); }
+    const std::string& Error() const { return file_.Error(); }
+
+private:
+    vantel::TAtomicFile file_;
+    std::string pending_;
+    Clock::time_point lastWrite_ = Clock::now();
+};
+
 int RunTrace(const TraceOptions& o) {
-    if (o.demo && o.port) throw CliUsageError("--demo and --port exclude each other");
+    CheckLinkOptions(o);
     const std::vector<int> channels = ParseChannels(o.channels);
     int timeBase = -1;
     for (std::size_t i = 0; i < TTraceJob::kTimeBases.size(); ++i)
@@ -67,56 +100,33 @@ int RunTrace(const TraceOptions& o) {
     if (timeBase < 0) throw CliUsageError("--period is one of 20, 50, 100, 200, 500, 1000, 10000 (ms)");
     if (o.duration <= 0 || o.duration > 86400) throw CliUsageError("--duration is 0..86400 seconds");
 
-    TSysData1 sys(TProgramFolders::OfThisProgram(), false);
-    sys.SaveOnDestroy = false;
-    TKorvanIniFile& ini = sys.KorvanIniFile1;
-    TTransmitInfo info = ini.TransmitInfo;
-    if (o.timeout) info.AnsInterval = *o.timeout;
-    if (info.AnsInterval <= 0) info.AnsInterval = 1000;
-    if (o.retry) info.Retry = *o.retry;
-    ini.TransmitInfo = info;
-    const bool demo = o.demo || (!o.port && ini.DemoMode);
-
-    TLoopDispatcher dispatcher;
-    TInverters1 inverters(dispatcher);
-    auto comm = std::make_unique<TCommVantel>();
-    TCommVantel* port = comm.get();
-    port->SetPortDevices(ini.PortDevice);
-    inverters.SetComm(std::move(comm));
-    inverters.ApplyCommSettings(demo, info);
-    if (o.port) {
-        if (const int n = TKorvanIniFile::PortNumber(*o.port)) port->SetPort(static_cast<std::uint8_t>(n));
-        else port->SetDevice(*o.port);
-    }
-    if (o.baud) port->SetBaudRate(*o.baud);
-    // A command-line tool leaves the line as it found it.
-    inverters.KorvanTransmit1().ProtcolChange = 0;
-    bool portFailed = false;
-    inverters.OnMessage = [&](const std::string& text) {
-        std::fprintf(stderr, "%s\n", WithOpenReason(text, demo ? nullptr : port).c_str());
-        portFailed = true;
-    };
-    struct Closer {
-        TInverters1& inverters;
-        ~Closer() { inverters.KorvanTransmit1().Shutdown(); }
-    } closer{inverters};
+    // No progress line: the output is the records, and a trace of hours
+    // would only rewrite it.
+    LinkSession session(o, false, true);
+    if (!session.Open()) return kExitUsage;
+    TInverters1& inverters = session.Inverters();
+    const int invNo = o.station - 1;
 
     // The station's model first, as the drive window has it before its
     // trend runs: a channel the model does not offer would only record gaps.
-    TDetectJob identify(inverters, info.Retry, info.AnsInterval, {o.station - 1});
+    TDetectJob identify(inverters, session.Retry(), session.ReplyTimeMs(), {invNo});
     identify.Start();
-    while (!identify.Finished() && !portFailed)
-        dispatcher.ProcessUntil([&] { return identify.Finished() || portFailed; }, std::chrono::milliseconds(100));
-    if (portFailed) return kExitUsage;
-    if (!identify.Found()[static_cast<std::size_t>(o.station - 1)]) {
-        std::fprintf(stderr, "Communication timeout error\n");
+    const LinkSession::TEnd idEnd = session.Run(identify, [](const TDecision&) { return mrOK; }, {});
+    if (idEnd == LinkSession::TEnd::PortFailed) return kExitUsage;
+    if (idEnd == LinkSession::TEnd::Interrupted) {
+        std::fprintf(stderr, "vantel-cli trace: interrupted before the recording started\n");
+        return kExitUsage;
+    }
+    if (!identify.Found()[static_cast<std::size_t>(invNo)]) {
+        std::fprintf(stderr, "station %d: %s\n", o.station, vantel::kTimeOutText);
         return kExitTimeOut;
     }
     const TDetectJob::TFound id = identify.Result().front();
+    TSysData1& sys = session.Sys();
     const auto ser = sys.GetSerFile(id.InvType, id.Capacity, id.RomVer);
 
     TStationTraceLink link(inverters, {});
-    TTraceJob job(sys, link, std::max(1, static_cast<int>(o.duration * 1000 / o.period) + 2));
+    TTraceJob job(sys, link, kHeldSamples);
     job.ApplySeries(ser.get());
     std::string missing;
     for (int c : channels)
@@ -127,50 +137,78 @@ int RunTrace(const TraceOptions& o) {
     }
     for (int i = 0; i < TTraceJob::kChannels; ++i) job.SetChannelChecked(i, false);
     for (int c : channels) job.SetChannelChecked(c, true);
-    job.SetStation(o.station - 1);
+    job.SetStation(invNo);
+    job.SetModelName(sys.FormatInvTypeName(id.InvType, id.Capacity, id.RomVer));
     job.SetTimeBaseIndex(timeBase, 0);
-    TKorvanInverter* station = inverters.GetStation(o.station - 1);
+    const TKorvanInverter* station = inverters.GetStation(invNo);
 
-    const auto t0 = std::chrono::steady_clock::now();
-    auto now = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    };
-    ProgressLine progress;
-    const std::int64_t end = static_cast<std::int64_t>(o.duration * 1000);
+    // The file before the first sample: a folder that cannot take it ends
+    // the command before anything is recorded.
+    TraceFile file;
+    if (!file.Open(o.output)) {
+        std::fprintf(stderr, "vantel-cli trace: %s\n", file.Error().c_str());
+        return kExitUsage;
+    }
+
+    const auto t0 = Clock::now();
+    auto now = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(); };
+    const auto end = static_cast<std::int64_t>(o.duration * 1000);
+    std::vector<int> columns;
+    std::int64_t firstMs = 0, lastMs = 0;
+    long long samples = 0, gaps = 0;
+    bool timedOut = false, writeFailed = false;
     job.StartTrace(now());
-    bool timedOut = false;
-    while (now() < end && !portFailed) {
-        const std::int64_t wait = std::max<std::int64_t>(0, job.NextDueMs() - now());
-        dispatcher.ProcessUntil([&] { return now() >= job.NextDueMs() || portFailed; },
-                                std::chrono::milliseconds(wait));
-        if (portFailed || now() >= end) break;
+    while (now() < end && !session.PortFailed() && !LinkSession::Interrupted()) {
+        // Waits in short slices so Ctrl+C is seen at once at long periods.
+        const std::int64_t wait = std::clamp<std::int64_t>(job.NextDueMs() - now(), 0, 50);
+        session.Ui().ProcessUntil(
+            [&] { return now() >= job.NextDueMs() || session.PortFailed() || LinkSession::Interrupted(); },
+            std::chrono::milliseconds(wait));
+        if (session.PortFailed() || LinkSession::Interrupted() || now() >= end) break;
+        const int before = job.SampleIndex();
         job.Tick(now());
+        if (job.SampleIndex() != before) {
+            const int newest = job.Count() - 1;
+            if (samples == 0) {
+                columns = job.CsvChannels();
+                firstMs = job.SampleTime(newest);
+                file.Add(job.CsvHeader(columns, firstMs));
+            }
+            file.Add(job.CsvRow(columns, newest, firstMs));
+            ++samples;
+            lastMs = job.SampleTime(newest) - firstMs;
+            for (int c : columns) gaps += job.Sample(newest)[c] >= TTraceJob::kGap;
+            if (!file.WriteIfDue(Clock::now())) {
+                writeFailed = true;
+                break;
+            }
+        }
         if (station->TimedOut) {
             timedOut = true;
             break;
         }
-        progress.Show("station " + std::to_string(o.station) + ": " + std::to_string(job.Count()) + " samples");
     }
     job.StopTrace();
-    progress.Clear();
-    if (portFailed) return kExitUsage;
-
-    std::string error;
-    if (!job.SaveCsv(o.output, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (samples == 0) {
+        columns = channels;
+        std::sort(columns.begin(), columns.end());
+        file.Add(job.CsvHeader(columns, 0));
+    }
+    // What was recorded is kept on every way out: the end of the duration,
+    // Ctrl+C, a station that stopped answering, a port that failed.
+    if (writeFailed || !file.Commit()) {
+        std::fprintf(stderr, "vantel-cli trace: %s\n", file.Error().c_str());
         return kExitUsage;
     }
-    int gaps = 0;
-    for (int s = 0; s < job.Count(); ++s)
-        for (int c : channels) gaps += job.Sample(s)[c] == TTraceJob::kGap;
+    if (session.PortFailed()) return kExitUsage;  // the session has said why
     RecordWriter out(stdout, o.format,
                      {{"file"}, {"samples", true}, {"gaps", true}, {"skipped", true}, {"last_ms", true}},
                      TextLayout::FieldLines);
-    out.Row({o.output, std::to_string(job.Count()), std::to_string(gaps), std::to_string(job.SkippedSlots()),
-             std::to_string(job.Count() ? job.SampleTime(job.Count() - 1) : 0)});
-    out.Finish();
+    out.Row({o.output, std::to_string(samples), std::to_string(gaps), std::to_string(job.SkippedSlots()),
+             std::to_string(lastMs)});
+    if (!out.Finish()) return kExitUsage;
     if (timedOut) {
-        std::fprintf(stderr, "Communication timeout error\n");
+        std::fprintf(stderr, "station %d: %s\n", o.station, vantel::kTimeOutText);
         return kExitTimeOut;
     }
     return kExitOk;
@@ -178,12 +216,7 @@ int RunTrace(const TraceOptions& o) {
 
 CliAction SetupTrace(CLI::App& cmd) {
     auto o = std::make_shared<TraceOptions>();
-    cmd.add_flag("--demo", o->demo, "answers from the built-in demo data instead of the line");
-    cmd.add_option("--port", o->port, "serial device, ComN of the settings, or tcp://HOST:PORT of a serial server")
-        ->type_name("DEVICE|ComN");
-    cmd.add_option("--baud", o->baud, "line speed in bit/s")->transform(IntIn(50, 4000000))->type_name("N");
-    cmd.add_option("--timeout", o->timeout, "reply time of one attempt in ms")->transform(IntIn(1, 600000))->type_name("MS");
-    cmd.add_option("--retry", o->retry, "repetitions after a failed attempt")->transform(IntIn(0, 100))->type_name("N");
+    AddLinkOptions(cmd, *o);
     cmd.add_option("--station", o->station, "station address (required)")
         ->required()
         ->transform(IntIn(1, 31))
@@ -199,14 +232,16 @@ CliAction SetupTrace(CLI::App& cmd) {
         "5 output voltage, 6 frequency command, 7 torque command, 8 torque current command,\n"
         "9 magnetic flux command, 10 DC link voltage. A channel the station's model does not offer\n"
         "is refused before anything is recorded.\n"
+        "Ctrl+C ends the recording early: the file holds the samples taken so far and the exit\n"
+        "status is 0. Rows go to a temporary file beside FILE.csv that replaces it at the end.\n"
         "Without --demo or --port, the settings file beside the program gives the link.\n"
         "Records: file, samples, gaps, skipped, last_ms."));
     return [o] { return RunTrace(*o); };
 }
 
 const std::string kTraceUsage =
-    "trace LINK --station N [--channels LIST] [--period MS] [--duration S] -o FILE.csv [--csv|--json]\n"
-    "LINK: --demo | --port DEVICE|ComN [--baud N] [--timeout MS] [--retry N]";
+    std::string("trace LINK --station N [--channels LIST] [--period MS] [--duration S] -o FILE.csv [--csv|--json]\n") +
+    kLinkUsage;
 
 const CliRegistrar kRegisterTrace({"trace", "record a real-time trend of a station into a CSV file",
                                    kTraceUsage.c_str(), SetupTrace});

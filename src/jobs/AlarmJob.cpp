@@ -8,6 +8,7 @@
 #include "model/CommaText.h"
 #include "model/KorvanSerFile.h"
 #include "model/SysData1.h"
+#include "model/ValueCodec.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ void TAlarmJob::ApplyModel() {
 
 // --- display ---------------------------------------------------------------------
 
-int TAlarmJob::Signed(int item) const { return static_cast<std::int16_t>(static_cast<std::uint16_t>(link_.MonitorValue(currentInvNo_, item))); }
+int TAlarmJob::Value(int item) const { return vantel::MonitorItemValue(item, link_.MonitorValue(currentInvNo_, item)); }
 int TAlarmJob::Unsigned(int item) const { return link_.MonitorValue(currentInvNo_, item) & 0xFFFF; }
 
 const std::string& TAlarmJob::AlarmCode(int code) const {
@@ -322,21 +323,21 @@ std::string TAlarmJob::FormatField(TAlarmField f) const {
         return Format("%3.2f", value / 100.0) + "%";
     };
     switch (f) {
-        case AlmCmdTrq: return percentOr(Unsigned(28), ratedTorque_, kNm);
-        case AlmCmdTrqCurrent: return percentOr(Unsigned(29), ratedTrqCurrent_, "A");
-        case AlmCmdMagnetic: return Format("%3.2f", Unsigned(30) / 100.0) + "%";
-        case AlmCmdFrq: return Format("%3.2f", Unsigned(31) / 100.0) + "Hz";
-        case AlmRealTrq: return percentOr(Signed(33), ratedTorque_, kNm);
-        case AlmRealTrqCurrent: return percentOr(Signed(34), ratedTrqCurrent_, "A");
-        case AlmRealFrq: return link_.MonitorSign35(currentInvNo_) + Format("%3.2f", Unsigned(35) / 100.0) + "Hz";
-        case AlmRealMotor: return percentOr(Signed(36), ratedPower_, "kW");
-        case AlmRealCurrent: return percentOr(Unsigned(37), ratedCurrent_, "A");
-        case AlmRealVolt: return Format("%3.1f", Unsigned(38) / 10.0) + "V";
+        case AlmCmdTrq: return percentOr(Value(28), ratedTorque_, kNm);
+        case AlmCmdTrqCurrent: return percentOr(Value(29), ratedTrqCurrent_, "A");
+        case AlmCmdMagnetic: return Format("%3.2f", Value(30) / 100.0) + "%";
+        case AlmCmdFrq: return Format("%3.2f", Value(31) / 100.0) + "Hz";
+        case AlmRealTrq: return percentOr(Value(33), ratedTorque_, kNm);
+        case AlmRealTrqCurrent: return percentOr(Value(34), ratedTrqCurrent_, "A");
+        case AlmRealFrq: return link_.MonitorSign35(currentInvNo_) + Format("%3.2f", Value(35) / 100.0) + "Hz";
+        case AlmRealMotor: return percentOr(Value(36), ratedPower_, "kW");
+        case AlmRealCurrent: return percentOr(Value(37), ratedCurrent_, "A");
+        case AlmRealVolt: return Format("%3.1f", Value(38) / 10.0) + "V";
         case AlmDrvCondition: return TDriveJob::OperationStatusText(static_cast<std::uint16_t>(Unsigned(40)));
-        case AlmTime: return Format("%5.0f", Unsigned(42)) + "h";
-        case AlmMidCurrent: return Format("%5.0f", Unsigned(43)) + "V";
-        case AlmInvTemp: return Format("%5.0f", Unsigned(44)) + "deg.C";
-        case AlmFinTemp: return Format("%5.0f", Unsigned(45)) + "deg.C";
+        case AlmTime: return Format("%5.0f", Value(42)) + "h";
+        case AlmMidCurrent: return Format("%5.0f", Value(43)) + "V";
+        case AlmInvTemp: return Format("%5.0f", Value(44)) + "deg.C";
+        case AlmFinTemp: return Format("%5.0f", Value(45)) + "deg.C";
         case Alarm1Text: return HistoryText(17);
         case Alarm2Text: return HistoryText(18);
         case Alarm3Text: return HistoryText(19);

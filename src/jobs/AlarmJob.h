@@ -135,7 +135,9 @@ private:
     void ClearDisplays();
     std::string FormatField(TAlarmField f) const;
     std::string HistoryText(int item) const;
-    int Signed(int item) const;
+    // A monitor item's number, signed or not as the item is.
+    int Value(int item) const;
+    // A monitor item's word (status and terminal bits, codes).
     int Unsigned(int item) const;
     int AnsInterval() const;
     bool RealData() const;

@@ -10,6 +10,7 @@
 #include "model/CommaText.h"
 #include "model/KorvanSerFile.h"
 #include "model/SysData1.h"
+#include "model/ValueCodec.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ std::string Format(const char* fmt, double v) {
     std::snprintf(buf, sizeof buf, fmt, v);
     return buf;
 }
-
-int Signed16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 
 // A frequency text as the entry holds it: digits with at most one decimal
 // point and at least one digit ("50", "12.3", "5.", ".5"), blanks around it
@@ -594,7 +593,7 @@ void TDriveJob::SelectMonitorKind(int index) {
 
 // --- redraw ----------------------------------------------------------------
 
-int TDriveJob::Signed(int item) const { return Signed16(link_.MonitorValue(currentInvNo_, item)); }
+int TDriveJob::Value(int item) const { return vantel::MonitorItemValue(item, link_.MonitorValue(currentInvNo_, item)); }
 int TDriveJob::Unsigned(int item) const { return link_.MonitorValue(currentInvNo_, item) & 0xFFFF; }
 
 const std::string& TDriveJob::AlarmName(int code) const {
@@ -628,17 +627,17 @@ std::string TDriveJob::FormatField(TDriveField f) const {
         return Format("%3.2f", value / 100.0) + "%";
     };
     switch (f) {
-        case DrvSpeed: return link_.MonitorSign9(currentInvNo_) + Format("%3.2f", Unsigned(9) / 100.0) + "Hz";
-        case DrvTrq: return percentOr(Signed(7), ratedTorque_, "N\xEF\xBD\xA5m");
-        case DrvTrqCurrent: return percentOr(Signed(8), ratedTrqCurrent_, "A");
-        case DrvMotorOut: return percentOr(Signed(10), ratedPower_, "kW");
-        case DrvOutCurrent: return percentOr(Unsigned(11), ratedCurrent_, "A");
-        case DrvOutVolt: return Format("%3.1f", Unsigned(12) / 10.0) + "V";
+        case DrvSpeed: return link_.MonitorSign9(currentInvNo_) + Format("%3.2f", Value(9) / 100.0) + "Hz";
+        case DrvTrq: return percentOr(Value(7), ratedTorque_, "N\xEF\xBD\xA5m");
+        case DrvTrqCurrent: return percentOr(Value(8), ratedTrqCurrent_, "A");
+        case DrvMotorOut: return percentOr(Value(10), ratedPower_, "kW");
+        case DrvOutCurrent: return percentOr(Value(11), ratedCurrent_, "A");
+        case DrvOutVolt: return Format("%3.1f", Value(12) / 10.0) + "V";
         case DrvDrvCondition: return OperationStatusText(static_cast<std::uint16_t>(Unsigned(14)));
-        case DrvCmdSpeed: return Format("%3.2f", Unsigned(5) / 100.0) + "Hz";
-        case DrvCmdTrq: return percentOr(Unsigned(2), ratedTorque_, "N\xEF\xBD\xA5m");
-        case DrvCmdTrqCurrent: return percentOr(Unsigned(3), ratedTrqCurrent_, "A");
-        case DrvCmdMagnetic: return Format("%3.2f", Unsigned(4) / 100.0) + "%";
+        case DrvCmdSpeed: return Format("%3.2f", Value(5) / 100.0) + "Hz";
+        case DrvCmdTrq: return percentOr(Value(2), ratedTorque_, "N\xEF\xBD\xA5m");
+        case DrvCmdTrqCurrent: return percentOr(Value(3), ratedTrqCurrent_, "A");
+        case DrvCmdMagnetic: return Format("%3.2f", Value(4) / 100.0) + "%";
         default: return {};
     }
 }
@@ -678,15 +677,15 @@ void TDriveJob::Redraw() {
         int speed = 0;
         if (labelOn_[DrvSpeed]) {
             if (useFreqMonitor6_) {
-                speed = std::abs(Signed(6));
+                speed = std::abs(Value(6));
             } else {
-                const long long v = vantel::FrequencyMeterValue(Unsigned(9), link_.ParamValue(inv, "F03"), f03Decimals_);
+                const long long v = vantel::FrequencyMeterValue(Value(9), link_.ParamValue(inv, "F03"), f03Decimals_);
                 speed = static_cast<int>(std::clamp(v, 0LL, 20000LL));
             }
         }
         meterSpeed_ = std::clamp(speed, 0, 20000);
-        meterTorque_ = labelOn_[DrvTrq] ? std::clamp(std::abs(Signed(7)) / 100, 0, 200) : 0;
-        meterCurrent_ = labelOn_[DrvOutCurrent] ? std::clamp(Unsigned(11) / 100, 0, 200) : 0;
+        meterTorque_ = labelOn_[DrvTrq] ? std::clamp(std::abs(Value(7)) / 100, 0, 200) : 0;
+        meterCurrent_ = labelOn_[DrvOutCurrent] ? std::clamp(Value(11) / 100, 0, 200) : 0;
         // The bars have their own scales (maximum frequency, 200 %); the
         // text over them is the value itself, as its field shows it.
         const TDriveField meterFields[3] = {DrvSpeed, DrvTrq, DrvOutCurrent};

@@ -260,7 +260,9 @@ private:
     void QueueMonitor(int item);
     void QueueCode(const std::string& code);
     int MonitorBarItem() const;
-    int Signed(int item) const;
+    // A monitor item's number, signed or not as the item is.
+    int Value(int item) const;
+    // A monitor item's word (status and terminal bits, codes).
     int Unsigned(int item) const;
     int AnsInterval() const;
     bool RealData() const;

@@ -1,13 +1,17 @@
 #include "jobs/TraceJob.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "jobs/FrequencyMeter.h"
 #include "model/IniFile.h"
 #include "model/KorvanSerFile.h"
 #include "model/SysData1.h"
+#include "model/ValueCodec.h"
 
 // Full scale: 20000 is the maximum frequency or 200 %; the torque current
 // and flux commands reach the top edge at 10000.
@@ -38,6 +42,21 @@ std::array<bool*, TTraceJob::kChannels> CheckFields(TTraceParam& p) {
 
 int ClampIndex(int i) { return std::clamp(i, 0, static_cast<int>(TTraceJob::kTimeBases.size()) - 1); }
 
+// A number with two decimals whatever the locale (a CSV cell).
+std::string Fixed2(double v) {
+    char b[64];
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 2);
+    std::string out(b, r.ptr);
+    if (out == "-0.00") out = "0.00";
+    return out;
+}
+
+std::int64_t SystemNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 TTraceJob::TTraceJob(TSysData1& sys, TTraceLink& link, int dataHistory)
@@ -52,6 +71,7 @@ TTraceJob::TTraceJob(TSysData1& sys, TTraceLink& link, int dataHistory)
     interval_ = kTimeBases[xdiv_];
     samples_.assign(history_ + 1, TSample{});
     times_.assign(history_ + 1, 0);
+    freq_.assign(history_ + 1, kGap);
 }
 
 void TTraceJob::ApplySeries(const TKorvanSerFile* ser) {
@@ -92,6 +112,7 @@ bool TTraceJob::StartTrace(std::int64_t nowMs) {
     interval_ = kTimeBases[xdiv_];
     for (int i = 0; i < kChannels; ++i) on_[i] = enabled_[i] && checked_[i];
     startMs_ = nowMs;
+    startWallMs_ = WallClockMs ? WallClockMs() : SystemNowMs();
     nextSlot_ = 1;
     drawnPeriods_ = 0;
     dropped_ = skipped_ = 0;
@@ -133,16 +154,33 @@ void TTraceJob::Tick(std::int64_t nowMs) {
 
 int TTraceJob::ChannelValue(int ch) const {
     if (ch == 0) {
-        if (useM6_) return link_.MonitorValue(invNo_, 6);
-        const long long v = vantel::FrequencyMeterValue(link_.MonitorValue(invNo_, 9) & 0xFFFF,
+        if (useM6_) return vantel::MonitorItemValue(6, link_.MonitorValue(invNo_, 6));
+        const long long v = vantel::FrequencyMeterValue(vantel::MonitorItemValue(9, link_.MonitorValue(invNo_, 9)),
                                                         link_.ParamValue(invNo_, "F03"), f03Decimals_);
         return static_cast<int>(link_.MonitorSign9(invNo_) == "-" ? -v : v);
     }
-    return link_.MonitorValue(invNo_, kChannelTable[ch].Item);
+    const int item = kChannelTable[ch].Item;
+    return vantel::MonitorItemValue(item, link_.MonitorValue(invNo_, item));
+}
+
+int TTraceJob::FrequencyCentiHz() const {
+    if (!useM6_) {
+        const int v = vantel::MonitorItemValue(9, link_.MonitorValue(invNo_, 9));
+        return link_.MonitorSign9(invNo_) == "-" ? -v : v;
+    }
+    // Item 6 is a share of the maximum frequency (20000 = F03), which is
+    // stored with the decimals of its configuration row.
+    const int f03 = link_.ParamValue(invNo_, "F03");
+    if (f03 <= 0) return kGap;
+    double f03CentiHz = f03 * 100.0;
+    for (int i = 0; i < f03Decimals_; ++i) f03CentiHz /= 10.0;
+    const double v = vantel::MonitorItemValue(6, link_.MonitorValue(invNo_, 6));
+    return static_cast<int>(std::lround(v * f03CentiHz / 20000.0));
 }
 
 void TTraceJob::SampleStep(std::int64_t nowMs) {
     bool incomplete = false;
+    currentFreq_ = kGap;
     for (int i = 0; i < kChannels; ++i) {
         if (!on_[i]) {
             current_[i] = kNotRecorded;
@@ -152,6 +190,7 @@ void TTraceJob::SampleStep(std::int64_t nowMs) {
         const int state = link_.MonitorState(invNo_, item);
         if (state == 1) {
             current_[i] = std::min(ChannelValue(i), kGap);
+            if (i == 0) currentFreq_ = FrequencyCentiHz();
             link_.SetMonitorState(invNo_, item, 2);
         } else {
             // Still outstanding (0), refused or consumed (2), never read (3).
@@ -166,6 +205,7 @@ void TTraceJob::SampleStep(std::int64_t nowMs) {
     const int pos = sampleIndex_ % history_;
     samples_[pos] = current_;
     times_[pos] = nowMs - startMs_;
+    freq_[pos] = currentFreq_;
 }
 
 void TTraceJob::QueueReads() {
@@ -196,10 +236,16 @@ std::int64_t TTraceJob::SampleTime(int i) const {
     return times_[index % history_];
 }
 
+int TTraceJob::SampleFrequency(int i) const {
+    const int index = sampleIndex_ - Count() + 1 + i;
+    return freq_[index % history_];
+}
+
 void TTraceJob::ClearHistory() {
     sampleIndex_ = -1;
     std::fill(samples_.begin(), samples_.end(), TSample{});
     std::fill(times_.begin(), times_.end(), 0);
+    std::fill(freq_.begin(), freq_.end(), kGap);
 }
 
 int TTraceJob::DrawSteps(std::int64_t nowMs) {
@@ -282,33 +328,83 @@ void TTraceJob::Close() {
     p.Item = displayItem_;
 }
 
-std::string TTraceJob::Csv() const {
+std::string TTraceJob::IsoLocalTime(std::int64_t msSinceEpoch) {
+    std::int64_t secs = msSinceEpoch / 1000, ms = msSinceEpoch % 1000;
+    if (ms < 0) {
+        ms += 1000;
+        --secs;
+    }
+    const auto t = static_cast<std::time_t>(secs);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const long offset = tm.tm_gmtoff;
+    const long off = offset < 0 ? -offset : offset;
+    char b[64];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms), offset < 0 ? '-' : '+',
+                  off / 3600, off / 60 % 60);
+    return b;
+}
+
+std::vector<int> TTraceJob::CsvChannels() const {
     std::vector<int> cols;
     for (int i = 0; i < kChannels; ++i) {
         bool recorded = false;
         for (int s = 0; s < Count() && !recorded; ++s) recorded = Sample(s)[i] != kNotRecorded;
         if (recorded) cols.push_back(i);
     }
-    std::string out = "Time [ms]";
-    for (int c : cols) {
+    return cols;
+}
+
+std::string TTraceJob::CsvHeader(const std::vector<int>& channels, std::int64_t firstMs) const {
+    char station[8];
+    std::snprintf(station, sizeof station, "%.2d", invNo_ + 1);
+    std::string out = "# Vantel real-time trend\n";
+    out += "# First sample (Time [ms] 0): " + IsoLocalTime(startWallMs_ + firstMs) + "\n";
+    out += std::string("# Station: ") + station + "\n";
+    out += "# Model: " + modelName_ + "\n";
+    // The time base the samples were taken with (the selection may have
+    // changed since the stop).
+    const auto base = std::find(kTimeBases.begin(), kTimeBases.end(), interval_);
+    const std::string baseText = base != kTimeBases.end()
+                                     ? kTimeBaseItems[static_cast<std::size_t>(base - kTimeBases.begin())]
+                                     : std::to_string(interval_) + "ms";
+    out += "# Time base: " + baseText + " per division, one sample every " + std::to_string(PeriodMs()) + " ms\n";
+    out += "Time [ms]";
+    for (int c : channels) {
         const TTraceChannel& ch = kChannelTable[c];
-        out += std::string(",") + ch.Caption + " [" + ch.Unit + "]," + ch.Caption + " raw";
+        if (c == 0)
+            out += std::string(",") + ch.Caption + " [Hz]," + ch.Caption + " [% of max. frequency]";
+        else
+            out += std::string(",") + ch.Caption + " [" + ch.Unit + "]," + ch.Caption + " raw";
     }
-    out += "\n";
-    char b[64];
-    for (int s = 0; s < Count(); ++s) {
-        out += std::to_string(SampleTime(s));
-        for (int c : cols) {
-            const int v = Sample(s)[c];
-            if (v >= kGap) {
-                out += ",,";
-                continue;
-            }
-            std::snprintf(b, sizeof b, ",%.2f,%d", v / kChannelTable[c].Divisor, v);
-            out += b;
+    return out + "\n";
+}
+
+std::string TTraceJob::CsvRow(const std::vector<int>& channels, int i, std::int64_t firstMs) const {
+    std::string out = std::to_string(SampleTime(i) - firstMs);
+    for (int c : channels) {
+        const int v = Sample(i)[c];
+        if (c == 0) {
+            // The hertz are known even where the share of the maximum is
+            // not (F03 so small that it reaches the special values).
+            const int hz = SampleFrequency(i);
+            out += "," + (hz == kGap ? std::string() : Fixed2(hz / 100.0)) + "," +
+                   (v >= kGap ? std::string() : Fixed2(v / 200.0));
+        } else if (v >= kGap) {
+            out += ",,";
+        } else {
+            out += "," + Fixed2(v / kChannelTable[c].Divisor) + "," + std::to_string(v);
         }
-        out += "\n";
     }
+    return out + "\n";
+}
+
+std::string TTraceJob::Csv() const {
+    const std::vector<int> cols = CsvChannels();
+    const std::int64_t first = Count() ? SampleTime(0) : 0;
+    std::string out = CsvHeader(cols, first);
+    for (int s = 0; s < Count(); ++s) out += CsvRow(cols, s, first);
     return out;
 }
 

@@ -4,7 +4,7 @@
 // samples, what the page disables while a trace runs, the geometry of the
 // curves, grid and time labels for a window of history (live or scrolled),
 // and the CSV export. The Qt trace panel draws what this computes;
-// vantel-cli trace samples with it and writes the same CSV.
+// vantel-cli trace samples with it and streams the same CSV, row by row.
 //
 // Time is passed in (Tick(nowMs), DrawSteps(nowMs)), so the tests run it on a
 // virtual clock. Sample k is due at start + k * period: the schedule follows
@@ -74,6 +74,12 @@ public:
     // The selected station; -1 none (a trace cannot start).
     void SetStation(int invNo) { invNo_ = invNo; }
     int Station() const { return invNo_; }
+    // The station's model display name, for the export's header.
+    void SetModelName(std::string name) { modelName_ = std::move(name); }
+    const std::string& ModelName() const { return modelName_; }
+    // Wall-clock time in ms since the epoch, read once at each start (the
+    // sample times are offsets from it); tests give a fixed one.
+    std::function<std::int64_t()> WallClockMs;
     // Check boxes enabled by the series' monitor switches and channel 0's
     // source (SwM06); null: every channel enabled, item 9.
     void ApplySeries(const TKorvanSerFile* ser);
@@ -124,6 +130,8 @@ public:
     int DotPerGrid() const { return dotPerGrid_; }
     double TimeLimit() const { return timeLimit_; }
     std::int64_t StartMs() const { return startMs_; }
+    // Wall-clock ms since the epoch at the start (sample times count from it).
+    std::int64_t StartWallMs() const { return startWallMs_; }
 
     // --- the ring ----------------------------------------------------------
     int DataHistory() const { return history_; }
@@ -135,8 +143,15 @@ public:
     // Empties the ring.
     void ClearHistory();
 
-    // The value channel ch records from the station's stored values now.
+    // The value channel ch records from the station's stored values now:
+    // signed items as signed numbers (a negative torque is drawn below the
+    // zero line), every other item as its unsigned word.
     int ChannelValue(int ch) const;
+    // The output frequency in 0.01 Hz with its sign, for channel 0's fresh
+    // samples; kGap when it cannot be known (item 6 with F03 0).
+    int FrequencyCentiHz() const;
+    // Sample i's output frequency in 0.01 Hz (kGap: none).
+    int SampleFrequency(int i) const;
 
     // --- drawing -----------------------------------------------------------
     // While running: whole sample periods elapsed since the last drawn one
@@ -177,10 +192,24 @@ public:
     // --- settings and export ------------------------------------------------
     // Stores the page's selections (not the time limit).
     void Close();
-    // Time in ms, then per recorded channel its value in its unit and raw;
-    // gaps and unrecorded samples are empty cells.
+    // A header of comment lines ("# "): when the first sample was taken
+    // (ISO 8601, local time with its offset), the station, the model and
+    // the time base; then the column names: the time in ms since the first
+    // sample, and per recorded channel its value in its unit and its raw
+    // value (channel 0: in Hz and in % of the maximum frequency). Rows: gaps
+    // and unrecorded samples are empty cells.
     std::string Csv() const;
     bool SaveCsv(const std::string& path, std::string* error) const;
+    // The pieces of Csv, for a writer that streams the rows as they come:
+    // the channels of the columns (those on at the start), the header for a
+    // first sample taken at firstMs (ms since the start), and the row of
+    // held sample i.
+    std::vector<int> CsvChannels() const;
+    std::string CsvHeader(const std::vector<int>& channels, std::int64_t firstMs) const;
+    std::string CsvRow(const std::vector<int>& channels, int i, std::int64_t firstMs) const;
+    // ms since the epoch as ISO 8601 local time with milliseconds and the
+    // offset from UTC ("2026-12-13T14:05:01.234+01:00").
+    static std::string IsoLocalTime(std::int64_t msSinceEpoch);
 
 private:
     void SampleStep(std::int64_t nowMs);
@@ -192,6 +221,8 @@ private:
     int dotPerGrid_ = kDefaultDotPerGrid;
     double timeLimit_ = 100000.0;
     int invNo_ = -1;
+    std::string modelName_;
+    std::int64_t startWallMs_ = 0;
     std::array<bool, kChannels> enabled_{};
     std::array<bool, kChannels> checked_{};
     std::array<bool, kChannels> on_{};
@@ -212,6 +243,8 @@ private:
 
     std::vector<TSample> samples_;
     std::vector<std::int64_t> times_;
+    std::vector<std::int32_t> freq_;
     int sampleIndex_ = -1;
     TSample current_{};
+    std::int32_t currentFreq_ = kGap;
 };

@@ -1,5 +1,7 @@
 #include "model/IniFile.h"
 
+#include "model/AtomicFile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,63 +148,10 @@ std::string ResolveFileNameCase(const std::string& path) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error) {
-    auto fail = [&](const std::string& text) {
-        if (error) *error = text;
-        return false;
-    };
-    if (path.empty()) return fail("No file name given");
-    // Replace the file a symbolic link points to, not the link.
-    std::string target = path;
-    struct stat lst;
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    mode_t mode = 0644;
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            return fail(ErrnoText("Cannot write", target));
-        }
-        mode = st.st_mode & 07777;
-    }
-    std::string folder = ExtractFilePath(target);
-    std::string tmp = folder + "." + ExtractFileName(target) + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return fail(ErrnoText("Cannot create a file in folder", folder.empty() ? "." : folder));
-    auto abandon = [&](const std::string& text) {
-        int saved = errno;
-        if (fd >= 0) ::close(fd);
-        ::unlink(tmp.c_str());
-        errno = saved;
-        return fail(text);
-    };
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon(ErrnoText("Cannot write", tmp));
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    ::fchmod(fd, mode);
-    if (::fsync(fd) != 0) return abandon(ErrnoText("Cannot flush", tmp));
-    int rc = ::close(fd);
-    fd = -1;
-    if (rc != 0) return abandon(ErrnoText("Cannot close", tmp));
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon(ErrnoText("Cannot replace", target));
-    int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    TAtomicFile file;
+    if (file.Open(path) && file.Write(data) && file.Commit()) return true;
+    if (error) *error = file.Error();
+    return false;
 }
 
 }  // namespace vantel

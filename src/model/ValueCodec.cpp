@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "model/CommaText.h"
 #include "model/KorvanSerFile.h"
@@ -26,6 +27,15 @@ double DecodeMantissa(unsigned w, unsigned mantissaBits, unsigned maxMantissa, c
 }
 
 }  // namespace
+
+bool IsSignedMonitorItem(int item) {
+    static constexpr int kSigned[] = {6, 7, 8, 10, 33, 34, 36};
+    return std::find(std::begin(kSigned), std::end(kSigned), item) != std::end(kSigned);
+}
+
+int MonitorItemValue(int item, int stored) {
+    return IsSignedMonitorItem(item) ? SignExtend16(stored) : (stored & 0xFFFF);
+}
 
 double DecodeRaw(std::int64_t raw, int dataType) {
     const unsigned w = static_cast<unsigned>(static_cast<std::uint64_t>(raw) & 0xFFFFu);

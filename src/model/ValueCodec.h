@@ -21,6 +21,20 @@ namespace vantel {
 // raw as a signed 16-bit number.
 inline int SignExtend16(int raw) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(raw)); }
 
+// --- monitor items ------------------------------------------------------------
+
+// The monitor items whose word is a two's-complement number: the meter
+// frequency (6), torque (7), torque current (8) and motor output (10), and
+// the torque, torque current and motor output recorded at the latest alarm
+// (33, 34, 36). Every other item is an unsigned word; the output frequency
+// (9, 35) carries its sign apart. The one list every window, the trend and
+// vantel-cli decode monitor values by.
+bool IsSignedMonitorItem(int item);
+// The number monitor item `item` stands for, from its value as a station
+// stores it (sign-extended or not): -32768..32767 for a signed item,
+// 0..65535 for any other.
+int MonitorItemValue(int item, int stored);
+
 // The number a raw 16-bit word stands for under a data type (0..5), before
 // the scale factor. Unknown types read the word as unsigned.
 double DecodeRaw(std::int64_t raw, int dataType);

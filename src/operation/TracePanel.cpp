@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,10 +16,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 #include "controls/ViewHost.h"
 #include "jobs/StationTraceLink.h"
 #include "link/Inverters1.h"
+#include "model/AtomicFile.h"
 #include "model/SysData1.h"
 
 namespace {
@@ -243,14 +248,17 @@ TTracePage::~TTracePage() {
 
 void TTracePage::SetStation(int invNo) {
     job_->SetStation(invNo);
+    job_->SetModelName({});
     const TKorvanSerFile* ser = nullptr;
     std::shared_ptr<const TKorvanSerFile> keep;
     if (TInverters1* inv = host_.Inverters(); inv && invNo >= 0) {
         if (TKorvanInverter* s = inv->GetStation(invNo)) {
-            keep = host_.Sys()->GetSerFile(static_cast<std::uint16_t>(s->GetMonitorValue(23)),
-                                           static_cast<std::uint16_t>(s->GetMonitorValue(24)),
-                                           static_cast<std::uint16_t>(s->GetMonitorValue(25)));
+            const auto type = static_cast<std::uint16_t>(s->GetMonitorValue(23));
+            const auto cap = static_cast<std::uint16_t>(s->GetMonitorValue(24));
+            const auto rom = static_cast<std::uint16_t>(s->GetMonitorValue(25));
+            keep = host_.Sys()->GetSerFile(type, cap, rom);
             ser = keep.get();
+            job_->SetModelName(host_.Sys()->FormatInvTypeName(type, cap, rom));
         }
     }
     job_->ApplySeries(ser);
@@ -316,10 +324,7 @@ void TTracePage::Mirror() {
     mirroring_ = false;
 }
 
-QImage TTracePage::PlotImage() const {
-    // The plot as shown, a legend of the recorded channels above it and the
-    // time axis caption below.
-    const int w = panel_->width(), h = panel_->height();
+std::vector<int> TTracePage::RecordedChannels() const {
     std::vector<int> channels;
     for (int i = 0; i < TTraceJob::kChannels; ++i)
         for (int s = 0; s < job_->Count(); ++s)
@@ -327,29 +332,105 @@ QImage TTracePage::PlotImage() const {
                 channels.push_back(i);
                 break;
             }
-    QFontMetrics fm(font());
-    const int line = fm.height() + 2;
-    const int legendH = line * static_cast<int>((channels.size() + 2) / 3) + 4;
-    const int axisH = line + 4;
-    QImage img(w + 16, legendH + h + axisH, QImage::Format_RGB32);
+    return channels;
+}
+
+QString TTracePage::HeaderText() const {
+    const QString station = job_->Station() >= 0 ? QStringLiteral("%1").arg(job_->Station() + 1, 2, 10, QLatin1Char('0'))
+                                                 : QStringLiteral("--");
+    QString text = QStringLiteral("Station %1: %2").arg(station, QString::fromStdString(job_->ModelName()));
+    if (job_->Count() > 0)
+        text += QStringLiteral("    First sample %1").arg(QString::fromStdString(
+            TTraceJob::IsoLocalTime(job_->StartWallMs() + job_->SampleTime(0))));
+    return text;
+}
+
+QImage TTracePage::PlotImage() const {
+    // The plot as shown, twice its size on screen so that it stays legible
+    // on a page; above it the station and a legend of the recorded channels
+    // with their full scales, left of it the y scale in percent of each
+    // channel's full scale, below it the time axis.
+    constexpr int kZoom = 2;
+    const int w = panel_->width(), h = panel_->height();
+    const std::vector<int> channels = RecordedChannels();
+    QFont font = this->font();
+    font.setPixelSize(15);
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics fm(font);
+    const int line = fm.height() + 6;
+    const int margin = 12;
+    const int axisW = fm.horizontalAdvance(QStringLiteral("-100 %")) + 14;
+    const int plotW = w * kZoom, plotH = h * kZoom;
+    const int imgW = margin + axisW + plotW + margin;
+    const int columns = 2;
+    const int legendRows = static_cast<int>((channels.size() + columns - 1) / columns);
+    const int titleH = 2 * line;
+    const int legendH = legendRows * line + 8;
+    const int top = margin + titleH + legendH;
+    const int imgH = top + plotH + 2 * line + margin;
+    QImage img(imgW, imgH, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
-    p.setFont(font());
-    const int colW = (w + 16) / 3;
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setPen(Qt::black);
+    p.setFont(bold);
+    p.drawText(margin, margin + fm.ascent(), QStringLiteral("Vantel Real time trending"));
+    p.setFont(font);
+    p.drawText(margin, margin + line + fm.ascent(), HeaderText());
+    const int colW = (imgW - 2 * margin) / columns;
     for (std::size_t k = 0; k < channels.size(); ++k) {
         const int ch = channels[k];
-        const int x = 8 + static_cast<int>(k % 3) * colW, y = 2 + static_cast<int>(k / 3) * line;
-        p.fillRect(x, y + line / 2 - 1, 24, 3, ChannelColour(ch));
-        p.setPen(Qt::black);
+        const int x = margin + static_cast<int>(k % columns) * colW;
+        const int y = margin + titleH + static_cast<int>(k / columns) * line;
+        // A thick swatch with a dark border: yellow and lime stay visible.
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(ChannelColour(ch));
+        p.drawRect(x, y + line / 2 - 3, 32, 6);
+        p.setBrush(Qt::NoBrush);
         const TTraceChannel& c = TTraceJob::kChannelTable[ch];
-        p.drawText(x + 30, y + fm.ascent(),
-                   QStringLiteral("%1 (%2)").arg(QString::fromLatin1(c.Caption), QString::fromLatin1(c.Hint)));
+        const QString scale = QString::fromLatin1(c.Hint).section(QLatin1Char(':'), 1).trimmed();
+        p.drawText(x + 40, y + (line - fm.height()) / 2 + fm.ascent(),
+                   QStringLiteral("%1 (full scale %2)").arg(QString::fromLatin1(c.Caption), scale));
     }
-    TTracePanelN::Paint(p, *job_, QRect(8, legendH, w, h), panel_->EndMs());
+    // The plot itself, painted at its size on screen and enlarged.
+    const QRect plot(margin + axisW, top, plotW, plotH);
+    p.save();
+    p.translate(plot.topLeft());
+    p.scale(kZoom, kZoom);
+    QFont labels = font;
+    labels.setPixelSize(std::max(1, font.pixelSize() / kZoom));  // the time labels, enlarged with the plot
+    p.setFont(labels);
+    TTracePanelN::Paint(p, *job_, QRect(0, 0, w, h), panel_->EndMs());
+    p.restore();
+    p.setFont(font);
     p.setPen(Qt::black);
-    p.drawRect(8, legendH, w - 1, h - 1);
-    p.drawText(8, legendH + h + 2 + fm.ascent(),
-               QStringLiteral("Time [s], %1 per division").arg(xCmb_->itemText(job_->TimeBaseIndex())));
+    p.drawRect(plot.adjusted(0, 0, -1, -1));
+    // y scale: the zero line at mid-height, full scale at the edges, and
+    // each horizontal grid line (every ten dots from the zero line) with its
+    // share of the full scale.
+    const int mid = h / 2;
+    std::vector<std::pair<int, QString>> ticks = {{0, QStringLiteral("+100 %")}, {h, QStringLiteral("-100 %")}};
+    const int step = 10 * job_->DotPerGrid();
+    for (int d = 0; mid > 0 && d < mid; d += step) {
+        const int pct = static_cast<int>(std::lround(100.0 * d / mid));
+        if (mid - d < step / 2) break;  // too close to the edge's label
+        if (d == 0) {
+            ticks.push_back({mid, QStringLiteral("0")});
+            continue;
+        }
+        ticks.push_back({mid - d, QStringLiteral("+%1 %").arg(pct)});
+        ticks.push_back({mid + d, QStringLiteral("-%1 %").arg(pct)});
+    }
+    for (const auto& [py, label] : ticks) {
+        const int y = plot.top() + py * kZoom;
+        p.drawLine(plot.left() - 6, y, plot.left(), y);
+        const int ty = std::clamp(y + fm.ascent() / 2 - 1, plot.top() + fm.ascent(), plot.bottom());
+        p.drawText(plot.left() - 8 - fm.horizontalAdvance(label), ty, label);
+    }
+    p.drawText(plot.left(), plot.bottom() + 4 + fm.ascent(),
+               QStringLiteral("Time [s], %1 per division; y: percent of each channel's full scale")
+                   .arg(xCmb_->itemText(job_->TimeBaseIndex())));
     return img;
 }
 
@@ -364,18 +445,27 @@ bool TTracePage::SavePng(const QString& path, QString* error) const {
 
 bool TTracePage::HardCopy(const QString& pdfPath) {
     QPrinter printer(QPrinter::HighResolution);
+    // A PDF is written beside its name and renamed over it only when the
+    // whole page was written.
+    vantel::TAtomicFile pdf;
     if (QPrinterInfo::availablePrinters().isEmpty() || !pdfPath.isEmpty()) {
         const QString path = pdfPath.isEmpty()
                                  ? Choose(QStringLiteral("Hard copy"), QStringLiteral("PDF file(*.pdf)"),
                                           QStringLiteral("pdf"))
                                  : pdfPath;
         if (path.isEmpty()) return false;
+        if (!pdf.Open(path.toStdString())) {
+            Tell(QString::fromStdString(pdf.Error()));
+            return false;
+        }
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
+        printer.setOutputFileName(QString::fromStdString(pdf.TempPath()));
     }
     printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(QStringLiteral("Vantel Real time trending"));
     // The whole drive window, placed at a seventh of the page from the top
-    // left and scaled to three quarters of the page.
+    // left and scaled to three quarters of the page; the header (date,
+    // station, model) in the strip above it.
     const QPixmap picture = window()->grab();
     QPainter p;
     if (!p.begin(&printer)) {
@@ -384,8 +474,26 @@ bool TTracePage::HardCopy(const QString& pdfPath) {
     }
     const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
     const QRect target(page.width() / 7, page.height() / 7, page.width() * 3 / 4, page.height() * 3 / 4);
+    QFont font = p.font();
+    font.setPointSizeF(11);
+    p.setFont(font);
+    const QFontMetrics fm(font, &printer);
+    const QString date = QString::fromStdString(TTraceJob::IsoLocalTime(QDateTime::currentMSecsSinceEpoch()));
+    const QStringList header = {QStringLiteral("Vantel Real time trending    Printed %1").arg(date), HeaderText()};
+    int y = target.top() - static_cast<int>(header.size()) * fm.height() - fm.height() / 2 + fm.ascent();
+    for (const QString& text : header) {
+        p.drawText(target.left(), y, text);
+        y += fm.height();
+    }
     p.drawPixmap(target, picture);
-    p.end();
+    if (!p.end()) {
+        Tell(QStringLiteral("Cannot print"));
+        return false;
+    }
+    if (pdf.IsOpen() && !pdf.Commit()) {
+        Tell(QString::fromStdString(pdf.Error()));
+        return false;
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "jobs/TraceJob.h"
 
@@ -69,8 +70,12 @@ public:
     QScrollBar* ScrollBar() const { return scroll_; }
     TTracePanelN* Panel() const { return panel_; }
 
-    // The visible plot with legend and time axis, as saved to PNG.
+    // The visible plot with its header, legend, y scale and time axis, as
+    // saved to PNG.
     QImage PlotImage() const;
+    // "Station 01: model" and when the first sample held was taken: the
+    // header of the PNG and of the hard copy.
+    QString HeaderText() const;
     bool SavePng(const QString& path, QString* error) const;
     // Prints the drive window on one landscape page; to a PDF file when no
     // printer is installed. False when nothing was printed.
@@ -90,6 +95,7 @@ private:
     void DrawTimer();
     void ShowHistory();
     QString Choose(const QString& title, const QString& filter, const QString& suffix);
+    std::vector<int> RecordedChannels() const;
     void Tell(const QString& text);
 
     TViewHost& host_;

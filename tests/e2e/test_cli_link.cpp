@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -427,10 +429,13 @@ TEST(CliTrace, RecordsChannelsOnTheSampleClockIntoACsvFile) {
     EXPECT_NE(r.out.find("file=" + path + "\nsamples="), std::string::npos) << r.out;
     std::ifstream in(path);
     std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "Time [ms],Output frequency [%],Output frequency raw,DC link voltage [V],DC link voltage raw");
+    int comments = 0;
+    while (std::getline(in, line) && line.rfind("# ", 0) == 0) ++comments;
+    EXPECT_EQ(comments, 5);
+    EXPECT_EQ(line, "Time [ms],Output frequency [Hz],Output frequency [% of max. frequency],"
+                    "DC link voltage [V],DC link voltage raw");
     int rows = 0, fresh = 0;
-    long last = 0;
+    long last = -100;
     while (std::getline(in, line)) {
         const long t = std::stol(line.substr(0, line.find(',')));
         // On the schedule of the start: one sample per 100 ms slot.
@@ -443,6 +448,123 @@ TEST(CliTrace, RecordsChannelsOnTheSampleClockIntoACsvFile) {
     EXPECT_LE(rows, 20);
     EXPECT_GE(fresh, rows - 3);  // the first sample is a gap; the station keeps up at 100 ms
     std::remove(path.c_str());
+}
+
+// Lines of a file (0 when it cannot be read).
+int LinesOf(const std::string& path) {
+    std::ifstream in(path);
+    int n = 0;
+    std::string line;
+    while (std::getline(in, line)) ++n;
+    return n;
+}
+
+// The temporary files a recording streams into beside its target.
+std::vector<std::string> TempFilesOf(const std::string& dir, const std::string& name) {
+    std::vector<std::string> found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.rfind("." + name + ".", 0) == 0) found.push_back(dir + "/" + n);
+        }
+        ::closedir(d);
+    }
+    return found;
+}
+
+// A long trace is streamed: its rows reach a temporary file beside the
+// target while it runs (nothing holds the whole recording), and Ctrl+C ends
+// it with the rows taken so far in the target, complete, and status 0.
+TEST(CliTrace, CtrlCKeepsTheRowsSoFarAndRowsAreStreamedWhileRecording) {
+    Sim sim({});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
+    const std::string dir = ::testing::TempDir() + "vantel_trace_int_" + std::to_string(::getpid());
+    ::mkdir(dir.c_str(), 0755);
+    const std::string path = dir + "/trend.csv";
+    int outFd = -1, errFd = -1;
+    const pid_t pid = Spawn({kDir + "/vantel-cli", "trace", "--port", sim.Path(), "--station", "1", "--timeout", "300",
+                             "--retry", "1", "--channels", "0,4,10", "--period", "20", "--duration", "600", "-o",
+                             path},
+                            outFd, errFd);
+    // Wait for rows on disk while the recording runs (a generous bound).
+    int streamed = 0;
+    const auto bound = Clock::now() + 30s;
+    while (Clock::now() < bound && streamed < 6 + 40) {
+        for (const std::string& t : TempFilesOf(dir, "trend.csv")) streamed = std::max(streamed, LinesOf(t));
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_GE(streamed, 6 + 40) << "no rows reached the temporary file";
+    EXPECT_FALSE(std::ifstream(path).good()) << "the target appears only at the end";
+    ::kill(pid, SIGINT);
+    std::string out, err;
+    const auto end = Clock::now() + 20s;
+    for (bool outOpen = true, errOpen = true; (outOpen || errOpen) && Clock::now() < end;) {
+        pollfd p[2] = {{outOpen ? outFd : -1, POLLIN, 0}, {errOpen ? errFd : -1, POLLIN, 0}};
+        ::poll(p, 2, 50);
+        char buf[4096];
+        for (int i = 0; i < 2; ++i) {
+            if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
+            const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+            if (n > 0) (i == 0 ? out : err).append(buf, static_cast<std::size_t>(n));
+            else (i == 0 ? outOpen : errOpen) = false;
+        }
+    }
+    int ws = 0;
+    if (::waitpid(pid, &ws, WNOHANG) == 0) {
+        std::this_thread::sleep_for(2s);
+        if (::waitpid(pid, &ws, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &ws, 0);
+            ADD_FAILURE() << "vantel-cli trace did not end on Ctrl+C";
+        }
+    }
+    ::close(outFd);
+    ::close(errFd);
+    ASSERT_TRUE(WIFEXITED(ws));
+    EXPECT_EQ(WEXITSTATUS(ws), 0) << err;
+    EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+    EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string csv = text.str();
+    ASSERT_FALSE(csv.empty());
+    EXPECT_EQ(csv.back(), '\n') << "the last row is complete";
+    std::istringstream lines(csv);
+    std::string line;
+    int comments = 0, rows = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("# ", 0) == 0) {
+            ++comments;
+            continue;
+        }
+        if (line.rfind("Time [ms],", 0) == 0) {
+            EXPECT_EQ(line, "Time [ms],Output frequency [Hz],Output frequency [% of max. frequency],"
+                            "Output current [%],Output current raw,DC link voltage [V],DC link voltage raw");
+            continue;
+        }
+        ++rows;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 6) << line;
+    }
+    EXPECT_EQ(comments, 5);
+    EXPECT_NE(csv.find("# Station: 01\n"), std::string::npos) << csv.substr(0, 300);
+    EXPECT_GE(rows, streamed - 6) << "every row streamed before Ctrl+C is kept";
+    EXPECT_NE(out.find("samples=" + std::to_string(rows) + "\n"), std::string::npos) << out;
+    EXPECT_TRUE(TempFilesOf(dir, "trend.csv").empty());
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// A target the folder cannot take is reported before anything is recorded,
+// and a folder that cannot be written to never counts as success.
+TEST(CliTrace, AFileThatCannotBeWrittenIsAnErrorNotASuccess) {
+    Sim sim({});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
+    const RunResult r = Cli("trace", sim, {"--channels", "4", "--period", "100", "--duration", "1", "-o",
+                                           "/nonexistent-folder/trend.csv"});
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    EXPECT_NE(r.err.find("/nonexistent-folder"), std::string::npos) << Describe(r);
+    EXPECT_EQ(r.out, "");
 }
 
 TEST(CliTrace, SilentStationEndsWithTimeOutAndUsageErrorsWithOne) {
@@ -522,7 +644,10 @@ TEST(CliLink, MonitorShowsARunningStationAndEndsOnATimeOut) {
     r = RunProgram({kDir + "/vantel-cli", "monitor", "--port", sim.Path(), "--station", "7", "--timeout", "100",
                     "--retry", "0", "--count", "1"});
     EXPECT_EQ(r.status, 3) << Describe(r);
-    EXPECT_NE(r.err.find("Communication timeout error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("station 7: Communication timeout error\n"), std::string::npos) << r.err;
+    // The command's own words: a command-line run asks nothing.
+    EXPECT_EQ(r.err.find("Do you retry"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty() || r.out.find('\n') == r.out.rfind('\n')) << r.out;  // at most the header
     Cli("set", sim, {"S06=0"});
 }

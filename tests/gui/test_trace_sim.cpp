@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
+
+#include <cmath>
 #include "controls/DriveControls.h"
 #include "link/CommVantel.h"
 #include "link/Inverters1.h"
@@ -147,17 +150,39 @@ private slots:
         QFile csv(dir.filePath(QStringLiteral("trend.csv")));
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = csv.readAll().split('\n');
-        QCOMPARE(lines[0], QByteArray("Time [ms],Output frequency [%],Output frequency raw,"
+        // When, where and how, then the columns: the frequency in hertz.
+        QCOMPARE(lines[0], QByteArray("# Vantel real-time trend"));
+        QVERIFY(lines[1].startsWith("# First sample (Time [ms] 0): 20"));
+        QCOMPARE(lines[2], QByteArray("# Station: 01"));
+        QVERIFY2(lines[3].startsWith("# Model: ") && lines[3].size() > 10, lines[3].constData());
+        QCOMPARE(lines[4], QByteArray("# Time base: 200ms per division, one sample every 20 ms"));
+        QCOMPARE(lines[5], QByteArray("Time [ms],Output frequency [Hz],Output frequency [% of max. frequency],"
                                       "Output current [%],Output current raw"));
-        QCOMPARE(lines.size(), job.Count() + 2);  // header, samples, final newline
+        QCOMPARE(lines.size(), 6 + job.Count() + 1);  // header, samples, final newline
+        // Forward at 30 Hz: the fresh samples of the output frequency near it.
+        int nearThirty = 0;
+        for (int i = 6; i < lines.size(); ++i) {
+            const QList<QByteArray> cells = lines[i].split(',');
+            if (cells.size() > 1 && !cells[1].isEmpty() && std::abs(cells[1].toDouble() - 30.0) < 0.5) ++nearThirty;
+        }
+        QVERIFY(nearThirty > 0);
         page->PngBtn()->click();
         QImage png(dir.filePath(QStringLiteral("trend.png")));
         QVERIFY(!png.isNull());
-        QVERIFY(png.width() > page->Panel()->width());
+        QVERIFY(png.width() >= 2 * page->Panel()->width());
         QVERIFY(page->HardCopy(dir.filePath(QStringLiteral("copy.pdf"))));
         QFile pdf(dir.filePath(QStringLiteral("copy.pdf")));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.read(4) == "%PDF");
+        // Nothing is left beside the files written.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        const QByteArray keep = qgetenv("VANTEL_TREND_EXPORTS");
+        if (!keep.isEmpty()) {
+            for (const char* n : {"trend.csv", "trend.png", "copy.pdf"}) {
+                QFile::remove(QString::fromLocal8Bit(keep) + QLatin1Char('/') + QLatin1String(n));
+                QFile::copy(dir.filePath(QLatin1String(n)), QString::fromLocal8Bit(keep) + QLatin1Char('/') + QLatin1String(n));
+            }
+        }
         QCOMPARE(asked, (QStringList{"Save as CSV", "Save as PNG"}));
         QVERIFY(f->boxes.Shown.empty());
 

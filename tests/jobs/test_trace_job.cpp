@@ -5,6 +5,8 @@
 // ticks, start/stop, the history view and the CSV export.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -175,7 +177,7 @@ TEST_F(TTraceFixture, RefusedReadsGapUntilAReadSucceedsAndValuesAreClamped) {
     auto job = Job({0, 10});
     link.par["F03"] = 600;  // 60.0 Hz
     link.mon[9] = 6000;
-    link.mon[21] = 150000;  // above the special values
+    link.mon[21] = 282;
     link.refuse = {9};
     job->StartTrace(0);
     for (int k = 1; k <= 4; ++k) {
@@ -186,10 +188,18 @@ TEST_F(TTraceFixture, RefusedReadsGapUntilAReadSucceedsAndValuesAreClamped) {
     EXPECT_EQ(job->Sample(1)[0], 99998);  // refused
     EXPECT_EQ(job->Sample(2)[0], 99998);  // refused again
     EXPECT_EQ(job->Sample(3)[0], 20000);
-    EXPECT_EQ(job->Sample(1)[10], 99998);  // clamped
+    EXPECT_EQ(job->Sample(1)[10], 282);
     // The first sample queued item 9 together with F03.
     EXPECT_EQ(link.log[0], "M9");
     EXPECT_EQ(link.log[1], "RF03");
+    // A frequency far above a tiny F03 reaches the special values: clamped.
+    auto tiny = Job({0});
+    link.par["F03"] = 1;
+    link.onRead = [&] { link.Answer(); };
+    tiny->StartTrace(0);
+    tiny->Tick(20);
+    tiny->Tick(40);
+    EXPECT_EQ(tiny->Sample(1)[0], TTraceJob::kGap);
 }
 
 TEST_F(TTraceFixture, NoChannelStillAdvancesSamplesAndTimeLines) {
@@ -377,28 +387,103 @@ TEST_F(TTraceFixture, HistoryViewAfterAStopEndsAtTheNewestSample) {
     EXPECT_EQ(brief->ScrollStart(500), 0);
 }
 
-TEST_F(TTraceFixture, CsvHasRecordedChannelsInUnitsAndRawWithEmptyGaps) {
-    auto job = Job({1, 5, 8});
+// The zone of the local time for the life of the object.
+struct TZone {
+    std::string old;
+    bool had;
+    explicit TZone(const char* tz) : had(std::getenv("TZ") != nullptr) {
+        if (had) old = std::getenv("TZ");
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~TZone() {
+        if (had) ::setenv("TZ", old.c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+};
+
+// 2026-01-15 10:00:00.250 UTC.
+constexpr std::int64_t kWinterMs = 1768471200250;
+
+TEST_F(TTraceFixture, NegativeTorqueIsDrawnBelowZeroAndExportedNegative) {
+    // The station stores a reply's word sign-extended; a scripted one may
+    // hand over the plain word: both are -5.00 %.
+    for (const int stored : {65536 - 500, -500}) {
+        auto job = Job({1, 4});
+        link.onRead = [&] { link.Answer(); };
+        link.mon[7] = stored;
+        link.mon[11] = 65536 - 500;  // unsigned: 655.36 %
+        job->StartTrace(0);
+        job->Tick(20);
+        job->Tick(40);
+        job->StopTrace();
+        EXPECT_EQ(job->Sample(1)[1], -500);
+        EXPECT_EQ(job->Sample(1)[4], 65036);
+        const auto curves = job->Curves(1, 40, 500, 200);
+        ASSERT_EQ(curves.size(), 1u);
+        EXPECT_GT(curves[0].back().y, 100) << "below the zero line";
+        EXPECT_EQ(curves[0].back().y, 103);
+        const std::string csv = job->Csv();
+        EXPECT_NE(csv.find("\n20,-5.00,-500,650.36,65036\n"), std::string::npos) << csv;
+    }
+}
+
+TEST_F(TTraceFixture, IsoTimeCarriesTheZoneOffset) {
+    const struct {
+        const char* tz;
+        const char* text;
+    } cases[] = {
+        {"UTC0", "2026-01-15T10:00:00.250+00:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2026-01-15T11:00:00.250+01:00"},
+        {"IST-5:30", "2026-01-15T15:30:00.250+05:30"},
+        {"NST3:30", "2026-01-15T06:30:00.250-03:30"},
+    };
+    for (const auto& c : cases) {
+        TZone zone(c.tz);
+        EXPECT_EQ(TTraceJob::IsoLocalTime(kWinterMs), c.text) << c.tz;
+    }
+    TZone zone("UTC0");
+    EXPECT_EQ(TTraceJob::IsoLocalTime(-1), "1969-12-31T23:59:59.999+00:00");
+}
+
+TEST_F(TTraceFixture, CsvSaysWhenWhereAndHowThenUnitsAndRawWithEmptyGaps) {
+    TZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    auto job = Job({0, 1, 5, 8});
+    job->WallClockMs = [] { return kWinterMs; };
+    job->SetModelName("VX-3.7kW-2 ROM 5.00");
+    job->SetStation(2);
     link.onRead = [&] { link.Answer(); };
-    link.mon[7] = 65036;  // stored word, unchanged
+    link.mon[9] = 3000;  // 30.00 Hz
+    link.sign9 = "-";
+    link.par["F03"] = 600;  // 60.0 Hz
+    link.mon[7] = 65036;  // -5.00 %
     link.mon[12] = 2205;
     link.mon[3] = 10000;
-    job->StartTrace(0);
-    job->Tick(20);
-    job->Tick(40);
+    job->StartTrace(1000);
+    job->Tick(1020);
+    job->Tick(1040);
     link.refuse = {12};
     link.onRead = nullptr;
-    job->Tick(60);
+    job->Tick(1060);
     link.Answer();
-    job->Tick(80);
+    job->Tick(1080);
     job->StopTrace();
+    // The selection may change after the stop: the header keeps the time
+    // base the samples were taken with.
+    job->SetTimeBaseIndex(3, 2000);
     EXPECT_EQ(job->Csv(),
-              "Time [ms],Torque [%],Torque raw,Output voltage [V],Output voltage raw,"
-              "Torque current command [%],Torque current command raw\n"
-              "20,,,,,,\n"
-              "40,650.36,65036,220.50,2205,100.00,10000\n"
-              "60,650.36,65036,220.50,2205,100.00,10000\n"
-              "80,650.36,65036,,,100.00,10000\n");
+              "# Vantel real-time trend\n"
+              "# First sample (Time [ms] 0): 2026-01-15T11:00:00.270+01:00\n"
+              "# Station: 03\n"
+              "# Model: VX-3.7kW-2 ROM 5.00\n"
+              "# Time base: 200ms per division, one sample every 20 ms\n"
+              "Time [ms],Output frequency [Hz],Output frequency [% of max. frequency],Torque [%],Torque raw,"
+              "Output voltage [V],Output voltage raw,Torque current command [%],Torque current command raw\n"
+              "0,,,,,,,,\n"
+              "20,-30.00,-50.00,-5.00,-500,220.50,2205,100.00,10000\n"
+              "40,-30.00,-50.00,-5.00,-500,220.50,2205,100.00,10000\n"
+              "60,-30.00,-50.00,-5.00,-500,,,100.00,10000\n");
     const auto path = (dir / "trend.csv").string();
     std::string error;
     ASSERT_TRUE(job->SaveCsv(path, &error)) << error;
@@ -409,6 +494,40 @@ TEST_F(TTraceFixture, CsvHasRecordedChannelsInUnitsAndRawWithEmptyGaps) {
     EXPECT_FALSE(job->SaveCsv((dir / "missing" / "trend.csv").string(), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST_F(TTraceFixture, OutputFrequencyInHertzFromItemNineOrFromItemSixAndF03) {
+    const struct {
+        bool m6;
+        int m9, m6value, f03, decimals;
+        const char* sign;
+        const char* cells;  // Hz, % of the maximum
+    } cases[] = {
+        {false, 3000, 0, 600, 1, " ", ",30.00,50.00"},
+        {false, 3000, 0, 600, 1, "-", ",-30.00,-50.00"},
+        {false, 4500, 0, 0, 1, " ", ",45.00,0.00"},              // F03 unknown: the Hz still are
+        {false, 2500, 0, 1, 1, " ", ",25.00,"},                  // beyond a tiny F03: the Hz still are
+        {true, 0, 65536 - 5000, 600, 1, " ", ",-15.00,-25.00"},  // item 6 is signed
+        {true, 0, 10000, 5000, 2, " ", ",25.00,50.00"},          // F03 in 0.01 Hz
+        {true, 0, 10000, 0, 1, " ", ",,50.00"},                  // item 6 without F03: no Hz
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cells);
+        auto job = Job({0});
+        job->SetUseMonitor6(c.m6);
+        job->SetF03Decimals(c.decimals);
+        link.onRead = [&] { link.Answer(); };
+        link.mon[9] = c.m9;
+        link.mon[6] = c.m6value;
+        link.par["F03"] = c.f03;
+        link.sign9 = c.sign;
+        job->StartTrace(0);
+        job->Tick(20);
+        job->Tick(40);
+        job->StopTrace();
+        const std::string csv = job->Csv();
+        EXPECT_NE(csv.find("\n20" + std::string(c.cells) + "\n"), std::string::npos) << csv;
+    }
 }
 
 TEST_F(TTraceFixture, SettingsAreTakenAndStoredButNotTheTimeLimit) {

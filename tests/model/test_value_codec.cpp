@@ -237,3 +237,23 @@ TEST(ValueCodecShippedData, MinMaxAndDefaultsSurviveTheEditRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MonitorItems, SignedItemsAreTheLiveAndAlarmTorqueCurrentOutputAndMeterFrequency) {
+    std::vector<int> signedItems;
+    for (int item = 1; item <= 48; ++item)
+        if (IsSignedMonitorItem(item)) signedItems.push_back(item);
+    EXPECT_EQ(signedItems, (std::vector<int>{6, 7, 8, 10, 33, 34, 36}));
+    // A station stores a reply's word sign-extended; either form decodes
+    // to the same number.
+    const struct {
+        int item, stored, value;
+    } cases[] = {
+        {7, 65536 - 500, -500}, {7, -500, -500},      {7, 32767, 32767},   {36, 32768, -32768},
+        {11, 65536 - 500, 65036}, {11, -500, 65036},  {9, 0x10000 + 600, 600}, {21, 282, 282},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MonitorItemValue(c.item, c.stored), c.value) << c.item << " " << c.stored;
+}
+
+}  // namespace
