@@ -7,21 +7,16 @@
 // line with latency, in the middle of the poll batches.
 #include <QComboBox>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
-#include <csignal>
-
 #include "GuiTestSupport.h"
-#include "link/CommVantel.h"
-#include "link/Inverters1.h"
+#include "SimSupport.h"
 #include "link/LineResults.h"
 #include "model/KorvanSerFile.h"
 #include "operation/DrvForm1.h"
 #include "operation/TracePanel.h"
-#include "workspace/QtDispatcher.h"
 
 namespace {
 
@@ -42,50 +37,24 @@ public:
 
 class TestDriveQuestionsSim : public QObject {
     Q_OBJECT
-private:
-    QProcess sim;
-    QString device;
-
 private slots:
     void initTestCase() {
-        if (!QFile::exists(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"))) QSKIP("vantel-sim is not built");
-        sim.setProgram(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"));
-        sim.setArguments({"--stations", "1"});
-        sim.start();
-        QVERIFY(sim.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
-        device = QString::fromUtf8(sim.readLine()).trimmed();
-        QVERIFY(device.startsWith(QLatin1Char('/')));
-    }
-    void cleanupTestCase() {
-        if (sim.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(sim.processId()), SIGCONT);
-            sim.terminate();
-            if (!sim.waitForFinished(3000)) sim.kill();
-            sim.waitForFinished(3000);
-        }
+        if (!TSimProcess::Built()) QSKIP("vantel-sim is not built");
     }
 
     void trendStopsAroundTheTimeOutQuestionAndGoesOnAfterIt() {
+        TSimProcess sim;
+        QVERIFY(sim.Start({"--stations", "1"}));
         auto f = std::make_unique<TGuiFixture>();
         TSlowReader reader;
         TMessageServiceScope scope(reader);
         TKorvanIniFile& ini = f->sys->KorvanIniFile1;
-        ini.ConnectInfo.Chk[0] = true;
-        ini.ConnectInfo.InvType[0] = 0x2113;
-        ini.ConnectInfo.Capacity[0] = 3000;
-        ini.ConnectInfo.RomVer[0] = 50000;
+        ConnectStation(ini, 0);
         ini.TransmitInfo.AnsInterval = 300;
         ini.TransmitInfo.Retry = 1;
-        TQtDispatcher dispatcher(qApp);
-        TInverters1 inverters(dispatcher);
-        auto comm = std::make_unique<TCommVantel>();
-        comm->SetDevice(device.toStdString());
-        inverters.SetComm(std::move(comm));
-        inverters.ApplyCommSettings(false, ini.TransmitInfo);
-        inverters.KorvanTransmit1().ProtcolChange = 0;
+        TSimLine line(sim.Path(), ini);
 
-        auto main = std::make_unique<TMainForm>(f->sys.get(), &inverters, QStringList());
+        auto main = std::make_unique<TMainForm>(f->sys.get(), &line.inverters, QStringList());
         main->show();
         TDrvForm1* drv = main->DrvForm1();
         drv->show();
@@ -110,9 +79,9 @@ private slots:
             runningWhileOpen = runningWhileOpen || trace.Running();
             countAtAnswer = trace.Count();
             // The station answers again before the user says retry.
-            ::kill(static_cast<pid_t>(sim.processId()), SIGCONT);
+            sim.Pause(false);
         };
-        ::kill(static_cast<pid_t>(sim.processId()), SIGSTOP);
+        sim.Pause(true);
         QTRY_VERIFY_WITH_TIMEOUT(!reader.texts.empty(), 10000);
         QCOMPARE(reader.texts.front(), vantel::TimeOutRetryText());
         QVERIFY(!runningWhileOpen);
@@ -132,36 +101,19 @@ private slots:
     }
 
     void stationSwitchShowsTheSelectedStationsModel() {
-        QProcess sim2;
-        sim2.setProgram(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"));
-        sim2.setArguments({"--stations", "1,2", "--model", "1=8467:3000:50000", "--model", "2=16674:370:1200",
-                           "--latency", "12"});
-        sim2.start();
-        QVERIFY(sim2.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(sim2.canReadLine(), 5000);
-        const QString path = QString::fromUtf8(sim2.readLine()).trimmed();
-
+        TSimProcess sim;
+        QVERIFY(sim.Start({"--stations", "1,2", "--model", "1=8467:3000:50000", "--model", "2=16674:370:1200",
+                           "--latency", "12"}));
         auto f = std::make_unique<TGuiFixture>();
         TKorvanIniFile& ini = f->sys->KorvanIniFile1;
         // Stored as detected: station 1 VX21S4a, station 2 MN21SEU2.
         const std::uint16_t type[2] = {0x2113, 0x4122}, cap[2] = {3000, 370}, rom[2] = {50000, 1200};
-        for (int i = 0; i < 2; ++i) {
-            ini.ConnectInfo.Chk[static_cast<std::size_t>(i)] = true;
-            ini.ConnectInfo.InvType[static_cast<std::size_t>(i)] = type[i];
-            ini.ConnectInfo.Capacity[static_cast<std::size_t>(i)] = cap[i];
-            ini.ConnectInfo.RomVer[static_cast<std::size_t>(i)] = rom[i];
-        }
+        for (int i = 0; i < 2; ++i) ConnectStation(ini, i, type[i], cap[i], rom[i]);
         ini.TransmitInfo.AnsInterval = 1000;
         ini.TransmitInfo.Retry = 1;
-        TQtDispatcher dispatcher(qApp);
-        TInverters1 inverters(dispatcher);
-        auto comm = std::make_unique<TCommVantel>();
-        comm->SetDevice(path.toStdString());
-        inverters.SetComm(std::move(comm));
-        inverters.ApplyCommSettings(false, ini.TransmitInfo);
-        inverters.KorvanTransmit1().ProtcolChange = 0;
+        TSimLine line(sim.Path(), ini);
 
-        auto main = std::make_unique<TMainForm>(f->sys.get(), &inverters, QStringList());
+        auto main = std::make_unique<TMainForm>(f->sys.get(), &line.inverters, QStringList());
         main->show();
         TDrvForm1* drv = main->DrvForm1();
         drv->show();
@@ -198,8 +150,6 @@ private slots:
 
         drv->hide();
         CloseMainForm(main, f);
-        sim2.terminate();
-        if (!sim2.waitForFinished(3000)) sim2.kill();
     }
 };
 

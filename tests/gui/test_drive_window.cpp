@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "SimSupport.h"
 #include "controls/DriveControls.h"
 #include "link/CommVantel.h"
 #include "link/Frames.h"
@@ -49,28 +50,20 @@ struct TWrite {
 // command" and the drive stopped.
 struct TDriveRig {
     std::unique_ptr<TGuiFixture> f = std::make_unique<TGuiFixture>();
-    TQtDispatcher dispatcher{qApp};
-    TInverters1 inverters{dispatcher};
+    std::unique_ptr<TSimLine> line;
     std::unique_ptr<TMainForm> main;
     TDrvForm1* drv = nullptr;
     std::vector<TWrite> writes;
 
     explicit TDriveRig(const QString& device) {
         TKorvanIniFile& ini = f->sys->KorvanIniFile1;
-        ini.ConnectInfo.Chk[0] = true;
-        ini.ConnectInfo.InvType[0] = 0x2113;
-        ini.ConnectInfo.Capacity[0] = 3000;
-        ini.ConnectInfo.RomVer[0] = 50000;
+        ConnectStation(ini, 0);
         ini.TransmitInfo.AnsInterval = 300;
         ini.TransmitInfo.Retry = 1;
-        auto comm = std::make_unique<TCommVantel>();
-        comm->SetDevice(device.toStdString());
-        inverters.SetComm(std::move(comm));
-        inverters.ApplyCommSettings(false, ini.TransmitInfo);
-        inverters.KorvanTransmit1().ProtcolChange = 0;
-        main = std::make_unique<TMainForm>(f->sys.get(), &inverters, QStringList());
+        line = std::make_unique<TSimLine>(device, ini);
+        main = std::make_unique<TMainForm>(f->sys.get(), &line->inverters, QStringList());
         // What the engine writes to the port, frame by frame.
-        inverters.OnMonitor = [this](int tr, const std::string& frame) {
+        line->inverters.OnMonitor = [this](int tr, const std::string& frame) {
             vantel::RequestFrame r;
             if (tr == 0 && vantel::ParseRequestFrame(frame, r) == vantel::RequestCheck::Ok && r.Command == 'W')
                 writes.push_back({r.Group, r.Number, r.Data});
@@ -79,7 +72,7 @@ struct TDriveRig {
         drv = main->DrvForm1();
     }
     ~TDriveRig() {
-        inverters.OnMonitor = nullptr;
+        line->inverters.OnMonitor = nullptr;
         CloseMainForm(main, f);
     }
 
@@ -191,32 +184,18 @@ int TextShortBy(QWidget* w) {
 class TestDriveWindow : public QObject {
     Q_OBJECT
 private:
-    QProcess sim;
-    QString device;
+    TSimProcess sim;
 
 private slots:
     void initTestCase() {
-        if (!QFile::exists(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"))) QSKIP("vantel-sim is not built");
-        sim.setProgram(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"));
-        sim.setArguments({"--stations", "1"});
-        sim.start();
-        QVERIFY(sim.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
-        device = QString::fromUtf8(sim.readLine()).trimmed();
-        QVERIFY(device.startsWith(QLatin1Char('/')));
-    }
-    void cleanupTestCase() {
-        if (sim.state() != QProcess::NotRunning) {
-            sim.terminate();
-            if (!sim.waitForFinished(3000)) sim.kill();
-            sim.waitForFinished(3000);
-        }
+        if (!TSimProcess::Built()) QSKIP("vantel-sim is not built");
+        QVERIFY(sim.Start({"--stations", "1"}));
     }
 
     // Every accelerator of the window, on every page and in its frame, is
     // taken once: the window's own Alt keys and each control's mnemonic.
     void acceleratorsCollideNowhere() {
-        TDriveRig rig(device);
+        TDriveRig rig(sim.Path());
         QVERIFY(rig.Open());
         TDrvForm1* drv = rig.drv;
         QMap<QString, QStringList> table;
@@ -260,7 +239,7 @@ private slots:
     // front, whatever control has the focus there; it neither starts the
     // trend nor asks to start a tuning.
     void altSStopsOnEveryPage() {
-        TDriveRig rig(device);
+        TDriveRig rig(sim.Path());
         QVERIFY(rig.Open());
         TDrvForm1* drv = rig.drv;
         QTabWidget* pages = drv->Pages();
@@ -302,7 +281,7 @@ private slots:
     // leaves the entry clean: leaving the field keeps the value and the next
     // command carries it.
     void spinClicksSendWhatTheyShow() {
-        TDriveRig rig(device);
+        TDriveRig rig(sim.Path());
         QVERIFY(rig.Open());
         TDrvForm1* drv = rig.drv;
         std::size_t mark = rig.Mark();
@@ -338,7 +317,7 @@ private slots:
     // Enter sends a frequency only when the text is one; an emptied entry
     // or "1.2.3" beeps, sends nothing and shows the last value again.
     void enterSendsOnlyAFrequency() {
-        TDriveRig rig(device);
+        TDriveRig rig(sim.Path());
         QVERIFY(rig.Open());
         TDrvForm1* drv = rig.drv;
         std::size_t mark = rig.Mark();
@@ -361,7 +340,7 @@ private slots:
     // The meters print the values in their units, as the fields do: 30 %
     // torque on its 200 % bar reads 30.00 %, the frequency bar Hz.
     void metersSayTheirValues() {
-        TDriveRig rig(device);
+        TDriveRig rig(sim.Path());
         QVERIFY(rig.Open());
         TDrvForm1* drv = rig.drv;
         rig.Enter(QStringLiteral("30"));
@@ -390,7 +369,7 @@ private slots:
     // and of the window's frame has at least the height it asks for and lies
     // inside its page; the window can grow and the trend plot grows with it.
     void pagesReadableAtDesignedSize() {
-        TDriveRig rig(device);
+        TDriveRig rig(sim.Path());
         QVERIFY(rig.Open());
         TDrvForm1* drv = rig.drv;
         QCOMPARE(drv->size(), QSize(640, 420));

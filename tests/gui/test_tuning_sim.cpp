@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
+#include "SimSupport.h"
 #include "link/CommVantel.h"
 #include "link/Inverters1.h"
 #include "operation/DrvForm1.h"
@@ -24,26 +25,12 @@
 class TestTuningSim : public QObject {
     Q_OBJECT
 private:
-    QProcess sim;
-    QString device;
+    TSimProcess sim;
 
 private slots:
     void initTestCase() {
-        if (!QFile::exists(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"))) QSKIP("vantel-sim is not built");
-        sim.setProgram(QStringLiteral(VANTEL_PROGRAM_DIR "/vantel-sim"));
-        sim.setArguments({"--stations", "1", "--tuning-time", "2"});
-        sim.start();
-        QVERIFY(sim.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
-        device = QString::fromUtf8(sim.readLine()).trimmed();
-        QVERIFY(device.startsWith(QLatin1Char('/')));
-    }
-    void cleanupTestCase() {
-        if (sim.state() != QProcess::NotRunning) {
-            sim.terminate();
-            if (!sim.waitForFinished(3000)) sim.kill();
-            sim.waitForFinished(3000);
-        }
+        if (!TSimProcess::Built()) QSKIP("vantel-sim is not built");
+        QVERIFY(sim.Start({"--stations", "1", "--tuning-time", "2"}));
     }
 
     void tuningRun_data() {
@@ -55,19 +42,11 @@ private slots:
         QFETCH(bool, cancelFromMain);
         auto f = std::make_unique<TGuiFixture>();
         TKorvanIniFile& ini = f->sys->KorvanIniFile1;
-        ini.ConnectInfo.Chk[0] = true;
-        ini.ConnectInfo.InvType[0] = 0x2113;
-        ini.ConnectInfo.Capacity[0] = 3000;
-        ini.ConnectInfo.RomVer[0] = 50000;
+        ConnectStation(ini, 0);
         ini.TransmitInfo.AnsInterval = 300;
         ini.TransmitInfo.Retry = 1;
-        TQtDispatcher dispatcher(qApp);
-        TInverters1 inverters(dispatcher);
-        auto comm = std::make_unique<TCommVantel>();
-        comm->SetDevice(device.toStdString());
-        inverters.SetComm(std::move(comm));
-        inverters.ApplyCommSettings(false, ini.TransmitInfo);
-        inverters.KorvanTransmit1().ProtcolChange = 0;
+        TSimLine line(sim.Path(), ini);
+        TInverters1& inverters = line.inverters;
 
         auto main = std::make_unique<TMainForm>(f->sys.get(), &inverters, QStringList());
         main->show();
@@ -141,19 +120,11 @@ private slots:
         const QString path = QString::fromUtf8(tripping.readLine()).trimmed();
         auto f = std::make_unique<TGuiFixture>();
         TKorvanIniFile& ini = f->sys->KorvanIniFile1;
-        ini.ConnectInfo.Chk[0] = true;
-        ini.ConnectInfo.InvType[0] = 0x2113;
-        ini.ConnectInfo.Capacity[0] = 3000;
-        ini.ConnectInfo.RomVer[0] = 50000;
+        ConnectStation(ini, 0);
         ini.TransmitInfo.AnsInterval = 300;
         ini.TransmitInfo.Retry = 1;
-        TQtDispatcher dispatcher(qApp);
-        TInverters1 inverters(dispatcher);
-        auto comm = std::make_unique<TCommVantel>();
-        comm->SetDevice(path.toStdString());
-        inverters.SetComm(std::move(comm));
-        inverters.ApplyCommSettings(false, ini.TransmitInfo);
-        inverters.KorvanTransmit1().ProtcolChange = 0;
+        TSimLine line(path, ini);
+        TInverters1& inverters = line.inverters;
         auto main = std::make_unique<TMainForm>(f->sys.get(), &inverters, QStringList());
         main->show();
         TDrvForm1* drv = main->DrvForm1();
