@@ -269,6 +269,7 @@ void TAlmForm1::PrintClick() {
 
 void TAlmForm1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    shownOnce_ = true;
     if (job_->Visible()) return;
     const bool demo = host_.Sys()->KorvanIniFile1.DemoMode;
     setWindowTitle(Q(vantel::DemoCaption("Alarm monitor", demo)));
@@ -315,6 +316,7 @@ void TAlmForm1::RestorePlacement() {
 }
 
 void TAlmForm1::StorePlacement() {
+    if (!shownOnce_) return;
     TWindowInfo& w = host_.Sys()->KorvanIniFile1.AlarmWinInfo;
     const QRect g = frameGeometry();
     w.PosLeft = g.left();

@@ -80,6 +80,9 @@ private:
     bool settling_ = false;
     unsigned lampsShown_ = 0;
     Qt::WindowStates stateBeforeMinimise_ = Qt::WindowNoState;
+    // The window has been on the screen: only then is its placement its own
+    // to store (one never shown keeps what the settings held).
+    bool shownOnce_ = false;
 
     QComboBox* cmbInvNo_ = nullptr;
     QPushButton* btnPrint_ = nullptr;

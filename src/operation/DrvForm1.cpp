@@ -616,6 +616,7 @@ void TDrvForm1::Settle() {
 
 void TDrvForm1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    shownOnce_ = true;
     if (job_->Visible()) return;
     const bool demo = host_.Sys()->KorvanIniFile1.DemoMode;
     setWindowTitle(Q(vantel::DemoCaption("Operation mode", demo)));
@@ -730,6 +731,7 @@ void TDrvForm1::RestorePlacement() {
 }
 
 void TDrvForm1::StorePlacement() {
+    if (!shownOnce_) return;
     TWindowInfo& w = host_.Sys()->KorvanIniFile1.DriveWinInfo;
     const QRect g = frameGeometry();
     w.PosLeft = g.left();

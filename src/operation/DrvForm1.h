@@ -107,6 +107,9 @@ private:
     unsigned lampsShown_ = 0;
     bool settling_ = false;
     Qt::WindowStates stateBeforeMinimise_ = Qt::WindowNoState;
+    // The window has been on the screen: only then is its placement its own
+    // to store (one never shown keeps what the settings held).
+    bool shownOnce_ = false;
 
     QComboBox* cmbInvNo_ = nullptr;
     QComboBox* cmbLink_ = nullptr;

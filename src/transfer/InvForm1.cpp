@@ -159,6 +159,7 @@ void TInvForm1::OpenRow(int row) {
 
 void TInvForm1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    shownOnce_ = true;
     if (job_->Visible()) return;
     const bool demo = host_.Sys()->KorvanIniFile1.DemoMode;
     setWindowTitle(Q(vantel::DemoCaption("Inverter list", demo)));
@@ -220,12 +221,13 @@ void TInvForm1::RestorePlacement() {
 void TInvForm1::StorePlacement() {
     TKorvanIniFile& ini = host_.Sys()->KorvanIniFile1;
     TWindowInfo& w = ini.InvWinInfo;
+    w.ShowCmd = !isVisible() ? 0 : isMinimized() ? 2 : 1;
+    if (!shownOnce_) return;
     const QRect g = frameGeometry();
     w.PosLeft = g.left();
     w.PosTop = g.top();
     w.PosRight = g.left() + width();
     w.PosBottom = g.top() + height();
-    w.ShowCmd = !isVisible() ? 0 : isMinimized() ? 2 : 1;
     TInvCellWidth& cw = ini.InvCellWidth;
     cw.no = grid_->columnWidth(TInvListJob::ColNo);
     cw.drive = grid_->columnWidth(TInvListJob::ColInverter);

@@ -65,4 +65,7 @@ private:
     bool mirroring_ = false;
     bool settling_ = false;
     Qt::WindowStates stateBeforeMinimise_ = Qt::WindowNoState;
+    // The window has been on the screen: only then is its placement its own
+    // to store (one never shown keeps what the settings held).
+    bool shownOnce_ = false;
 };

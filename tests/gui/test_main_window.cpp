@@ -277,6 +277,36 @@ private slots:
         QVERIFY(QFile::exists(QDir(f->temp.path()).absoluteFilePath(QStringLiteral("Closed.prm"))));
     }
 
+    // Closing the program stores the placement only of the monitor windows
+    // that were on the screen; one never shown keeps what the settings held.
+    void placementsOfWindowsNeverShownAreKept() {
+        CloseMainForm(main, f);
+        f = std::make_unique<TGuiFixture>();
+        TKorvanIniFile& ini = f->sys->KorvanIniFile1;
+        const auto at = [](int l, int t, int r, int b) {
+            TWindowInfo w;
+            w.PosLeft = l, w.PosTop = t, w.PosRight = r, w.PosBottom = b;
+            return w;
+        };
+        ini.DriveWinInfo = at(120, 90, 760, 510);
+        ini.AlarmWinInfo = at(140, 100, 700, 560);
+        ini.InvWinInfo = at(160, 110, 620, 400);
+        main = std::make_unique<TMainForm>(f->sys.get(), nullptr, QStringList());
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        main->close();
+        for (const TWindowInfo* w : {&ini.DriveWinInfo, &ini.AlarmWinInfo, &ini.InvWinInfo}) {
+            const TWindowInfo& want = w == &ini.DriveWinInfo  ? at(120, 90, 760, 510)
+                                      : w == &ini.AlarmWinInfo ? at(140, 100, 700, 560)
+                                                               : at(160, 110, 620, 400);
+            QCOMPARE(w->PosLeft, want.PosLeft);
+            QCOMPARE(w->PosTop, want.PosTop);
+            QCOMPARE(w->PosRight, want.PosRight);
+            QCOMPARE(w->PosBottom, want.PosBottom);
+        }
+        QCOMPARE(ini.InvWinInfo.ShowCmd, 0);
+    }
+
     // The next editor window opens the way the last one was closed.
     void closingKeepsTheMaximisedState() {
         f->sys->KorvanIniFile1.MDIWinInfo = false;
