@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "model/IniFile.h"
 
@@ -47,6 +49,19 @@ std::string JoinCodes(const std::vector<std::string>& codes) {
     std::string s;
     for (const std::string& c : codes) s += (s.empty() ? "" : ", ") + c;
     return s;
+}
+
+bool MakeDataFolder(const std::string& folder, const char* command) {
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    if (!fs::is_directory(folder, ec)) {
+        ec.clear();
+        fs::create_directories(folder, ec);
+        if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (!ec) return true;
+    std::fprintf(stderr, "vantel-cli %s: cannot make folder %s: %s\n", command, folder.c_str(), ec.message().c_str());
+    return false;
 }
 
 }  // namespace vantel::cli

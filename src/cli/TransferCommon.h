@@ -23,4 +23,10 @@ std::string Address(int address);
 // Codes as one list: "F01, F02".
 std::string JoinCodes(const std::vector<std::string>& codes);
 
+// Makes the folder the data files go to, with the folders above it, when it
+// does not exist yet. False, with the reason said on standard error as
+// "vantel-cli COMMAND: cannot make folder DIR: ...", when that fails or the
+// name is a file.
+bool MakeDataFolder(const std::string& folder, const char* command);
+
 }  // namespace vantel::cli

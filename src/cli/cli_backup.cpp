@@ -37,10 +37,7 @@ int RunBackup(const BackupOptions& o) {
     std::vector<int> addresses;
     if (!o.stations.empty() && !ParseStations(o.stations, addresses))
         throw CliUsageError("bad station list \"" + o.stations + "\" (stations 1..31, e.g. 1,3-5)");
-    if (!vantel::FolderExists(o.folder)) {
-        std::fprintf(stderr, "vantel-cli backup: %s: no such folder\n", o.folder.c_str());
-        return kExitUsage;
-    }
+    if (!MakeDataFolder(o.folder, "backup")) return kExitUsage;
     LinkSession session(o, o.system, o.quiet);
     if (!session.Open()) return kExitUsage;
 
@@ -86,7 +83,7 @@ int RunBackup(const BackupOptions& o) {
 
 CliAction SetupBackup(CLI::App& cmd) {
     auto o = std::make_shared<BackupOptions>();
-    cmd.add_option("DIR", o->folder, "folder the data files go to")->required();
+    cmd.add_option("DIR", o->folder, "folder the data files go to (made when missing)")->required();
     AddLinkOptions(cmd, *o);
     cmd.add_option("--stations", o->stations, "these stations (default: every station that answers)")
         ->type_name("1,3-5");

@@ -68,10 +68,7 @@ int RunWrite(const WriteOptions& o) {
     }
     if (!o.exclude.empty() && mode != TWriteMode::SelectAndWrite)
         throw CliUsageError("--exclude applies to --mode select");
-    if (o.backup && !vantel::FolderExists(*o.backup)) {
-        std::fprintf(stderr, "vantel-cli write: %s: no such folder\n", o.backup->c_str());
-        return kExitUsage;
-    }
+    if (o.backup && !MakeDataFolder(*o.backup, "write")) return kExitUsage;
 
     LinkSession session(o, o.selection.system, o.quiet);
     TSysData1& sys = session.Sys();
@@ -236,7 +233,7 @@ CliAction SetupWrite(CLI::App& cmd) {
         ->transform(OneOf("answer", {"abort", "ignore"}))
         ->type_name("abort|ignore");
     cmd.add_flag("--verify", o->verify, "read every written code back and report differences");
-    cmd.add_option("--backup", o->backup, "first read each station's set into DIR")->type_name("DIR");
+    cmd.add_option("--backup", o->backup, "first read each station's set into DIR (made when missing)")->type_name("DIR");
     cmd.add_flag("--quiet", o->quiet, "no progress line");
     cmd.footer("--range and --group choose the codes of --mode list as \"show\" lists them.\n"
                "On a refusal or time-out, the codes written to each station before the stop are named.");

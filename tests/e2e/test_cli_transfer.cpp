@@ -27,7 +27,8 @@ struct TempDir {
     }
     ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
     std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::set<std::string> Files() const {
+    std::set<std::string> Files() const { return FilesIn(path); }
+    static std::set<std::string> FilesIn(const std::string& path) {
         std::set<std::string> names;
         if (DIR* d = ::opendir(path.c_str())) {
             while (dirent* e = ::readdir(d))
@@ -77,6 +78,7 @@ TEST(CliTransfer, UsageErrorsExitWithOneBeforeAnyTraffic) {
         {{"compare", kSample, kSample, kSample}, "give A.prm and B.prm"},
         {{"compare", kSample, kSample, "--demo"}, "without a LINK"},
         {{"backup", "--demo", "/tmp", "--stations", "0-3"}, "bad station list"},
+        {{"backup", "--demo", "--stations", "1", "/dev/null/sets"}, "cannot make folder /dev/null/sets"},
         {{"backup", "--demo", "--port", "/dev/null", "/tmp"}, "exclude each other"},
     };
     for (const Case& c : cases) {
@@ -133,13 +135,16 @@ TEST(CliTransfer, ReadThenCompareWithTheStationThenAChangedCode) {
 TEST(CliTransfer, WriteVerifiedToTwoStationsAfterABackupOfEach) {
     Sim sim({"--stations", "1-2"});
     TempDir dir;
-    RunResult r = Do("write", sim, {"--station", "1,2", kSample, "--verify", "--backup", dir.path});
+    // The backup folder is made when it is missing, with the one above it.
+    const std::string backups = dir / "backups/today";
+    RunResult r = Do("write", sim, {"--station", "1,2", kSample, "--verify", "--backup", backups});
     EXPECT_EQ(r.status, 0) << Describe(r);
-    EXPECT_EQ(dir.Files(), (std::set<std::string>{"01_VX21S4a_50000.prm", "02_VX21S4a_50000.prm"})) << r.out;
+    EXPECT_EQ(TempDir::FilesIn(backups), (std::set<std::string>{"01_VX21S4a_50000.prm", "02_VX21S4a_50000.prm"}))
+        << r.out;
     EXPECT_NE(r.out.find("station 01: verified"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("station 02: verified"), std::string::npos) << r.out;
     // The backup holds the values from before the write.
-    EXPECT_NE(Slurp(dir / "02_VX21S4a_50000.prm").find("F03,600"), std::string::npos);
+    EXPECT_NE(Slurp(backups + "/02_VX21S4a_50000.prm").find("F03,600"), std::string::npos);
     for (const char* station : {"1", "2"}) {
         r = Do("get", sim, {"--station", station, "F03", "F10"});
         EXPECT_EQ(r.out, "F03=700\nF10=1174\n") << station;
