@@ -89,10 +89,12 @@ int RunRead(const ReadOptions& o) {
     const auto& m = job.Dat().Management;
     std::printf("%s: %zu codes of station %s (%s)\n", o.output.c_str(), job.Dat().Parameter.size(), address.c_str(),
                 sys.FormatInvTypeName(m.InvType, m.Capacity, m.RomVer).c_str());
-    if (!leftOut.empty())
-        std::fprintf(stderr, "%zu codes left out (the station refused to read them): %s\n", leftOut.size(),
-                     JoinCodes(leftOut).c_str());
-    return kExitOk;
+    if (leftOut.empty()) return kExitOk;
+    // The file holds what the station gave, but it is not the whole set: a
+    // refusal, not a success.
+    std::fprintf(stderr, "%zu codes left out (the station refused to read them): %s\n", leftOut.size(),
+                 JoinCodes(leftOut).c_str());
+    return kExitRefused;
 }
 
 CliAction SetupRead(CLI::App& cmd) {
@@ -104,7 +106,7 @@ CliAction SetupRead(CLI::App& cmd) {
     cmd.add_flag("--force", o->force, "overwrite FILE.prm when it exists");
     cmd.add_flag("--quiet", o->quiet, "no progress line");
     cmd.footer("A failed or interrupted read writes no file. Codes the station refused to read are\n"
-               "left out of the file and named on standard error.");
+               "left out of the file and named on standard error, and the exit status is 2.");
     return [o] { return RunRead(*o); };
 }
 

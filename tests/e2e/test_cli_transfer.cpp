@@ -177,7 +177,7 @@ TEST(CliTransfer, EveryFaultEndsWithItsMessageAndNoPartialFile) {
     } cases[] = {
         {"read time-out", {"--fault", "silence:code=F05"}, "read", 3, {"Communication timeout error"}, false},
         {"read, station gone", {"--fault", "silence:station=1:after=40"}, "read", 3, {"timeout"}, false},
-        {"read, code refused", {"--fault", "nak=78:code=F05"}, "read", 0, {"1 codes left out", "F05"}, true},
+        {"read, code refused", {"--fault", "nak=78:code=F05"}, "read", 2, {"1 codes left out", "F05"}, true},
         {"write refused, abort", {"--fault", "nak=79:code=F05"}, "write", 2,
          {"Writing prohibited error", "station 01: 5 of", "codes written before the stop: F00, F01, F02, F03, F04"},
          false},
