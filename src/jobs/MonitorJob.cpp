@@ -47,21 +47,23 @@ void TStationMonitorJob::FillStationList() {
     stationIndex_ = -1;
     currentInvNo_ = -1;
     if (stations_.empty()) return;
+    const int want = chosenInvNo_ >= 0 ? chosenInvNo_ : lastStation_ - 1;
     int index = 0;
     for (std::size_t i = 0; i < stations_.size(); ++i)
-        if (stations_[i].InvNo + 1 == lastStation_) index = static_cast<int>(i);
+        if (stations_[i].InvNo == want) index = static_cast<int>(i);
     ChooseEntry(index);
 }
 
 void TStationMonitorJob::ChooseEntry(int index) {
     stationIndex_ = index;
     currentInvNo_ = stations_[static_cast<std::size_t>(index)].InvNo;
+    chosenInvNo_ = currentInvNo_;
 }
 
 void TStationMonitorJob::OpenStation(int invNo) {
     if (!visible_) {
-        // Showing preselects the last-used station, so it sets up this one.
-        lastStation_ = invNo + 1;
+        // Showing preselects the station last asked for, so it sets up this one.
+        chosenInvNo_ = invNo;
         return;
     }
     for (std::size_t i = 0; i < stations_.size(); ++i)

@@ -76,11 +76,13 @@ public:
 
 protected:
     // lastStation: the settings' last-used station of this window (number
-    // + 1), which the list preselects.
-    TStationMonitorJob(TSysData1& sys, TMonitorLink& link, int pollMs, int& lastStation)
+    // + 1), which the list preselects until a station has been chosen in
+    // this run of the program.
+    TStationMonitorJob(TSysData1& sys, TMonitorLink& link, int pollMs, const int& lastStation)
         : TMonitorJob(link, pollMs), stationSys_(sys), lastStation_(lastStation) {}
-    // Fills the list from the connected stations and preselects the last-used
-    // one (else the first); currentInvNo_ is -1 when the list is empty.
+    // Fills the list from the connected stations and preselects the station
+    // last chosen or opened on (else the settings' last-used one, else the
+    // first); currentInvNo_ is -1 when the list is empty.
     void FillStationList();
     // Selects entry index (valid).
     void ChooseEntry(int index);
@@ -91,5 +93,6 @@ protected:
 
 private:
     TSysData1& stationSys_;
-    int& lastStation_;
+    const int& lastStation_;
+    int chosenInvNo_ = -1;  // the station last shown or asked for; -1: none yet
 };

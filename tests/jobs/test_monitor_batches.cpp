@@ -258,6 +258,7 @@ TEST_F(TBatchFixture, OpeningOnAStationStartsOneSetUpOnIt) {
         return std::count_if(asked.begin(), asked.end(),
                              [](const std::string& r) { return r.find(":M23") != std::string::npos; });
     };
+    sys->KorvanIniFile1.DriveMode.InvInfo = 1;  // the settings' last-used station
     TDriveJob job(*sys, link);
     job.OpenStation(2);  // hidden: chosen before showing
     job.Show();
@@ -265,6 +266,8 @@ TEST_F(TBatchFixture, OpeningOnAStationStartsOneSetUpOnIt) {
     EXPECT_EQ(job.CurrentInvNo(), 2);
     EXPECT_EQ(setUps(0), 1);
     EXPECT_EQ(link.AskedSince(0).front(), "2:M23");
+    // The settings change only when the program closes the window.
+    EXPECT_EQ(sys->KorvanIniFile1.DriveMode.InvInfo, 1);
 
     const std::int64_t t = link.now;
     job.OpenStation(0);  // shown: like picking it in the list
@@ -273,6 +276,12 @@ TEST_F(TBatchFixture, OpeningOnAStationStartsOneSetUpOnIt) {
     link.RunTo(job, t + 2000);
     EXPECT_EQ(job.CurrentInvNo(), 0);
     EXPECT_EQ(setUps(t), 1);
+    // Hidden and shown again: the station last shown, not the settings' one.
+    job.SelectStation(1);
+    link.RunTo(job, link.now + 1000);
+    job.Hide();
+    job.Show();
+    EXPECT_EQ(job.CurrentInvNo(), 2);
 
     TAlarmTimedLink alink;
     Station(alink, 0, kVx);
