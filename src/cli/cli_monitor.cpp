@@ -19,6 +19,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "model/TimeText.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -52,23 +54,6 @@ std::string Hex4(int v) {
     char b[8];
     std::snprintf(b, sizeof b, "%04X", static_cast<unsigned>(v) & 0xFFFFu);
     return b;
-}
-
-// ISO 8601 local time with milliseconds and the offset from UTC
-// ("2026-03-14T09:26:53.589+01:00"), so records from different machines or
-// either side of a change of daylight saving time still order.
-std::string TimeStamp(std::chrono::system_clock::time_point t) {
-    const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
-    std::tm tm{};
-    localtime_r(&secs, &tm);
-    const long offset = tm.tm_gmtoff / 60;  // minutes east of UTC
-    const long absOffset = offset < 0 ? -offset : offset;
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms < 0 ? ms + 1000 : ms),
-                  offset < 0 ? '-' : '+', absOffset / 60, absOffset % 60);
-    return buf;
 }
 
 const std::vector<RecordField> kFields = {
@@ -138,7 +123,9 @@ int RunMonitor(const MonitorOptions& o) {
         if (job->Redraws() == before) continue;
         progress.Clear();
         const TDriveJob& j = *job;
-        std::vector<std::string> row = {TimeStamp(std::chrono::system_clock::now()), std::to_string(*o.station),
+        std::vector<std::string> row = {vantel::IsoLocalTime(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count()), std::to_string(*o.station),
                                         Trim(j.ConditionText()), j.RemoteText()};
         for (TDriveField f : {DrvSpeed, DrvTrq, DrvTrqCurrent, DrvMotorOut, DrvOutCurrent, DrvOutVolt,
                               DrvDrvCondition, DrvCmdSpeed, DrvCmdTrq, DrvCmdTrqCurrent, DrvCmdMagnetic})

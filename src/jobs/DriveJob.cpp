@@ -95,20 +95,16 @@ TDriveJob::TDriveJob(TSysData1& sys, TDriveLink& link)
     const int m = ini.DriveMode.DriveMonita;
     monitorKindSaved_ = m >= 0 && m < kMonitorKinds ? m : 99;
     labelOn_.fill(true);
+    DefaultCaptions();
     for (int n = 1; n <= 13; ++n) {
-        cmdXCaption_[n - 1] = "X" + std::to_string(n);
         cmdXVisible_[n - 1] = n <= 9;
-        inCaption_[n + 1] = cmdXCaption_[n - 1];
         inLampVisible_[n + 1] = n <= 9;
     }
     inCaption_[0] = "FWD";
     inCaption_[1] = "REV";
     inCaption_[15] = "RESET";
     inLampVisible_[0] = inLampVisible_[1] = true;
-    for (int i = 0; i < 16; ++i) {
-        outCaption_[i] = "Y" + std::to_string(i + 1);
-        outLampVisible_[i] = i < 9;
-    }
+    for (int i = 0; i < 16; ++i) outLampVisible_[i] = i < 9;
     tabVisible_[PageOperation] = true;
     // The station list's kinds before a model is known: all of them.
     for (int k = 0; k < kMonitorKinds; ++k) kinds_.push_back(k);
@@ -216,12 +212,17 @@ void TDriveJob::ResetModel() {
     f03Decimals_ = 1;
     ratedCurrent_ = ratedTrqCurrent_ = ratedTorque_ = ratedPower_ = 0;
     for (auto& a : alarmNames_) a.clear();
+    DefaultCaptions();
+    maintenance_.ApplyModel(nullptr);
+}
+
+// The terminals' captions before their function codes are read.
+void TDriveJob::DefaultCaptions() {
     for (int n = 1; n <= 13; ++n) {
         cmdXCaption_[n - 1] = "X" + std::to_string(n);
         inCaption_[n + 1] = cmdXCaption_[n - 1];
     }
     for (int i = 0; i < 16; ++i) outCaption_[i] = "Y" + std::to_string(i + 1);
-    maintenance_.ApplyModel(nullptr);
 }
 
 void TDriveJob::StartSetup() {

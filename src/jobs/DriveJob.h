@@ -251,6 +251,7 @@ private:
     void StartSetup();
     bool PollBatch() override { return PollTimer(); }
     void ResetModel();
+    void DefaultCaptions();
     void ClearDisplays();
     void SetTabs(const TKorvanSerFile* ser);
     void ReadLinkCodes();

@@ -1,5 +1,7 @@
 #include "jobs/TraceJob.h"
 
+#include "model/TimeText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -328,24 +330,6 @@ void TTraceJob::Close() {
     p.Item = displayItem_;
 }
 
-std::string TTraceJob::IsoLocalTime(std::int64_t msSinceEpoch) {
-    std::int64_t secs = msSinceEpoch / 1000, ms = msSinceEpoch % 1000;
-    if (ms < 0) {
-        ms += 1000;
-        --secs;
-    }
-    const auto t = static_cast<std::time_t>(secs);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    const long offset = tm.tm_gmtoff;
-    const long off = offset < 0 ? -offset : offset;
-    char b[64];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms), offset < 0 ? '-' : '+',
-                  off / 3600, off / 60 % 60);
-    return b;
-}
-
 std::vector<int> TTraceJob::CsvChannels() const {
     std::vector<int> cols;
     for (int i = 0; i < kChannels; ++i) {
@@ -360,7 +344,7 @@ std::string TTraceJob::CsvHeader(const std::vector<int>& channels, std::int64_t 
     char station[8];
     std::snprintf(station, sizeof station, "%.2d", invNo_ + 1);
     std::string out = "# Vantel real-time trend\n";
-    out += "# First sample (Time [ms] 0): " + IsoLocalTime(startWallMs_ + firstMs) + "\n";
+    out += "# First sample (Time [ms] 0): " + vantel::IsoLocalTime(startWallMs_ + firstMs) + "\n";
     out += std::string("# Station: ") + station + "\n";
     out += "# Model: " + modelName_ + "\n";
     // The time base the samples were taken with (the selection may have

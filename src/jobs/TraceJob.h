@@ -207,9 +207,6 @@ public:
     std::vector<int> CsvChannels() const;
     std::string CsvHeader(const std::vector<int>& channels, std::int64_t firstMs) const;
     std::string CsvRow(const std::vector<int>& channels, int i, std::int64_t firstMs) const;
-    // ms since the epoch as ISO 8601 local time with milliseconds and the
-    // offset from UTC ("2026-12-13T14:05:01.234+01:00").
-    static std::string IsoLocalTime(std::int64_t msSinceEpoch);
 
 private:
     void SampleStep(std::int64_t nowMs);

@@ -1,5 +1,7 @@
 #include "operation/TracePanel.h"
 
+#include "model/TimeText.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -341,7 +343,7 @@ QString TTracePage::HeaderText() const {
     QString text = QStringLiteral("Station %1: %2").arg(station, QString::fromStdString(job_->ModelName()));
     if (job_->Count() > 0)
         text += QStringLiteral("    First sample %1").arg(QString::fromStdString(
-            TTraceJob::IsoLocalTime(job_->StartWallMs() + job_->SampleTime(0))));
+            vantel::IsoLocalTime(job_->StartWallMs() + job_->SampleTime(0))));
     return text;
 }
 
@@ -478,7 +480,7 @@ bool TTracePage::HardCopy(const QString& pdfPath) {
     font.setPointSizeF(11);
     p.setFont(font);
     const QFontMetrics fm(font, &printer);
-    const QString date = QString::fromStdString(TTraceJob::IsoLocalTime(QDateTime::currentMSecsSinceEpoch()));
+    const QString date = QString::fromStdString(vantel::IsoLocalTime(QDateTime::currentMSecsSinceEpoch()));
     const QStringList header = {QStringLiteral("Vantel Real time trending    Printed %1").arg(date), HeaderText()};
     int y = target.top() - static_cast<int>(header.size()) * fm.height() - fm.height() / 2 + fm.ascent();
     for (const QString& text : header) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "jobs/TraceJob.h"
+#include "model/TimeText.h"
 #include "model/SysData1.h"
 
 namespace {
@@ -441,10 +442,10 @@ TEST_F(TTraceFixture, IsoTimeCarriesTheZoneOffset) {
     };
     for (const auto& c : cases) {
         TZone zone(c.tz);
-        EXPECT_EQ(TTraceJob::IsoLocalTime(kWinterMs), c.text) << c.tz;
+        EXPECT_EQ(vantel::IsoLocalTime(kWinterMs), c.text) << c.tz;
     }
     TZone zone("UTC0");
-    EXPECT_EQ(TTraceJob::IsoLocalTime(-1), "1969-12-31T23:59:59.999+00:00");
+    EXPECT_EQ(vantel::IsoLocalTime(-1), "1969-12-31T23:59:59.999+00:00");
 }
 
 TEST_F(TTraceFixture, CsvSaysWhenWhereAndHowThenUnitsAndRawWithEmptyGaps) {
