@@ -668,7 +668,8 @@ bool TDrvForm1::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(event);
-            if ((k->modifiers() & Qt::AltModifier) || k->key() == Qt::Key_Escape) {
+            if ((k->modifiers() & Qt::AltModifier) || k->key() == Qt::Key_Escape ||
+                (resetKeyHeld_ && (k->key() == Qt::Key_T || k->key() == Qt::Key_Alt))) {
                 if (event->type() == QEvent::KeyPress) keyPressEvent(k);
                 else keyReleaseEvent(k);
                 if (k->isAccepted()) return true;
@@ -693,14 +694,21 @@ void TDrvForm1::keyPressEvent(QKeyEvent* e) {
         const int key = e->key();
         const char c = key <= Qt::Key_9 ? static_cast<char>('0' + (key - Qt::Key_0))
                                         : static_cast<char>('A' + (key - Qt::Key_A));
-        if (!e->isAutoRepeat() && job_->AltKey(c)) Settle();
+        if (!e->isAutoRepeat() && job_->AltKey(c)) {
+            if (c == 'T') resetKeyHeld_ = true;
+            Settle();
+        }
         return;
     }
     e->ignore();
 }
 
 void TDrvForm1::keyReleaseEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_T && (e->modifiers() & Qt::AltModifier) && !e->isAutoRepeat()) {
+    // Whichever of the two keys goes up first ends the pulse, and the release
+    // need not carry Alt (it is gone when Alt went up first, and X servers
+    // differ): a RESET bit must never stay on after the keys are let go.
+    if (resetKeyHeld_ && (e->key() == Qt::Key_T || e->key() == Qt::Key_Alt) && !e->isAutoRepeat()) {
+        resetKeyHeld_ = false;
         job_->AltKeyUp('T');
         Settle();
         e->accept();

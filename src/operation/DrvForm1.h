@@ -110,6 +110,8 @@ private:
     // The window has been on the screen: only then is its placement its own
     // to store (one never shown keeps what the settings held).
     bool shownOnce_ = false;
+    // Alt+T is held: its RESET pulse ends when T or Alt is released.
+    bool resetKeyHeld_ = false;
 
     QComboBox* cmbInvNo_ = nullptr;
     QComboBox* cmbLink_ = nullptr;

@@ -277,6 +277,38 @@ private slots:
         QCOMPARE(visited, 4);  // the station's model shows every page but "Auto drive"
     }
 
+    // Alt+T pulses RESET: the bit goes on with the press and off with the
+    // release of T or of Alt, whichever comes first, even when the release
+    // no longer carries Alt.
+    void altTPulseEndsWithEitherKey_data() {
+        QTest::addColumn<int>("released");
+        QTest::newRow("T up, Alt no longer reported") << int(Qt::Key_T);
+        QTest::newRow("Alt up first") << int(Qt::Key_Alt);
+    }
+    void altTPulseEndsWithEitherKey() {
+        QFETCH(int, released);
+        TDriveRig rig(sim.Path());
+        QVERIFY(rig.Open());
+        TDrvForm1* drv = rig.drv;
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        // The operation command that follows `mark`, or "none".
+        const auto nextS06 = [&rig](std::size_t mark) {
+            const QStringList sent = rig.CommandsUpToS06(mark);
+            return sent.isEmpty() ? QStringLiteral("none") : sent.last();
+        };
+        std::size_t mark = rig.Mark();
+        QTest::keyPress(focus, Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(nextS06(mark), QStringLiteral("S06=32768"));
+        mark = rig.Mark();
+        QTest::keyRelease(QApplication::focusWidget(), static_cast<Qt::Key>(released), Qt::NoModifier);
+        QCOMPARE(nextS06(mark), QStringLiteral("S06=0"));
+        // The next command carries no RESET bit either.
+        mark = rig.Mark();
+        drv->RunButton(TRunButton::Stop)->click();
+        QCOMPARE(nextS06(mark), QStringLiteral("S06=0"));
+    }
+
     // Each click of the spin button sends the value it shows, once, and
     // leaves the entry clean: leaving the field keeps the value and the next
     // command carries it.
