@@ -187,7 +187,9 @@ int RunSniff(const SniffOptions& o) {
         if (got > 0) {
             lastByteMs = now;
             for (const vantel::TLinePiece& p : splitter.Feed(std::string_view(buf, got), now)) show(p);
-        } else if (splitter.Pending() > 0 && now - lastByteMs >= gapMs) {
+        } else if (splitter.Held() > 0 && now - lastByteMs >= gapMs) {
+            // A pause: a frame left half-way is noise, and noise heard so
+            // far is shown now rather than with the next frame.
             for (const vantel::TLinePiece& p : splitter.Flush(now)) show(p);
         }
         expire(now);

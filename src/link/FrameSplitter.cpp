@@ -43,6 +43,7 @@ std::vector<TLinePiece> TFrameSplitter::Feed(std::string_view bytes, std::int64_
     buf_.append(bytes);
     now_ = nowMs;
     Split(out, false);
+    if (!skipped_.empty() && nowMs - skippedSince_ >= kMaxSkippedAgeMs) EndSkip(out);
     return out;
 }
 
@@ -109,9 +110,11 @@ void TFrameSplitter::Split(std::vector<TLinePiece>& out, bool final) {
     }
 }
 
-void TFrameSplitter::Skip(std::size_t n, std::vector<TLinePiece>&) {
+void TFrameSplitter::Skip(std::size_t n, std::vector<TLinePiece>& out) {
+    if (skipped_.empty()) skippedSince_ = now_;
     skipped_.append(buf_, 0, n);
     buf_.erase(0, n);
+    if (skipped_.size() >= kMaxSkippedPiece) EndSkip(out);
 }
 
 void TFrameSplitter::EndSkip(std::vector<TLinePiece>& out) {

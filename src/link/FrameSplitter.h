@@ -32,6 +32,13 @@ struct TLinePiece {
 
 class TFrameSplitter {
 public:
+    // Skipped bytes are handed on in pieces of at most this many, and no
+    // later than this long after the first of them was skipped: a line that
+    // is pure noise (a wrong speed or parity) shows what it carries while it
+    // carries it, and the listener holds a bounded amount of it.
+    static constexpr std::size_t kMaxSkippedPiece = 256;
+    static constexpr std::int64_t kMaxSkippedAgeMs = 1000;
+
     // Bytes that arrived at nowMs; returns the pieces completed by them.
     std::vector<TLinePiece> Feed(std::string_view bytes, std::int64_t nowMs);
     // Nothing arrived for a while: a frame left half-way will not be
@@ -39,6 +46,8 @@ public:
     std::vector<TLinePiece> Flush(std::int64_t nowMs);
     // Bytes held back waiting for the rest of a frame.
     std::size_t Pending() const { return buf_.size(); }
+    // Everything not yet handed on: the pending bytes and the skipped ones.
+    std::size_t Held() const { return buf_.size() + skipped_.size(); }
 
 private:
     void Split(std::vector<TLinePiece>& out, bool final);
@@ -48,6 +57,7 @@ private:
 
     std::string buf_;
     std::string skipped_;
+    std::int64_t skippedSince_ = 0;  // when the first held skipped byte was skipped
     std::int64_t now_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -75,10 +76,13 @@ struct RunResult {
     int status = -1;
     std::string out, err;
     bool hung = false;
+    bool interrupted = false;
 };
 
-// Runs vantel-cli with args; after `interrupt` sends SIGINT (0: never).
-RunResult RunCli(const std::vector<std::string>& args, std::chrono::milliseconds interrupt) {
+// Runs vantel-cli with args; after `interrupt` sends SIGINT (0: never), or
+// as soon as `until` holds for what standard output has shown so far.
+RunResult RunCli(const std::vector<std::string>& args, std::chrono::milliseconds interrupt,
+                 const std::function<bool(const std::string& out)>& until = {}) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) std::abort();
     std::vector<std::string> argv = {kDir + "/vantel-cli"};
@@ -97,12 +101,13 @@ RunResult RunCli(const std::vector<std::string>& args, std::chrono::milliseconds
     ::close(err[1]);
     RunResult r;
     const auto t0 = Clock::now();
-    bool interrupted = interrupt.count() == 0;
+    bool interrupted = interrupt.count() == 0 && !until;
     bool outOpen = true, errOpen = true;
     while ((outOpen || errOpen) && Clock::now() < t0 + 10s) {
-        if (!interrupted && Clock::now() >= t0 + interrupt) {
+        if (!interrupted && (until ? until(r.out) : Clock::now() >= t0 + interrupt)) {
             ::kill(pid, SIGINT);
             interrupted = true;
+            r.interrupted = true;
         }
         pollfd p[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
         ::poll(p, 2, 20);
@@ -242,4 +247,40 @@ TEST(Sniff, RefusesWhatItCannotUse) {
     EXPECT_EQ(network.status, 1);
     EXPECT_NE(network.err.find("network serial server; listening needs a local serial port"), std::string::npos)
         << network.err;
+}
+
+// A line at the wrong speed is noise from end to end. What is skipped shows
+// while the line carries it, in pieces of bounded size, before any Ctrl+C.
+TEST(Sniff, ShowsNoiseWhileItComes) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    std::string noise;
+    for (int i = 0; i < 600; ++i) noise += static_cast<char>(0x80 + (i * 37) % 0x70);  // no SOH
+    ASSERT_EQ(::write(pty.master, noise.data(), noise.size()), static_cast<ssize_t>(noise.size()));
+
+    // The skipped counts of the records shown so far.
+    auto counts = [](const std::string& out) {
+        std::vector<std::size_t> n;
+        for (const std::string& line : Lines(out)) {
+            const std::size_t at = line.find("\tskipped\tskipped ");
+            if (at != std::string::npos) n.push_back(std::stoul(line.substr(at + 17)));
+        }
+        return n;
+    };
+    auto total = [&](const std::string& out) {
+        std::size_t sum = 0;
+        for (std::size_t n : counts(out)) sum += n;
+        return sum;
+    };
+    const RunResult r = RunCli({"sniff", "--port", pty.path, "--baud", "19200"}, 0ms,
+                               [&](const std::string& out) { return total(out) >= noise.size(); });
+    ASSERT_FALSE(r.hung);
+    ASSERT_TRUE(r.interrupted) << "nothing shown before Ctrl+C:\n" << r.out;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(total(r.out), noise.size()) << r.out;
+    const std::vector<std::size_t> n = counts(r.out);
+    ASSERT_GE(n.size(), 3u) << r.out;
+    for (std::size_t k : n) EXPECT_LE(k, 256u);
+    EXPECT_NE(r.out.find("skipped 256 bytes: 80 A5 CA EF"), std::string::npos) << r.out;
+    EXPECT_EQ(pty.SentBack(), "");
 }

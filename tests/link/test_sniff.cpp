@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,51 @@ TEST(FrameSplitter, WaitsForTheRestOfAFrame) {
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].bytes, req);
     EXPECT_EQ(pieces[0].timeMs, 7);  // the time of its last byte
+}
+
+// A line at the wrong speed or parity is noise from end to end: what is
+// skipped is handed on in bounded pieces while it comes, and a frame after
+// the noise is still found.
+TEST(FrameSplitter, PureNoiseIsHandedOnInBoundedPieces) {
+    std::string noise;
+    for (int i = 0; i < 1000; ++i) noise += static_cast<char>(0x80 + (i * 37) % 0x70);  // no SOH, no switch-back
+    const std::string req = Req(1, 'R', 'F', 3);
+    const std::size_t cap = TFrameSplitter::kMaxSkippedPiece;
+
+    // Bytes arrive closely, with no pause: the size bound cuts the pieces.
+    TFrameSplitter s;
+    std::vector<TLinePiece> pieces;
+    std::size_t maxHeld = 0;
+    const std::string stream = noise + req;
+    for (std::size_t i = 0; i < stream.size(); i += 7) {
+        for (TLinePiece& p : s.Feed(std::string_view(stream).substr(i, 7), static_cast<std::int64_t>(i / 100)))
+            pieces.push_back(std::move(p));
+        maxHeld = std::max(maxHeld, s.Held());
+    }
+    EXPECT_LE(maxHeld, cap + 16);  // skipped bytes short of a piece, and a frame's start
+    ASSERT_EQ(pieces.size(), 1000 / cap + 2) << Describe(pieces);
+    std::string skipped;
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        EXPECT_EQ(pieces[i].kind, K::Skipped);
+        EXPECT_LE(pieces[i].bytes.size(), cap);
+        skipped += pieces[i].bytes;
+    }
+    EXPECT_EQ(skipped, noise);
+    EXPECT_EQ(pieces.back().kind, K::Request);
+    EXPECT_EQ(pieces.back().bytes, req);
+
+    // A trickle: the age bound shows it once its first byte is old enough.
+    TFrameSplitter t;
+    EXPECT_TRUE(t.Feed(noise.substr(0, 3), 0).empty());
+    EXPECT_TRUE(t.Feed(noise.substr(3, 3), TFrameSplitter::kMaxSkippedAgeMs - 1).empty());
+    EXPECT_EQ(t.Held(), 6u);
+    const auto late = t.Feed(noise.substr(6, 3), TFrameSplitter::kMaxSkippedAgeMs);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].bytes, noise.substr(0, 9));
+    EXPECT_EQ(t.Held(), 0u);
+    // A pause then: the flush shows the rest.
+    EXPECT_TRUE(t.Feed(noise.substr(9, 2), 1500).empty());
+    EXPECT_EQ(Describe(t.Flush(1600)), "S(" + HexBytes(noise.substr(9, 2)) + ")");
 }
 
 TEST(FrameSplitter, MonitorFramesBecomeThePiecesTheEngineSaw) {
