@@ -154,7 +154,8 @@ void TCircumSettings::LoadFromSettings(const TKorvanIniFile& ini, const TModelTe
         s.InvType = ci.InvType[k];
         s.Capacity = ci.Capacity[k];
         s.RomVer = ci.RomVer[k];
-        s.ModelText = modelText ? modelText(s.InvType, s.Capacity, s.RomVer) : std::string(" ");
+        s.ModelText = modelText && !IsNoModel(s.InvType, s.Capacity) ? modelText(s.InvType, s.Capacity, s.RomVer)
+                                                                     : std::string(" ");
         s.Comment = ci.Comment[k];
         s.Active = ci.Chk[k];
     }
@@ -187,6 +188,11 @@ void TCircumSettings::ClearChecks() {
 
 bool TCircumSettings::CanEditComment(int invNo) const {
     return invNo >= 0 && invNo < kStations && Stations[static_cast<std::size_t>(invNo)].HasModel();
+}
+
+std::string TCircumSettings::CommentRefusal(int invNo) {
+    return Prefix(invNo) + " no inverter is known at this address." + "\n\r" +
+           "A comment is input for an inverter that \"Auto detection of connected inverter\" has found.";
 }
 
 bool TCircumSettings::SetComment(int invNo, const std::string& comment) {

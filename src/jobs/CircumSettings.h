@@ -107,8 +107,16 @@ public:
 
     // Ctrl+Shift+Delete: no address is active any more.
     void ClearChecks();
+    // What detection leaves at an address where it found nothing (model
+    // type 0, capacity code 65535), and what a new settings file holds
+    // (0, 0): no model, the item shows only its prefix.
+    static bool IsNoModel(std::uint16_t invType, std::uint16_t capacity) {
+        return invType == 0 && (capacity == 0 || capacity == 0xFFFF);
+    }
     // The comment can be edited only where a model is known.
     bool CanEditComment(int invNo) const;
+    // Why "Input comment" does nothing at an address without a model.
+    static std::string CommentRefusal(int invNo);
     // False (nothing changed) where no model is known.
     bool SetComment(int invNo, const std::string& comment);
     // Takes over a detection: found stations get their model from their

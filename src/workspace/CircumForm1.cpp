@@ -214,12 +214,7 @@ QWidget* TCircumForm1::BuildCommunicationPage() {
 
     connect(portNo_, &QComboBox::currentIndexChanged, this, [this] { ShowPortDevice(); });
     connect(portDevice_, &QLineEdit::editingFinished, this, [this] {
-        const int port = portNo_->currentIndex() + 1;
-        if (port < 1) return;
-        const QString typed = portDevice_->text().trimmed();
-        // The device the port leads to anyway is not worth an entry.
-        const std::string fallback = TCommVantel::DevicePathFor(port, {});
-        work_.SetPortDevice(port, S(typed) == fallback ? std::string() : S(typed));
+        TakeTypedDevice();
         ShowPortDevice();
     });
     return page;
@@ -467,7 +462,18 @@ void TCircumForm1::ShowPortDevice() {
     portNote_->setVisible(network);
 }
 
+void TCircumForm1::TakeTypedDevice() {
+    const int port = portNo_->currentIndex() + 1;
+    if (port < 1) return;
+    const QString typed = portDevice_->text().trimmed();
+    // The device the port leads to anyway is not worth an entry.
+    const std::string fallback = TCommVantel::DevicePathFor(port, {});
+    work_.SetPortDevice(port, S(typed) == fallback ? std::string() : S(typed));
+}
+
 void TCircumForm1::ReadControls() {
+    // A path typed just before Apply, without Enter or leaving the field.
+    TakeTypedDevice();
     work_.PortNo = portNo_->currentIndex();
     work_.Baudrate = baudrate_->currentIndex();
     work_.ByteSize = byteSize_->currentIndex();
@@ -497,11 +503,9 @@ bool TCircumForm1::ApplySettings() {
             if (OnRebuildStationLists) OnRebuildStationLists();
         });
     if (!r.Opened) {
-        // The port the settings hold again is what the list shows too.
-        portNo_->setCurrentIndex(TCircumSettings::IndexOf(TCircumSettings::PortItems(),
-                                                          sys->KorvanIniFile1.TransmitInfo.PortNo));
-        work_.PortDevice = sys->KorvanIniFile1.PortDevice;
-        ShowPortDevice();
+        // The settings and the link keep the port they had; the page keeps
+        // the port and the device the user chose, to be corrected and
+        // applied again rather than typed anew.
         std::string text = TCircumSettings::kOpenFailed;
         if (!r.Reason.empty()) text += "\n" + r.Reason;
         host_->ShowMessageBox(this, text, TMsgButtons::OK, "Warning");
@@ -524,7 +528,11 @@ void TCircumForm1::BtnCANCELClick() { reject(); }
 
 void TCircumForm1::BtnChangeClick() {
     const int i = chkListConnect_->currentRow();
-    if (!work_.CanEditComment(i)) return;
+    if (i < 0 || i >= TCircumSettings::kStations) return;
+    if (!work_.CanEditComment(i)) {
+        if (host_) host_->ShowMessageBox(this, TCircumSettings::CommentRefusal(i), TMsgButtons::OK, "information");
+        return;
+    }
     const TCircumSettings::TStation& s = work_.Stations[static_cast<std::size_t>(i)];
     TCenterInputBox1 box(QStringLiteral("Inout inverter comment"),
                          Q(TCircumSettings::Prefix(i) + s.ModelText), Q(s.Comment), this);

@@ -140,6 +140,8 @@ private:
     void UpdateStationItem(int invNo);
     // The device the chosen port leads to, and what a network port cannot set.
     void ShowPortDevice();
+    // The device field into the working copy's port devices.
+    void TakeTypedDevice();
     void PageControl1Change(int index);
     void SetEditModeOfFolders(bool overwrite);
 

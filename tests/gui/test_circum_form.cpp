@@ -170,9 +170,23 @@ private slots:
         QCOMPARE(rig.Ini().TransmitInfo.Baudrate, std::string("9600bps"));
         QCOMPARE(rig.Ini().ConnectInfo.All, before.ConnectInfo.All);
         QCOMPARE(rig.Ini().FolderInfo.DataFolder, before.FolderInfo.DataFolder);
-        // The list shows the port the settings hold again.
-        QCOMPARE(d->PortNo()->currentText(), QStringLiteral("Com1"));
+        // The page keeps what the user chose, to be corrected.
+        QCOMPARE(d->PortNo()->currentText(), QStringLiteral("Com2"));
+        QCOMPARE(d->PortDevice()->text(), QStringLiteral("/nonexistent/ttyVANTEL"));
+
+        // The same on the port in force: the settings keep its device, the
+        // field the path typed (and applied without Enter).
+        d->PortNo()->setCurrentIndex(0);
         QCOMPARE(d->PortDevice()->text(), device);
+        d->PortDevice()->setText(QStringLiteral("/nonexistent/ttyOTHER"));
+        QVERIFY(!d->ApplySettings());
+        QCOMPARE(rig.Ini().PortDevice, before.PortDevice);
+        QCOMPARE(d->PortDevice()->text(), QStringLiteral("/nonexistent/ttyOTHER"));
+        // Corrected, it applies.
+        d->PortDevice()->setText(device);
+        QVERIFY(d->ApplySettings());
+        QCOMPARE(rig.Ini().PortDevice.at(1), device.toStdString());
+        QCOMPARE(rig.Ini().FolderInfo.DataFolder, std::string("/elsewhere"));
     }
 
     void okWithTheSimulatorsPortAndDetection_data() {
@@ -238,6 +252,10 @@ private slots:
         QVERIFY(!ci.Chk[4]);
         QCOMPARE(ci.Capacity[4], std::uint16_t(65535));
         QVERIFY(ci.InvType[0] != 0);
+        QCOMPARE(d->ChkListConnect()->item(4)->text(), QStringLiteral("05:"));
+        QVERIFY(d->ChkListConnect()->item(0)->text().size() > 4);
+        // Opened again, from the settings: still the bare prefix.
+        d->LoadFromSettings();
         QCOMPARE(d->ChkListConnect()->item(4)->text(), QStringLiteral("05:"));
         QVERIFY(d->ChkListConnect()->item(0)->text().size() > 4);
         // Stations in use now: the monitor commands may be used; sending
@@ -340,7 +358,13 @@ private slots:
         QVERIFY(list->item(1)->text().endsWith(QStringLiteral(" fan 2")));
         QCOMPARE(list->item(1)->checkState(), Qt::Checked);
 
-        // An address without a model: no box at all.
+        // An address without a model: no comment box, a word why. Detection
+        // that found nothing leaves model 0 and capacity 65535 there.
+        ci.InvType[4] = 0;
+        ci.Capacity[4] = 65535;
+        d->LoadFromSettings();
+        QCOMPARE(list->item(4)->text(), QStringLiteral("05:"));
+        list->item(1)->setCheckState(Qt::Checked);
         list->setCurrentRow(6);
         bool boxShown = false;
         QTimer guard;
@@ -352,7 +376,14 @@ private slots:
             }
         });
         guard.start();
-        d->BtnChange()->click();
+        for (int row : {6, 4}) {
+            list->setCurrentRow(row);
+            rig.f->boxes.Shown.clear();
+            d->BtnChange()->click();
+            QCOMPARE(rig.f->boxes.Shown.size(), size_t(1));
+            QCOMPARE(rig.f->boxes.Shown.front().Text, TCircumSettings::CommentRefusal(row));
+            QVERIFY(rig.f->boxes.Shown.front().Text.rfind(row == 6 ? "07:" : "05:", 0) == 0);
+        }
         guard.stop();
         QVERIFY(!boxShown);
         QCOMPARE(list->item(6)->text(), QStringLiteral("07:"));
