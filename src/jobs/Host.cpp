@@ -34,3 +34,7 @@ void TMonitorRegistry::CloseAll() {
     const std::vector<TMonitorWindow*> all = windows_;
     for (TMonitorWindow* w : all) w->CloseWindow();
 }
+
+void TMonitorRegistry::ShowDemoMark(bool demo) {
+    for (TMonitorWindow* w : windows_) w->ShowDemoMark(demo);
+}

@@ -25,6 +25,8 @@ public:
     // Minimises the window, or restores the state it had before.
     virtual void SetMinimized(bool minimise) = 0;
     virtual void CloseWindow() = 0;
+    // Demo mode was switched on or off: the caption says so at once.
+    virtual void ShowDemoMark(bool demo) = 0;
 };
 
 // The registered monitor windows and the operations that reach every one.
@@ -42,6 +44,8 @@ public:
     // StartOperation on every shown window.
     void StartShown();
     void CloseAll();
+    // ShowDemoMark on every window, shown or not.
+    void ShowDemoMark(bool demo);
 
 private:
     std::vector<TMonitorWindow*> windows_;

@@ -271,8 +271,7 @@ void TAlmForm1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     shownOnce_ = true;
     if (job_->Visible()) return;
-    const bool demo = host_.Sys()->KorvanIniFile1.DemoMode;
-    setWindowTitle(Q(vantel::DemoCaption("Alarm monitor", demo)));
+    ShowDemoMark(host_.Sys()->KorvanIniFile1.DemoMode);
     cmbInvNo_->clear();
     job_->Show();
     emit VisibilityChanged(true);
@@ -309,6 +308,8 @@ void TAlmForm1::CloseWindow() {
     job_->Close();
     hide();
 }
+
+void TAlmForm1::ShowDemoMark(bool demo) { setWindowTitle(Q(vantel::DemoCaption("Alarm monitor", demo))); }
 
 void TAlmForm1::RestorePlacement() {
     const TWindowInfo& w = host_.Sys()->KorvanIniFile1.AlarmWinInfo;

@@ -618,8 +618,7 @@ void TDrvForm1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     shownOnce_ = true;
     if (job_->Visible()) return;
-    const bool demo = host_.Sys()->KorvanIniFile1.DemoMode;
-    setWindowTitle(Q(vantel::DemoCaption("Operation mode", demo)));
+    ShowDemoMark(host_.Sys()->KorvanIniFile1.DemoMode);
     cmbInvNo_->clear();
     job_->Show();
     host_.SetPanelText(1, job_->Overwrite() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
@@ -732,6 +731,8 @@ void TDrvForm1::CloseWindow() {
     trace_->Close();
     hide();
 }
+
+void TDrvForm1::ShowDemoMark(bool demo) { setWindowTitle(Q(vantel::DemoCaption("Operation mode", demo))); }
 
 void TDrvForm1::RestorePlacement() {
     const TWindowInfo& w = host_.Sys()->KorvanIniFile1.DriveWinInfo;

@@ -45,6 +45,7 @@ public:
     bool IsShown() const override { return isVisible(); }
     void SetMinimized(bool minimise) override;
     void CloseWindow() override;
+    void ShowDemoMark(bool demo) override;
 
     // Controls by their names, for the main window and the tests.
     QComboBox* CmbInvNo() const { return cmbInvNo_; }

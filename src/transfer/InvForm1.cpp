@@ -161,8 +161,7 @@ void TInvForm1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     shownOnce_ = true;
     if (job_->Visible()) return;
-    const bool demo = host_.Sys()->KorvanIniFile1.DemoMode;
-    setWindowTitle(Q(vantel::DemoCaption("Inverter list", demo)));
+    ShowDemoMark(host_.Sys()->KorvanIniFile1.DemoMode);
     job_->Show();
     emit VisibilityChanged(true);
     Settle();
@@ -209,6 +208,8 @@ void TInvForm1::CloseWindow() {
     StorePlacement();
     hide();
 }
+
+void TInvForm1::ShowDemoMark(bool demo) { setWindowTitle(Q(vantel::DemoCaption("Inverter list", demo))); }
 
 void TInvForm1::RestorePlacement() {
     const TWindowInfo& w = host_.Sys()->KorvanIniFile1.InvWinInfo;

@@ -32,6 +32,7 @@ public:
     void SetMinimized(bool minimise) override;
     // Stores placement (show state 0 when hidden) and column widths, hides.
     void CloseWindow() override;
+    void ShowDemoMark(bool demo) override;
 
     // Rows again from the connection settings, and a fresh identification
     // when shown (after the stations in use changed).

@@ -828,6 +828,7 @@ void TMainForm::FormShow() {
     if (inverters_) {
         inverters_->OnDemoCaptions = [this](bool demo) {
             setWindowTitle(Q(vantel::DemoCaption(kTitle, demo)).trimmed());
+            monitors_.ShowDemoMark(demo);
         };
         inverters_->ApplyCommSettings(ini);
     }

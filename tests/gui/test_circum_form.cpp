@@ -26,6 +26,7 @@
 #include "link/CommVantel.h"
 #include "jobs/InvListJob.h"
 #include "link/Inverters1.h"
+#include "operation/AlmForm1.h"
 #include "operation/DrvForm1.h"
 #include "transfer/InvForm1.h"
 #include "transfer/InvSearch1.h"
@@ -435,6 +436,39 @@ private slots:
         QCOMPARE(d->ChkListConnect()->item(7)->checkState(), Qt::Unchecked);
         QVERIFY(d->ApplySettings());
         QVERIFY(MonitorCommandsEnabled(*rig.main, false));
+    }
+
+    // Demo mode switched with Apply: every monitor window's caption says so
+    // at once, shown or not, as the main window's does.
+    void demoMarkOnEveryMonitorWindow() {
+        TRig rig;
+        rig.Ini().TransmitInfo.PortNo = "Com1";
+        rig.Ini().PortDevice[1] = device.toStdString();
+        rig.Ini().ConnectInfo.All = true;
+        rig.Start();
+        rig.main->show();
+        QTRY_VERIFY(rig.inverters->OnDemoCaptions != nullptr);  // the first showing has run
+        QVERIFY(!rig.main->windowTitle().contains(QStringLiteral("Demo Mode")));
+        rig.main->ToolButton(QStringLiteral("ToolBtnInv"))->click();
+        rig.main->ToolButton(QStringLiteral("ToolBtnDrive"))->click();
+        QVERIFY(rig.main->InvForm1()->isVisible() && rig.main->DrvForm1()->isVisible());
+        QVERIFY(!rig.main->AlmForm1()->isVisible());
+        const QList<QWidget*> windows = {rig.main.get(), rig.main->InvForm1(), rig.main->DrvForm1(),
+                                         rig.main->AlmForm1()};
+        TCircumForm1* d = rig.Dialog();
+        d->SetMode(TCircumForm1::TMode::Operation);
+        for (const bool demo : {true, false}) {
+            d->LoadFromSettings();
+            d->DemoCheck()->setChecked(demo);
+            QVERIFY(d->ApplySettings());
+            for (QWidget* w : windows)
+                QVERIFY2(w->windowTitle().contains(QStringLiteral("Demo Mode")) == demo, qPrintable(w->windowTitle()));
+        }
+        rig.main->AlmForm1()->show();
+        QVERIFY(!rig.main->AlmForm1()->windowTitle().contains(QStringLiteral("Demo Mode")));
+        rig.main->DrvForm1()->hide();
+        rig.main->InvForm1()->hide();
+        rig.main->AlmForm1()->hide();
     }
 
     void parameterEnvironmentOfTheActiveEditor() {

@@ -21,6 +21,7 @@ struct TFakeMonitor : TMonitorWindow {
     void StartOperation() override { log->push_back(name + ":start"); }
     bool IsShown() const override { return shown; }
     void SetMinimized(bool m) override { minimised = m; }
+    void ShowDemoMark(bool demo) override { log->push_back(name + (demo ? ":demo" : ":live")); }
     void CloseWindow() override {
         log->push_back(name + ":close");
         if (leaveOnClose) leaveOnClose->Unregister(this);
@@ -58,7 +59,9 @@ TEST(MonitorRegistry, OperationsReachEveryRegisteredWindow) {
     EXPECT_TRUE(list.timer);  // no longer reached
     EXPECT_FALSE(drive.timer);
     reg.CancelRunningOperations();
-    EXPECT_EQ(log, (std::vector<std::string>{"drive:stop", "alarm:stop"}));
+    drive.shown = false;
+    reg.ShowDemoMark(true);  // shown or not
+    EXPECT_EQ(log, (std::vector<std::string>{"drive:stop", "alarm:stop", "drive:demo", "alarm:demo"}));
 }
 
 TEST(MonitorRegistry, WindowsThatLeaveWhileClosingAreAllClosed) {
