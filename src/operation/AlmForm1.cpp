@@ -304,8 +304,11 @@ void TAlmForm1::SetMinimized(bool minimise) {
 }
 
 void TAlmForm1::CloseWindow() {
-    StorePlacement();
-    job_->Close();
+    // Never shown in this run: the settings keep what they were read with.
+    if (shownOnce_) {
+        StorePlacement();
+        job_->Close();
+    }
     hide();
 }
 

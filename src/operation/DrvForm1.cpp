@@ -726,9 +726,14 @@ void TDrvForm1::SetMinimized(bool minimise) {
 }
 
 void TDrvForm1::CloseWindow() {
-    StorePlacement();
-    job_->Close();
-    trace_->Close();
+    // A window never shown in this run has nothing of its own to store: the
+    // settings keep what they were read with (its placement, the monitor
+    // kind, the trend's channels and time base).
+    if (shownOnce_) {
+        StorePlacement();
+        job_->Close();
+        trace_->Close();
+    }
     hide();
 }
 

@@ -222,8 +222,10 @@ void TInvForm1::RestorePlacement() {
 void TInvForm1::StorePlacement() {
     TKorvanIniFile& ini = host_.Sys()->KorvanIniFile1;
     TWindowInfo& w = ini.InvWinInfo;
-    w.ShowCmd = !isVisible() ? 0 : isMinimized() ? 2 : 1;
+    // Never shown in this run (so not shown at the start either): the
+    // settings keep what they were read with, its hidden state included.
     if (!shownOnce_) return;
+    w.ShowCmd = !isVisible() ? 0 : isMinimized() ? 2 : 1;
     const QRect g = frameGeometry();
     w.PosLeft = g.left();
     w.PosTop = g.top();

@@ -811,7 +811,14 @@ void TMainForm::RestorePlacement() {
 
 void TMainForm::StorePlacement() {
     TWindowInfo& w = sys_->KorvanIniFile1.VantelWinInfo;
-    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    // The position is the frame's, as RestorePlacement moves it, and the
+    // size the inside's, as it resizes it: a start and close leaves both as
+    // they were. Maximised or minimised, the normal placement (which Qt
+    // gives without the frame) is shifted by the frame's width.
+    const bool normal = !isMaximized() && !isMinimized() && !isFullScreen();
+    QRect r(pos(), size());
+    if (!normal && normalGeometry().isValid())
+        r = normalGeometry().translated(frameGeometry().topLeft() - geometry().topLeft());
     w.PosLeft = r.left();
     w.PosTop = r.top();
     w.PosRight = r.left() + r.width();

@@ -3,6 +3,7 @@
 // starts in the change dialog, F1 help, absolute data file names, the
 // maximised state of editor windows, the about box, hints and file filters.
 #include <QtTest>
+#include <map>
 
 #include <QEnterEvent>
 #include <QFileDialog>
@@ -305,6 +306,70 @@ private slots:
             QCOMPARE(w->PosBottom, want.PosBottom);
         }
         QCOMPARE(ini.InvWinInfo.ShowCmd, 0);
+    }
+
+    // A start and a close with none of the monitor windows shown gives the
+    // settings file back byte for byte: their placements, the inverter
+    // list's column widths and hidden state, the drive window's monitor kind
+    // and station, the trend's channels and time base, the alarm window's
+    // station, and the main window's own placement.
+    void startAndCloseKeepsTheSettingsFile() {
+        CloseMainForm(main, f);
+        f = std::make_unique<TGuiFixture>();
+        TKorvanIniFile& ini = f->sys->KorvanIniFile1;
+        const auto at = [](int l, int t, int r, int b, int show) {
+            TWindowInfo w;
+            w.PosLeft = l, w.PosTop = t, w.PosRight = r, w.PosBottom = b, w.ShowCmd = show;
+            return w;
+        };
+        ini.VantelWinInfo = at(30, 40, 690, 500, 1);
+        ini.DriveWinInfo = at(120, 90, 760, 510, 2);
+        ini.AlarmWinInfo = at(140, 100, 700, 560, 1);
+        ini.InvWinInfo = at(160, 110, 620, 400, 0);
+        ini.InvCellWidth.no = 31;
+        ini.InvCellWidth.drive = 171;
+        ini.InvCellWidth.status = 97;
+        ini.DriveMode.DriveMonita = -1;  // no kind chosen yet
+        ini.DriveMode.InvInfo = 5;
+        ini.DriveMode.AllOn = true;
+        ini.OverWriteInfo.DigiSpeed = true;
+        ini.TraceParam.Xdiv = 42;  // off the list of time bases
+        ini.TraceParam.Trq = true;
+        ini.AlarmInvInfo = 7;
+        const QString file = f->temp.path() + QStringLiteral("/Vantel.INI");
+        ini.FileName = file.toStdString();
+        QVERIFY(ini.SaveIni());
+        // Each section's lines as the file holds them (writing a section
+        // anew may move it to the end of the file; its order is not ours).
+        auto sections = [&file] {
+            QFile in(file);
+            std::map<QByteArray, QByteArray> out;
+            if (!in.open(QIODevice::ReadOnly)) return out;
+            QByteArray name;
+            for (const QByteArray& line : in.readAll().split('\n')) {
+                if (line.startsWith('[')) name = line.trimmed();
+                else out[name] += line + '\n';
+            }
+            return out;
+        };
+        const std::map<QByteArray, QByteArray> before = sections();
+        QVERIFY(before.at("[TraceParam]").contains("Xdiv=42"));
+        ini = TKorvanIniFile();
+        ini.FileName = file.toStdString();
+        QVERIFY(ini.LoadIni());
+
+        main = std::make_unique<TMainForm>(f->sys.get(), nullptr, QStringList());
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        main->close();
+        main.reset();
+        QVERIFY(ini.SaveIni());
+        const std::map<QByteArray, QByteArray> after = sections();
+        for (const auto& [name, lines] : before) {
+            QVERIFY2(after.count(name), name.constData());
+            QVERIFY2(after.at(name) == lines, (name + "\n" + lines + "became\n" + after.at(name)).constData());
+        }
+        QCOMPARE(after.size(), before.size());
     }
 
     // The next editor window opens the way the last one was closed.
