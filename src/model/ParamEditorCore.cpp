@@ -565,3 +565,36 @@ bool TParamEditorCore::IsTextExportName(const std::string& fileName) {
     const std::string ext = ToLowerAscii(name.substr(dot));
     return ext == ".txt" || ext == ".csv";
 }
+
+std::vector<std::string> TParamEditorCore::ListedCodes() const {
+    std::vector<std::string> codes;
+    codes.reserve(grid_.empty() ? 0 : grid_.size() - 1);
+    for (std::size_t r = 1; r < grid_.size(); ++r) codes.push_back(grid_[r][colCode]);
+    return codes;
+}
+
+std::string TParamEditorCore::CodeAt(int row) const {
+    return row > 0 && row < static_cast<int>(grid_.size()) ? grid_[static_cast<std::size_t>(row)][colCode]
+                                                           : std::string();
+}
+
+void TParamEditorCore::SetComparisonRows(const std::vector<vantel::TCompareRow>& rows) {
+    compareRows_.clear();
+    compareRows_.reserve(rows.size());
+    for (const vantel::TCompareRow& r : rows) compareRows_.push_back({r, false});
+}
+
+std::vector<int> TParamEditorCore::NoteEditInComparison(std::string_view code, const std::string& sourceText) {
+    std::vector<int> changed;
+    for (std::size_t i = 0; i < compareRows_.size(); ++i) {
+        if (compareRows_[i].Row.Code != code) continue;
+        compareRows_[i].Row.Source = sourceText;
+        compareRows_[i].Edited = true;
+        changed.push_back(static_cast<int>(i));
+    }
+    return changed;
+}
+
+void TParamEditorCore::ClearComparisonMarks() {
+    for (TShownCompareRow& r : compareRows_) r.Edited = false;
+}

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/CompareSets.h"
 #include "model/KorvanCfgFile.h"
 #include "model/KorvanDatFile.h"
 #include "model/UserMessage.h"
@@ -139,6 +140,24 @@ public:
     std::vector<TGridRow> ComposePrintRows(bool* ok = nullptr, TUserMessage* message = nullptr);
     // Grid row that shows code, or -1.
     int FindGridRow(std::string_view code) const;
+    // The codes of the grid's data rows, in order: what the window lists.
+    std::vector<std::string> ListedCodes() const;
+    // The code of a grid data row; "" for the header or a row off the grid.
+    std::string CodeAt(int row) const;
+
+    // The comparison page's rows as shown: the last comparison's result,
+    // with the source values edited since then and their marks.
+    struct TShownCompareRow {
+        vantel::TCompareRow Row;
+        bool Edited = false;  // the source value was changed after the comparison
+    };
+    const std::vector<TShownCompareRow>& ComparisonRows() const { return compareRows_; }
+    void SetComparisonRows(const std::vector<vantel::TCompareRow>& rows);
+    // A code's value was edited: its comparison rows show sourceText, marked.
+    // Returns the indexes of the rows changed.
+    std::vector<int> NoteEditInComparison(std::string_view code, const std::string& sourceText);
+    // The set was saved: no comparison row counts as edited any more.
+    void ClearComparisonMarks();
     // Refreshes grid row `row` from the value of code after a paste or an
     // edit (no special-value rule). False when code has no definition row.
     bool UpdateRow(std::string_view code, int row);
@@ -199,6 +218,7 @@ private:
     int groupIndex_ = 0;
     std::vector<std::string> groupItems_;
     std::vector<TGridRow> grid_;
+    std::vector<TShownCompareRow> compareRows_;
 
     // Lookup: first line by its first three characters, first line by its
     // code field; values are read from the lines themselves.

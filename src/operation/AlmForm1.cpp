@@ -330,6 +330,13 @@ void TAlmForm1::StorePlacement() {
     if (isVisible()) w.ShowCmd = isMinimized() ? 2 : 1;
 }
 
+void TAlmForm1::RebuildStationList() {
+    // The list is refilled from the job when its number of entries differs,
+    // so an emptied one always is.
+    cmbInvNo_->clear();
+    job_->RebuildStationList();
+}
+
 void TAlmForm1::OpenStation(int invNo) {
     job_->OpenStation(invNo);
     Settle();

@@ -756,6 +756,13 @@ void TDrvForm1::StorePlacement() {
     if (isVisible()) w.ShowCmd = isMinimized() ? 2 : 1;
 }
 
+void TDrvForm1::RebuildStationList() {
+    // The list is refilled from the job when its number of entries differs,
+    // so an emptied one always is.
+    cmbInvNo_->clear();
+    job_->RebuildStationList();
+}
+
 void TDrvForm1::OpenStation(int invNo) {
     if (job_->Visible() && job_->CurrentInvNo() != invNo) trace_->Interrupt();
     job_->OpenStation(invNo);

@@ -47,11 +47,14 @@ public:
     void CloseWindow() override;
     void ShowDemoMark(bool demo) override;
 
-    // Controls by their names, for the main window and the tests.
-    QComboBox* CmbInvNo() const { return cmbInvNo_; }
     // Opens the window on station invNo (0..30): before it is shown, or
     // while it is, as if the user had picked that station.
     void OpenStation(int invNo);
+    // The stations in use changed: the station list is filled anew.
+    void RebuildStationList();
+
+    // Controls by their names, for the tests.
+    QComboBox* CmbInvNo() const { return cmbInvNo_; }
     QComboBox* CmbLink() const { return cmbLink_; }
     QComboBox* CmbMonitaKind() const { return cmbMonitaKind_; }
     QLabel* Field(TDriveField f) const { return fields_[f]; }

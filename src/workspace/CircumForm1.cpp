@@ -370,6 +370,32 @@ QWidget* TCircumForm1::BuildParameterPage() {
     return page;
 }
 
+void TCircumForm1::ShowParameterPage(const TParamEnvironment& env) {
+    paramEnv_ = env;
+    pnlInvName_->setText(Q(env.ModelName));
+    radioStandard_->setChecked(env.Standard);
+    radioButton1_->setChecked(!env.Standard);
+    cmbParamDef_->setEnabled(!env.Standard);
+    cmbParamDef_->clear();
+    fileListBox_->clear();
+    for (const std::string& f : env.CfgFiles) {
+        fileListBox_->addItem(Q(f));
+        cmbParamDef_->addItem(Q(f));
+    }
+    cmbParamDef_->setCurrentIndex(env.CfgIndex);
+    cmbBoxParaCap_->clear();
+    for (const std::string& c : env.CapacityTexts) cmbBoxParaCap_->addItem(Q(c));
+    cmbBoxParaCap_->setCurrentIndex(env.CapacityIndex);
+}
+
+TParamEnvironment TCircumForm1::ParameterPage() const {
+    TParamEnvironment env = paramEnv_;
+    env.Standard = radioStandard_->isChecked();
+    env.CfgIndex = cmbParamDef_->currentIndex();
+    env.CapacityIndex = cmbBoxParaCap_->currentIndex();
+    return env;
+}
+
 void TCircumForm1::SetMode(TMode mode) {
     mode_ = mode;
     const bool op = mode == TMode::Operation;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "jobs/CircumSettings.h"
+#include "jobs/ParamEnvironment.h"
 
 class QCheckBox;
 class QComboBox;
@@ -63,6 +64,11 @@ public:
     // "&Apply": false when the port could not be opened (the box was shown
     // and nothing but the port was touched).
     bool ApplySettings();
+
+    // The parameter environment: the page shows env; after the run, the
+    // user's choice (definition, capacity) in env's terms.
+    void ShowParameterPage(const TParamEnvironment& env);
+    TParamEnvironment ParameterPage() const;
 
     // What Apply pushes beyond the settings object; the main window sets them.
     std::function<void()> OnRebuildStationLists;
@@ -147,6 +153,7 @@ private:
 
     TViewHost* host_;
     TCircumSettings work_;
+    TParamEnvironment paramEnv_;
     std::unique_ptr<TCircumLink> link_;
     TMode mode_ = TMode::Operation;
     int helpContext_ = 10012;

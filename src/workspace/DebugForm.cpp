@@ -39,3 +39,8 @@ void TDebugForm::DebugTimer1Timer() {
     for (int i = 0; i < rows.size(); ++i)
         if (list_->item(i)->text() != rows[i]) list_->item(i)->setText(rows[i]);
 }
+
+void TDebugForm::SetWatching(bool on) {
+    if (on) timer_->start();
+    else timer_->stop();
+}

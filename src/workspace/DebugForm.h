@@ -15,6 +15,8 @@ public:
     explicit TDebugForm(TInverters1* inverters, QWidget* parent = nullptr);
 
     void DebugTimer1Timer();
+    // The counts are refreshed (on) or left as they are (off).
+    void SetWatching(bool on);
     QTimer* DebugTimer1() const { return timer_; }
     QListWidget* DBList() const { return list_; }
 

@@ -230,7 +230,8 @@ void TMDIChild::BtnCompStartClick() {
     dlg.SrcCfg = core_.Cfg;
 
     // The grid keeps only its header until the comparison is done.
-    compGrid_->Model()->SetRows({});
+    core_.SetComparisonRows({});
+    ShowComparisonRows();
     lblNotCompared_->clear();
     lblNotCompared_->hide();
     const bool station = dlg.WithStation;
@@ -245,10 +246,8 @@ void TMDIChild::BtnCompStartClick() {
                 if (it == lists.end()) it = lists.emplace(n, vantel::SplitTextList(ser.get(), n)).first;
                 return &it->second;
             };
-            std::vector<std::vector<QString>> rows;
-            for (const vantel::TCompareRow& r : vantel::CompareRows(job.Result().Lines, listFn))
-                rows.push_back({Q(r.Code), Q(r.Name), Q(r.Source), Q(r.Destination), QString()});
-            compGrid_->Model()->SetRows(std::move(rows));
+            core_.SetComparisonRows(vantel::CompareRows(job.Result().Lines, listFn));
+            ShowComparisonRows();
             if (station) {
                 main_->CompareTarget = S(cmbInvNo_->currentText());
             } else {
@@ -282,6 +281,26 @@ void TMDIChild::BtnCompStartClick() {
     if (QWidget* host = main_->HostWidget()) host->activateWindow();
     btnCompStart_->setEnabled(main_->ReadEnabled());
 }
+
+void TMDIChild::ShowComparisonRows() {
+    std::vector<std::vector<QString>> rows;
+    for (const TParamEditorCore::TShownCompareRow& s : core_.ComparisonRows()) {
+        const vantel::TCompareRow& r = s.Row;
+        rows.push_back({Q(r.Code), Q(r.Name), Q(r.Source), Q(r.Destination),
+                        s.Edited ? QStringLiteral("1") : QString()});
+    }
+    compGrid_->Model()->SetRows(std::move(rows));
+}
+
+std::string TMDIChild::CurrentCode() const { return core_.CodeAt(paramGrid_->Row()); }
+
+int TMDIChild::ListColumnsWidth() const {
+    int width = 0;
+    for (int c = 0; c < 6; ++c) width += paramGrid_->ColWidth(c);
+    return width;
+}
+
+void TMDIChild::SetCompareEnabled(bool on) { btnCompStart_->setEnabled(on); }
 
 void TMDIChild::BtnFileSelectClick() {
     const QString file = main_->ChooseFile(false, Q(main_->Sys()->KorvanIniFile1.FolderInfo.DataFolder));
@@ -537,11 +556,9 @@ void TMDIChild::OpenChangeDialog(const QString& initialText) {
             }
             SyncRow(prow);
         }
-        for (int r = 1; r < compGrid_->RowCount(); ++r) {
-            if (S(compGrid_->Cell(0, r)) == code) {
-                compGrid_->SetCell(2, r, Q(valueText));
-                compGrid_->SetCell(4, r, QStringLiteral("1"));
-            }
+        for (int i : core_.NoteEditInComparison(code, valueText)) {
+            compGrid_->SetCell(2, i + 1, Q(valueText));
+            compGrid_->SetCell(4, i + 1, QStringLiteral("1"));
         }
         core_.Saved = false;
     }
@@ -578,6 +595,7 @@ bool TMDIChild::SaveParameterFile(const QString& fileName) {
             return false;
         }
         setWindowTitle(fileName);
+        core_.ClearComparisonMarks();
         for (int r = 1; r < compGrid_->RowCount(); ++r) compGrid_->SetCell(4, r, QString());
         FillParameterGrid();
         SetStatusPanel(0, QString());

@@ -66,6 +66,13 @@ public:
     QComboBox* CmbInvNo() const { return cmbInvNo_; }
     QLineEdit* EdFile() const { return edFile_; }
     QPushButton* BtnCompStart() const { return btnCompStart_; }
+    // "Start to verify" on or off (the main window locks it while a trend
+    // samples the line).
+    void SetCompareEnabled(bool on);
+    // The code of the list's current row; "" when no data row is current.
+    std::string CurrentCode() const;
+    // The width of the list's six shown columns together.
+    int ListColumnsWidth() const;
     // The codes the last comparison could not compare (one side lacks them).
     QLabel* LblNotCompared() const { return lblNotCompared_; }
     // The close query; true when the window may close.
@@ -77,6 +84,7 @@ protected:
 private:
     void ShowGrid();
     void ShowFilled();  // shows the rows the set has just composed
+    void ShowComparisonRows();  // the comparison page's grid from the set's comparison rows
     void SyncSelectors();
     void SyncRow(int row);
     void ParamGridKeyDown(QKeyEvent* e);

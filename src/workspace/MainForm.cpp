@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -12,13 +11,9 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDatabase>
-#include <QFormLayout>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -28,7 +23,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "model/KorvanSerFile.h"
 #include "model/SysData1.h"
 #include "operation/AlmForm1.h"
 #include "operation/DrvForm1.h"
@@ -510,7 +504,7 @@ void TMainForm::UpdateMenuItems() {
         for (const char* n : {"OpCircumItem", "InvOpenItem", "InvSaveItem", "OpNowInfo"})
             Action(QString::fromLatin1(n))->setEnabled(false);
         for (const char* n : {"ToolBtnInvOpen", "ToolBtnInvSave"}) ToolButton(QString::fromLatin1(n))->setEnabled(false);
-        for (TMDIChild* c : EditorWindows()) c->BtnCompStart()->setEnabled(false);
+        for (TMDIChild* c : EditorWindows()) c->SetCompareEnabled(false);
     }
 }
 
@@ -521,7 +515,7 @@ void TMainForm::SetLinkCommandsLocked(bool locked) {
         // Read and write follow their own rules again (write only with an
         // editor window open); the others were plainly enabled before.
         for (const char* n : {"OpCircumItem", "OpNowInfo"}) Action(QString::fromLatin1(n))->setEnabled(true);
-        for (TMDIChild* c : EditorWindows()) c->BtnCompStart()->setEnabled(true);
+        for (TMDIChild* c : EditorWindows()) c->SetCompareEnabled(true);
     }
     UpdateMenuItems();
 }
@@ -534,12 +528,11 @@ TMDIChild* TMainForm::CreateEditorWindow(const QString& caption, int stationNo) 
     child->Core().StationNo = stationNo;
     ActiveStationNo = stationNo;
     CompareModelName.clear();
-    if (linkCommandsLocked_) child->BtnCompStart()->setEnabled(false);
+    if (linkCommandsLocked_) child->SetCompareEnabled(false);
     connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { UpdateMenuItems(); }); });
     // Wide enough for the list's columns, as tall as the frame allows.
     const QSize area = mdi_->viewport()->size();
-    int width = 60;
-    for (int c = 0; c < 6; ++c) width += child->ParamGrid()->ColWidth(c);
+    const int width = 60 + child->ListColumnsWidth();
     sub->resize(std::max(320, std::min(width, area.width() - 8)),
                 std::max(240, area.height() * 9 / 10));
     if (sys_->KorvanIniFile1.MDIWinInfo) sub->showMaximized();
@@ -653,8 +646,7 @@ void TMainForm::InvSaveItemClick() {
         const TParamEditorCore& core = active->Core();
         dlg.Dat = core.Dat;
         dlg.Cfg = core.Cfg;
-        for (int r = 1; r < active->ParamGrid()->RowCount(); ++r)
-            dlg.ListedCodes.push_back(S(active->ParamGrid()->Cell(TParamEditorCore::colCode, r)));
+        dlg.ListedCodes = core.ListedCodes();
         dlg.EditorStationPanel = S(active->StatusPanel(2));
         // A long caption (a file name with its folders) keeps its end.
         QString name = active->windowTitle();
@@ -681,9 +673,8 @@ bool TMainForm::IsOpenedByAnother(const TMDIChild* self, const QString& file) co
 void TMainForm::CopyItemClick() {
     TMDIChild* a = ActiveEditor();
     if (!a) return;
-    const int row = a->ParamGrid()->Row();
-    if (row < 1) return;
-    const std::string code = S(a->ParamGrid()->Cell(TParamEditorCore::colCode, row));
+    const std::string code = a->CurrentCode();
+    if (code.empty()) return;
     a->Core().RebuildLookup();
     QGuiApplication::clipboard()->setText(
         Q(code + "," + std::to_string(a->Core().LookupData(code))));
@@ -692,12 +683,12 @@ void TMainForm::CopyItemClick() {
 void TMainForm::PasteItemClick() {
     TMDIChild* a = ActiveEditor();
     if (!a) return;
-    const int row = a->ParamGrid()->Row();
-    if (row < 1) return;
+    const std::string current = a->CurrentCode();
+    if (current.empty()) return;
     const std::string text = S(QGuiApplication::clipboard()->text().left(255));
     const size_t comma = text.find(',');
     const std::string code = text.substr(0, comma);
-    if (code != S(a->ParamGrid()->Cell(TParamEditorCore::colCode, row))) {
+    if (code != current) {
         ShowMessageBox(this, "Function code is different:(" + code + ")", TMsgButtons::OK, "Warning");
         return;
     }
@@ -756,7 +747,7 @@ void TMainForm::ApplyAccessCode(const std::string& entered) {
                 commMonitor_->show();
                 commMonitor_->raise();
                 debugForm_->show();
-                debugForm_->DebugTimer1()->start();
+                debugForm_->SetWatching(true);
                 if (inverters_) inverters_->KorvanTransmit1().Debug = true;
                 break;
             case TAccessCode::None:
@@ -764,7 +755,7 @@ void TMainForm::ApplyAccessCode(const std::string& entered) {
                 ini.SysMode = false;
                 commMonitor_->hide();
                 debugForm_->hide();
-                debugForm_->DebugTimer1()->stop();
+                debugForm_->SetWatching(false);
                 if (inverters_) inverters_->KorvanTransmit1().Debug = false;
                 break;
         }
@@ -934,12 +925,11 @@ TPrintSource TMainForm::PrintSourceOfActiveEditor() const {
         source.ActiveStationNo = ActiveStationNo;
         source.CompareTarget = CompareTarget;
         source.CompareModelName = CompareModelName;
-        // The comparison page holds a result when its grid has data rows.
-        const TStringGrid* g = c->CompGrid();
-        for (int r = 1; r < g->RowCount(); ++r) {
-            if (g->Cell(0, r).isEmpty()) continue;
-            source.CompareRows.push_back({g->Cell(0, r).toStdString(), g->Cell(1, r).toStdString(),
-                                          g->Cell(2, r).toStdString(), g->Cell(3, r).toStdString()});
+        // The comparison page's rows as it shows them (edited sources too).
+        for (const TParamEditorCore::TShownCompareRow& s : c->Core().ComparisonRows()) {
+            const vantel::TCompareRow& r = s.Row;
+            if (r.Code.empty()) continue;
+            source.CompareRows.push_back({r.Code, r.Name, r.Source, r.Destination});
         }
     }
     return source;
@@ -1037,16 +1027,8 @@ void TMainForm::ApplyConnectionRule(bool anyConnected) {
 
 void TMainForm::RebuildStationLists() {
     if (invForm1_) invForm1_->RebuildStationList();
-    // The windows refill their lists from their jobs when the number of
-    // entries differs, so an emptied list is always refilled.
-    if (drvForm1_) {
-        drvForm1_->CmbInvNo()->clear();
-        drvForm1_->Job().RebuildStationList();
-    }
-    if (almForm1_) {
-        almForm1_->CmbInvNo()->clear();
-        almForm1_->Job().RebuildStationList();
-    }
+    if (drvForm1_) drvForm1_->RebuildStationList();
+    if (almForm1_) almForm1_->RebuildStationList();
     for (TMDIChild* c : EditorWindows()) c->FillStationCombo();
 }
 
@@ -1069,42 +1051,11 @@ void TMainForm::OpParamClick() {
     TCircumForm1& dlg = *circumForm1_;
     dlg.SetMode(TCircumForm1::TMode::Parameter);
     TParamEditorCore& core = active->Core();
-    dlg.PnlInvName()->setText(active->ModelName());
-    dlg.RadioStandard()->setChecked(core.IsStandardDefinition);
-    dlg.RadioButton1()->setChecked(!core.IsStandardDefinition);
-    dlg.CmbParamDef()->setEnabled(!core.IsStandardDefinition);
-    // The configuration files of the program folder, the window's own chosen.
-    dlg.CmbParamDef()->clear();
-    dlg.FileListBox()->clear();
-    const QDir folder(Q(sys_->ProgramFolder()));
-    const QStringList cfgs = folder.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    dlg.FileListBox()->addItems(cfgs);
-    dlg.CmbParamDef()->addItems(cfgs);
-    const QString current = QFileInfo(Q(core.Cfg.FileName)).fileName();
-    const int at = cfgs.indexOf(current);
-    dlg.CmbParamDef()->setCurrentIndex(cfgs.isEmpty() ? -1 : (at >= 0 ? at : 0));
-    // The capacities of the model's series file, the set's own chosen.
-    dlg.CmbBoxParaCap()->clear();
-    std::vector<std::int32_t> codes;
-    const auto ser = sys_->GetSerFile(core.Dat.Management.InvType, core.Dat.Management.Capacity, core.Dat.Management.RomVer);
-    int selected = -1;
-    if (ser) {
-        for (int i = 0; i < TKorvanSerFile::kCapacityCount; ++i) {
-            if (ser->CapacityText(i).empty()) continue;
-            if (ser->CapacityCode(i) == core.Dat.Management.Capacity) selected = static_cast<int>(codes.size());
-            codes.push_back(ser->CapacityCode(i));
-            dlg.CmbBoxParaCap()->addItem(Q(ser->CapacityText(i)));
-        }
-    }
-    dlg.CmbBoxParaCap()->setCurrentIndex(selected);
+    dlg.ShowParameterPage(TParamEnvironment::Of(*sys_, core, S(active->ModelName())));
     if (dlg.exec() == QDialog::Accepted) {
-        const int cap = dlg.CmbBoxParaCap()->currentIndex();
-        if (cap >= 0 && cap < static_cast<int>(codes.size()))
-            core.Dat.Management.Capacity = static_cast<std::uint16_t>(codes[static_cast<std::size_t>(cap)]);
-        core.Saved = false;
-        const bool standard = dlg.RadioStandard()->isChecked();
-        const QString name = standard ? Q(core.Dat.Management.CfgFile) : dlg.CmbParamDef()->currentText();
-        active->ChangeParameterDefinition(name, standard);
+        const TParamEnvironment chosen = dlg.ParameterPage();
+        const std::string name = chosen.ApplyTo(core);
+        active->ChangeParameterDefinition(Q(name), chosen.Standard);
     }
     SetMonitorTimers(true);
 }

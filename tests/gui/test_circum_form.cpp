@@ -388,6 +388,7 @@ private slots:
         guard.stop();
         QVERIFY(!boxShown);
         QCOMPARE(list->item(6)->text(), QStringLiteral("07:"));
+        QCOMPARE(list->item(4)->text(), QStringLiteral("05:"));
 
         // Ctrl+Shift+Delete clears every check mark.
         list->item(6)->setCheckState(Qt::Checked);

@@ -59,8 +59,7 @@ private slots:
         TMDIChild* e = main->ActiveEditor();
         QVERIFY(e);
         // A comparison result as the editor window shows it.
-        e->CompGrid()->Model()->SetRows({{QStringLiteral("F03"), QStringLiteral("Maximum frequency 1"),
-                                          QStringLiteral("70Hz"), QStringLiteral("60Hz"), QString()}});
+        e->Core().SetComparisonRows({{"F03", "Maximum frequency 1", "70Hz", "60Hz"}});
         const QString pdf = f->temp.path() + QStringLiteral("/f7.pdf");
         int compRows = 0;
         WhenModal([&](QWidget* w) {

@@ -185,6 +185,32 @@ TEST_F(EditorGrid, SetDataIsSeenByTheNextLookup) {
     EXPECT_EQ(core_.Dat.Parameter[1], "F03,65535");
 }
 
+// What the other windows read of an editor: the codes it lists, the code of
+// a row, and the comparison rows with the edits made since the comparison.
+TEST_F(EditorGrid, ListedCodesAndComparisonRowsAsShown) {
+    Bind({R("F00"), R("F03"), R("E01")}, {"F00,1", "F03,600", "E01,5"});
+    EXPECT_EQ(core_.ListedCodes(), Codes({"F00", "F03", "E01"}));
+    EXPECT_EQ(core_.CodeAt(2), "F03");
+    EXPECT_EQ(core_.CodeAt(0), "");  // the header
+    EXPECT_EQ(core_.CodeAt(4), "");
+
+    core_.SetComparisonRows({{"F03", "Max", "60.0Hz", "50.0Hz"}, {"E01", "Acc", "5", "6"}, {"F03", "Max", "x", "y"}});
+    EXPECT_EQ(core_.NoteEditInComparison("F03", "55.0Hz"), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(core_.NoteEditInComparison("C99", "1").empty());
+    const auto& rows = core_.ComparisonRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Row.Source, "55.0Hz");
+    EXPECT_EQ(rows[0].Row.Destination, "50.0Hz");
+    EXPECT_TRUE(rows[0].Edited && rows[2].Edited);
+    EXPECT_FALSE(rows[1].Edited);
+    EXPECT_EQ(rows[1].Row.Source, "5");
+    core_.ClearComparisonMarks();
+    EXPECT_FALSE(rows[0].Edited || rows[2].Edited);
+    EXPECT_EQ(rows[0].Row.Source, "55.0Hz");  // the value stays as edited
+    core_.SetComparisonRows({});
+    EXPECT_TRUE(core_.ComparisonRows().empty());
+}
+
 // ------------------------------------------------------------ pruning
 
 TEST_F(EditorGrid, PruneDropsRowsWithoutDataAndLeavesTheLines) {
