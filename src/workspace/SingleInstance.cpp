@@ -1,9 +1,11 @@
 #include "workspace/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
@@ -110,9 +112,16 @@ bool TSingleInstance::Acquire(const QStringList& files) {
     if (OnDuplicate) OnDuplicate();
     switch (DupInstAction) {
         case TDupInstAction::diActivateFirst: {
+            // A first copy started at the same moment (the desktop starts one
+            // copy per file) may hold the lock before it listens.
             QLocalSocket s;
+            QDeadlineTimer deadline(5000);
             s.connectToServer(ServerName());
-            if (s.waitForConnected(3000)) {
+            while (!s.waitForConnected(1000) && !deadline.hasExpired()) {
+                QThread::msleep(100);
+                s.connectToServer(ServerName());
+            }
+            if (s.state() == QLocalSocket::ConnectedState) {
                 s.write(Request(files));
                 s.waitForBytesWritten(3000);
                 // The first copy answers once it has the whole request.
