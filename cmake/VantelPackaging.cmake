@@ -43,13 +43,19 @@ set(CPACK_PACKAGE_DESCRIPTION "Vantel is a support tool for commissioning and se
 with variable-frequency motor drives connected through one RS-485 line
 (up to 31 stations). It opens parameter data files (.prm) in an editor
 that shows every function code with its name, setting range, default and
-value as the drive's model defines them, changes single codes (and reads
-or writes them on one station), saves and exports them. A demo mode
-answers from built-in data without a line.
+value as the drive's model defines them, changes single codes, reads a
+station's whole set and writes a set to stations, compares a set with a
+file or a station, and prints the parameter list, the comparison and the
+alarm information. The drive window runs a station from the PC with live
+values, a real-time trend, maintenance data and motor auto-tuning; the
+alarm window shows the latest alarms; the inverter list watches every
+station. A demo mode answers from built-in data without a line.
 
 The package holds the desktop program (vantel), the command-line program
-(vantel-cli: show a parameter file, read or write codes of a station) and
-a station simulator on a pseudo-terminal (vantel-sim), with the model
-definition files, sample parameter sets and help pages.")
+vantel-cli (the same from a shell: show, print, get, set, read, write,
+compare, backup, detect, list, monitor, trace, alarm and a passive line
+listener) and a station simulator on a pseudo-terminal or TCP port
+(vantel-sim), with the model definition files, sample parameter sets and
+help pages.")
 
 include(CPack)

@@ -20,7 +20,10 @@
 #include "workspace/MDIChild.h"
 #include "workspace/MainForm.h"
 #include "workspace/QtDispatcher.h"
+#include "workspace/CommandLine.h"
+#include "workspace/HelpKeys.h"
 #include "workspace/QtMessageService.h"
+#include "workspace/SampleSets.h"
 #include "workspace/SettingsExit.h"
 #include "workspace/SingleInstance.h"
 
@@ -41,8 +44,13 @@ const char* const kUsage =
     "  --help     print this text and exit\n"
     "  --screenshot PNG  save an image of the main window once shown, and exit\n"
     "  --timing   print the start-up time, grid rows and memory, and exit\n"
-    "Settings: Vantel.INI beside the program. A second copy brings the first\n"
-    "one to the front and ends. Exit status: 0 done, 1 the settings could not be\n"
+    "Files: the settings Vantel.INI, Monitor.txt and the default data folder Data\n"
+    "are beside the program when it runs from a folder it may write (a build\n"
+    "folder); installed, or in a folder it may not write, they are in\n"
+    "$XDG_CONFIG_HOME/vantel (by default ~/.config/vantel), and the shipped\n"
+    "sample sets are copied into its Data folder while that is empty.\n"
+    "A second copy brings the first one to the front, has it open the files it\n"
+    "was given, and ends. Exit status: 0 done, 1 the settings could not be\n"
     "saved.\n";
 
 // Resident set size of this process in kB (0 when unknown).
@@ -100,10 +108,23 @@ int main(int argc, char** argv) {
         const QFileInfo f(a);
         if (f.isRelative() && f.isFile()) a = f.absoluteFilePath();
     }
+    // The file arguments as full paths, for a copy that is already running
+    // (the desktop's "Open with" starts a new copy for each file).
+    QStringList forward;
+    {
+        std::vector<std::string> plain;
+        for (const QString& a : args) plain.push_back(a.toStdString());
+        ParseCommandLine(plain, [&forward](const std::string& a) {
+            const std::string full = NormalizeLongPath(a);
+            forward << (full.empty() ? QFileInfo(QString::fromStdString(a)).absoluteFilePath()
+                                     : QString::fromStdString(full));
+            return full;
+        });
+    }
     TSingleInstance single;
     single.UniqueName = QStringLiteral("Jtarx0525");
     single.DupInstAction = TDupInstAction::diActivateFirst;
-    if (screenshot.isEmpty() && !single.Acquire()) return 0;
+    if (screenshot.isEmpty() && !single.Acquire(forward)) return 0;
 
     TQtMessageService boxes;
     SetMessageService(&boxes);
@@ -113,6 +134,11 @@ int main(int argc, char** argv) {
     auto sys = std::make_unique<TSysData1>();
     SysData1 = sys.get();
     ShowUserMessage(nullptr, sys->StartupMessage);  // "Failed to make folder"
+    // Installed, File > Open starts in the user's data folder while the
+    // samples are in the shipped one: a new user gets copies of them.
+    if (sys->KorvanIniFile1.FolderInfo.DataFolder == "Data")
+        OfferSampleSets(QString::fromStdString(sys->ProgramFolder()) + QStringLiteral("Data"),
+                        QString::fromStdString(sys->WriteFolder()) + QStringLiteral("Data"));
     TQtDispatcher dispatcher(&app);
     auto inverters = std::make_unique<TInverters1>(dispatcher);
     {
@@ -130,6 +156,9 @@ int main(int argc, char** argv) {
     {
         TMainForm main(sys.get(), inverters.get(), args);
         single.OnActivate = [&main] { main.BringToFront(); };
+        single.OnOpenFiles = [&main](const QStringList& files) { main.OpenForwardedFiles(files); };
+        THelpKeyFilter helpKeys([&main](int topic) { main.ShowHelpTopic(topic); });
+        app.installEventFilter(&helpKeys);
         main.show();
         if (timing) {
             // Runs after the first showing (which opened a file named on the

@@ -585,6 +585,23 @@ bool TMainForm::OpenFileNamed(const QString& fileName) {
     return child->OpenParameterFile(file);
 }
 
+void TMainForm::OpenForwardedFiles(const QStringList& files) {
+    BringToFront();
+    // A read, write or settings dialog may be running: the editor windows
+    // wait until it is closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(500, this, [this, files] { OpenForwardedFiles(files); });
+        return;
+    }
+    for (const QString& file : files) {
+        if (!QFileInfo(file).isFile()) {
+            ShowMessageBox(this, "The file does not exist that was selected at starting.", TMsgButtons::OK, "Warning");
+            continue;
+        }
+        OpenFileNamed(file);
+    }
+}
+
 void TMainForm::FileOpenItemClick() {
     if (TMDIChild* a = ActiveEditor()) sys_->KorvanIniFile1.MDIWinInfo = a->IsMaximized();
     const QString folder = Q(sys_->KorvanIniFile1.FolderInfo.DataFolder);

@@ -114,6 +114,10 @@ public:
 
     // Opens a file in a new editor window (refused when one holds it).
     bool OpenFileNamed(const QString& file);
+    // Files a later start of the program was given (full paths): the window
+    // comes forward and opens each as File > Open would, after any modal
+    // dialog that is open has closed.
+    void OpenForwardedFiles(const QStringList& files);
     // Runs what the first showing does (also called by FormShow).
     void FormShow();
     // Close query of the whole program; false when a window refused.
