@@ -231,6 +231,8 @@ void TMDIChild::BtnCompStartClick() {
 
     // The grid keeps only its header until the comparison is done.
     compGrid_->Model()->SetRows({});
+    compareDone_ = false;
+    notCompared_.clear();
     lblNotCompared_->clear();
     lblNotCompared_->hide();
     const bool station = dlg.WithStation;
@@ -263,6 +265,8 @@ void TMDIChild::BtnCompStartClick() {
             for (const std::string& c : job.NotReturned())
                 if (std::find(notCompared.begin(), notCompared.end(), c) == notCompared.end())
                     notCompared.push_back(c);
+            compareDone_ = true;
+            notCompared_ = notCompared;
             if (!notCompared.empty()) {
                 lblNotCompared_->setText(
                     QStringLiteral("Not compared, missing on one side (%1): ").arg(notCompared.size()) +

@@ -926,7 +926,9 @@ TPrintSource TMainForm::PrintSourceOfActiveEditor() const {
         source.ActiveStationNo = ActiveStationNo;
         source.CompareTarget = CompareTarget;
         source.CompareModelName = CompareModelName;
-        // The comparison page holds a result when its grid has data rows.
+        // A comparison that has been run, even one without differences.
+        source.CompareDone = c->CompareDone();
+        source.NotCompared = c->NotCompared();
         const TStringGrid* g = c->CompGrid();
         for (int r = 1; r < g->RowCount(); ++r) {
             if (g->Cell(0, r).isEmpty()) continue;

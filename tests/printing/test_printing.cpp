@@ -229,8 +229,8 @@ private slots:
         for (int r : {1, 5, static_cast<int>(composed.size()) - 1})
             for (int c = 0; c < 6; ++c)
                 QCOMPARE(job.Grid.Cell(c, r), QString::fromStdString(composed[r][c]).trimmed());
-        QCOMPARE(job.Header.Left[0], QStringLiteral("File/Inverter: /home/user/Sample.prm"));
-        QCOMPARE(job.Header.Left[2], QStringLiteral("Comment:       Line 3 check"));
+        QCOMPARE(job.Header.Row(0), QStringLiteral("File/Inverter: /home/user/Sample.prm"));
+        QCOMPARE(job.Header.Row(2), QStringLiteral("Comment:       Line 3 check"));
 
         // Colours: code column black on white text by default, data white.
         TGridPrinter gp;
@@ -343,14 +343,14 @@ private slots:
         s.CompareModelName = "VX21S-4 30kW";
         s.CompareRows = {{"F03", "\"Max frequency 1\"", "70.0Hz", "60.0Hz"}};
         const THeaderText h = HeaderRows(TPrintKind::Comp, s, "my comment", true);
-        QCOMPARE(h.Left.size(), std::size_t(7));
-        QCOMPARE(h.Left[4], QStringLiteral("Verify destination file/Inverter : /data/Other.prm"));
-        QCOMPARE(h.Left[5], QStringLiteral("Destination Inverter type: VX21S-4 30kW"));
-        QVERIFY(h.Left[2].isEmpty());
-        QVERIFY(h.Left[6].isEmpty());
+        QCOMPARE(h.Labels.size(), std::size_t(7));
+        QCOMPARE(h.Row(4), QStringLiteral("Verify destination file/Inverter : /data/Other.prm"));
+        QCOMPARE(h.Row(5), QStringLiteral("Destination Inverter type: VX21S-4 30kW"));
+        QVERIFY(h.Row(2).isEmpty());
+        QVERIFY(h.Row(6).isEmpty());
         QCOMPARE(h.RightRow, 7);
         s.ActiveStationNo = 2;
-        QCOMPARE(HeaderRows(TPrintKind::Comp, s, "my comment", true).Left[2],
+        QCOMPARE(HeaderRows(TPrintKind::Comp, s, "my comment", true).Row(2),
                  QStringLiteral("Verify source comment : my comment"));
     }
 
