@@ -283,7 +283,11 @@ int RunPrint(const PrintOptions& o) {
 
     RecordWriter out(stdout, o.format, {{"pdf"}, {"pages"}, {"rows"}});
     out.Row({o.pdf, std::to_string(pages), std::to_string(job.DataRows)});
-    return out.Finish() ? kExitOk : kExitRefused;
+    if (!out.Finish()) {
+        std::fprintf(stderr, "vantel-cli print: cannot write the output\n");
+        return kExitUsage;
+    }
+    return kExitOk;
 }
 
 CliAction SetupPrint(CLI::App& cmd) {

@@ -603,6 +603,14 @@ print_writes_whole_or_not_at_all)
         expect_error "/dev/full"
         [ -c /dev/full ] || fail "/dev/full was replaced"
     fi
+    # A record that cannot be written is no success either.
+    if [ -c /dev/full ]; then
+        "$cli" print Data/Sample.prm --pdf "$tmp/keep.pdf" >/dev/full 2>"$tmp/err"
+        [ $? -eq 1 ] && grep -q 'cannot write the output' "$tmp/err" || fail "print's record into a full disk"
+        "$cli" get --demo --station 1 M09 >/dev/full 2>"$tmp/err"
+        [ $? -eq 1 ] && grep -q 'cannot write the output' "$tmp/err" || fail "get's record into a full disk"
+        cp "$tmp/keep.pdf" "$tmp/keep.before"
+    fi
     # Nothing but the PDF is left in its folder.
     [ "$(find "$tmp" -maxdepth 1 -name '.keep.pdf.*' | wc -l)" = 0 ] || fail "a temporary file was left"
     cmp -s "$tmp/keep.pdf" "$tmp/keep.before" || fail "the previous PDF was touched"
