@@ -24,6 +24,7 @@
 #include "RecordWriter.h"
 #include "TransferCommon.h"
 #include "jobs/CompareJob.h"
+#include "jobs/DetectJob.h"
 #include "jobs/TransferLink.h"
 #include "jobs/TransferStations.h"
 #include "model/AtomicFile.h"
@@ -225,6 +226,21 @@ int RunPrint(const PrintOptions& o) {
         source.CompareTarget = address + ":";
         for (const TTransferStation& st : TransferStations(session.Sys()))
             if (st.InvNo == *o.station - 1) source.CompareTarget = st.Text;
+        // Its model as detection stored it; when it stored none, as the
+        // station itself tells it.
+        const auto k = static_cast<std::size_t>(*o.station - 1);
+        const TConnectInfo& ci = session.Sys().KorvanIniFile1.ConnectInfo;
+        if (ci.InvType[k] != 0) {
+            source.CompareModelName = session.Sys().FormatInvTypeName(ci.InvType[k], ci.Capacity[k], ci.RomVer[k]);
+        } else {
+            TDetectJob identify(session.Inverters(), session.Retry(), session.ReplyTimeMs(), {*o.station - 1});
+            identify.Start();
+            const auto idEnd = session.Run(identify, [](const TDecision&) { return mrOK; },
+                                           [&] { return "station " + address + ": model"; });
+            if (idEnd == LinkSession::TEnd::Finished)
+                for (const TDetectJob::TFound& f : identify.Result())
+                    source.CompareModelName = session.Sys().FormatInvTypeName(f.InvType, f.Capacity, f.RomVer);
+        }
         compInfo.PrintCount = 1;
         if (o.comment) compInfo.HeaderCommOn = true;
     } else if (o.compare) {

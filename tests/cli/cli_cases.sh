@@ -544,7 +544,9 @@ sys.exit(0 if len(starts) == 4 and max(starts) - min(starts) < 0.5 else 1)' "$tm
     expect_ok
     expect_json 'int(d[0]["rows"]) > 0'
     pdftotext -layout "$tmp/st.pdf" "$tmp/st.txt"
-    grep -q '^Verify destination file/Inverter : 01:' "$tmp/st.txt" || fail "station destination row"
+    grep -qE '^Verify destination file/Inverter : +01:' "$tmp/st.txt" || fail "station destination row"
+    # Detection stored no model for the station: the station tells it.
+    grep -qE '^Destination Inverter type: +[A-Z]+[0-9]' "$tmp/st.txt" || fail "station's model name"
     run print Data/Sample.prm --compare Data/Conveyor2.prm --demo --station 1 --pdf "$tmp/m.pdf"
     expect_usage "a file and a station"
     run print Data/Sample.prm --compare --pdf "$tmp/m.pdf"
