@@ -388,6 +388,25 @@ private slots:
         for (const QString& l : lines) QVERIFY2(fm.horizontalAdvance(l) <= 60, qPrintable(l));
     }
 
+    // The frame keeps header and table where a printer can print: at least
+    // the device's own unprintable edges, never less than a quarter inch.
+    void frameInsidePrintableArea() {
+        const QPageLayout plain(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+        const TPageFrame a = TPageFrame::Of(plain, 96);
+        QVERIFY(std::abs(a.Width - 210.0 / 25.4 * 96) < 1);
+        QCOMPARE(a.HeaderMargin, 24);
+        QCOMPARE(a.Right, 24);
+        QCOMPARE(a.Left, 60);
+        QCOMPARE(a.Bottom, 30);
+        QCOMPARE(a.Top - a.HeaderMargin, TPageFrame().Top - TPageFrame().HeaderMargin);
+        // A printer that cannot print the outer 12.7 mm (36 pt) of the sheet.
+        const QPageLayout wide(QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF(36, 36, 36, 36),
+                               QPageLayout::Point, QMarginsF(36, 36, 36, 36));
+        const TPageFrame b = TPageFrame::Of(wide, 96);
+        QCOMPARE(b.Width, 11.0 * 96);
+        for (int m : {b.HeaderMargin, b.Right, b.Left, b.Bottom}) QVERIFY2(m >= 48, qPrintable(QString::number(m)));
+    }
+
     void rightHandText() {
         const QDateTime when(QDate(2026, 3, 7), QTime(9, 5));
         QCOMPARE(RightHeaderText(when, true, true, true, 3), QStringLiteral("Date:2026/03/07  Time:09:05  Page.  3"));
