@@ -227,6 +227,11 @@ int RunLink(const GetSetOptions& o, bool write) {
                                          : static_cast<unsigned>(data) & 0xFFFFu;
             out.Row({job.code.text, std::to_string(shown)});
         }
+        // Answers that did not reach the output are no success.
+        if (!out.Finish()) {
+            std::fprintf(stderr, "vantel-cli %s: cannot write the output\n", write ? "set" : "get");
+            if (status == kExitOk) status = kExitUsage;
+        }
     }
     return status;
 }

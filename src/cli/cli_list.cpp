@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,14 @@ std::string Trim(const std::string& s) {
 const std::vector<RecordField> kFields = {
     {"no"}, {"inverter"}, {"output_frequency"}, {"output_current"}, {"operation_status"}};
 
-// The rows as one block in the chosen form.
-std::string Block(const TInvListJob& job, RecordFormat format) {
+// The rows as one block in the chosen form; none when it could not be
+// composed.
+std::optional<std::string> Block(const TInvListJob& job, RecordFormat format) {
     char* buf = nullptr;
     std::size_t size = 0;
     std::FILE* mem = ::open_memstream(&buf, &size);
-    if (!mem) return {};
+    if (!mem) return std::nullopt;
+    bool written = false;
     {
         RecordWriter out(mem, format, kFields);
         for (const TInvListJob::TRow& r : job.Rows()) {
@@ -64,11 +67,12 @@ std::string Block(const TInvListJob& job, RecordFormat format) {
             for (const std::string& t : r.Text) row.push_back(Trim(t));
             out.Row(row);
         }
-        out.Finish();
+        written = out.Finish();
     }
-    std::fclose(mem);
-    std::string text(buf, size);
+    written = std::fclose(mem) == 0 && written;
+    std::string text(buf ? buf : "", buf ? size : 0);
     std::free(buf);
+    if (!written) return std::nullopt;
     return text;
 }
 
@@ -172,7 +176,12 @@ int RunList(const ListOptions& o) {
             std::chrono::milliseconds(5));
         if (job->Refreshes() == before) continue;
         progress.Clear();
-        const std::string block = Block(*job, o.format);
+        const std::optional<std::string> composed = Block(*job, o.format);
+        if (!composed) {
+            std::fprintf(stderr, "vantel-cli list: cannot compose the output\n");
+            return kExitUsage;
+        }
+        const std::string& block = *composed;
         if (redraw && drawnLines > 0) std::printf("\x1b[%zuA\x1b[J", drawnLines);
         else if (shown > 0 && o.format == RecordFormat::Text) std::fputs("\n", stdout);
         std::fputs(block.c_str(), stdout);

@@ -4,10 +4,12 @@
 // command that needs Qt (GUI, for fonts and the PDF writer).
 #include <CLI/CLI.hpp>
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -22,8 +24,10 @@
 #include "RecordWriter.h"
 #include "TransferCommon.h"
 #include "jobs/CompareJob.h"
+#include "jobs/DetectJob.h"
 #include "jobs/TransferLink.h"
 #include "jobs/TransferStations.h"
+#include "model/AtomicFile.h"
 #include "model/CommaText.h"
 #include "model/CompareSets.h"
 #include "model/KorvanSerFile.h"
@@ -45,6 +49,9 @@ struct PrintOptions : LinkOptions {
     std::optional<std::string> items;
     std::optional<int> columns;  // 0 auto, else the count
     std::optional<std::string> comment;
+    std::optional<int> fontSize;
+    std::string paper = "a4";
+    bool landscape = false;
     // The destination data file; "" (--compare without a file) with --station:
     // the station, read for the purpose.
     std::optional<std::string> compare;
@@ -89,9 +96,6 @@ int RunPrint(const PrintOptions& o) {
                 throw CliUsageError("--items: bad item \"" + i + "\" (name, range, default or status)");
         }
     }
-    const int range = o.range.value_or(prAll);
-    if (o.group && range != prGroup && range != prWord)
-        throw CliUsageError("--group: only with --range group or word");
     if (o.compare && (o.range || o.group || o.items || o.columns))
         throw CliUsageError("--compare: the comparison list has no print area, items or columns");
     const bool withStation = o.station.has_value();
@@ -123,11 +127,17 @@ int RunPrint(const PrintOptions& o) {
         ~Restore() { SysData1 = p; }
     } restore{previous};
 
-    // The stored print layout of the parameter list, changed by the options.
+    // One rule for every option: what is not given comes from the stored
+    // print layout (as the print dialog opens), whose own defaults are all
+    // parameters, every item, auto columns, Arial 8.
     const TPrintInfo stored = sys.KorvanIniFile1.ParamPrintInfo;
     TPrintInfo use = stored;
+    const int range = o.range.value_or(std::clamp(stored.PrintRange, 0, 3));
+    if (o.group && range != prGroup && range != prWord)
+        throw CliUsageError("--group: only with --range group or word");
     use.PrintRange = range;
     use.PrintCount = 1;
+    if (o.fontSize) use.FontSize = *o.fontSize;
     if (o.items) {
         use.ItemParamOn = info.ItemParamOn;
         use.ItemRangeOn = info.ItemRangeOn;
@@ -163,6 +173,8 @@ int RunPrint(const PrintOptions& o) {
 
     TPrintKind kind = TPrintKind::Param;
     TPrintInfo compInfo = sys.KorvanIniFile1.CompPrintInfo;
+    if (o.fontSize) compInfo.FontSize = *o.fontSize;
+    source.CompareDone = kind == TPrintKind::Param;  // set again below for a comparison
     if (withStation) {
         // The comparison with a station, read for the purpose, as the editor
         // window's comparison page runs it.
@@ -193,9 +205,13 @@ int RunPrint(const PrintOptions& o) {
                          failure.empty() ? "the comparison stopped" : failure.c_str());
             return failure.empty() ? kExitUsage : StatusOfFailure(failure);
         }
-        const auto& notCompared = compare.Result().NotCompared;
+        std::vector<std::string> notCompared = compare.Result().NotCompared;
+        for (const std::string& c : compare.NotReturned())
+            if (std::find(notCompared.begin(), notCompared.end(), c) == notCompared.end()) notCompared.push_back(c);
         if (!notCompared.empty())
             std::fprintf(stderr, "%zu codes not compared: %s\n", notCompared.size(), JoinCodes(notCompared).c_str());
+        source.CompareDone = true;
+        source.NotCompared = notCompared;
         const std::shared_ptr<const TKorvanSerFile> ser = core.SerFile();
         std::unordered_map<int, std::vector<std::string>> lists;
         const vantel::TTextListFn listFn = [&ser, &lists](int n) -> const std::vector<std::string>* {
@@ -210,6 +226,21 @@ int RunPrint(const PrintOptions& o) {
         source.CompareTarget = address + ":";
         for (const TTransferStation& st : TransferStations(session.Sys()))
             if (st.InvNo == *o.station - 1) source.CompareTarget = st.Text;
+        // Its model as detection stored it; when it stored none, as the
+        // station itself tells it.
+        const auto k = static_cast<std::size_t>(*o.station - 1);
+        const TConnectInfo& ci = session.Sys().KorvanIniFile1.ConnectInfo;
+        if (ci.InvType[k] != 0) {
+            source.CompareModelName = session.Sys().FormatInvTypeName(ci.InvType[k], ci.Capacity[k], ci.RomVer[k]);
+        } else {
+            TDetectJob identify(session.Inverters(), session.Retry(), session.ReplyTimeMs(), {*o.station - 1});
+            identify.Start();
+            const auto idEnd = session.Run(identify, [](const TDecision&) { return mrOK; },
+                                           [&] { return "station " + address + ": model"; });
+            if (idEnd == LinkSession::TEnd::Finished)
+                for (const TDetectJob::TFound& f : identify.Result())
+                    source.CompareModelName = session.Sys().FormatInvTypeName(f.InvType, f.Capacity, f.RomVer);
+        }
         compInfo.PrintCount = 1;
         if (o.comment) compInfo.HeaderCommOn = true;
     } else if (o.compare) {
@@ -231,6 +262,8 @@ int RunPrint(const PrintOptions& o) {
         };
         for (const vantel::TCompareRow& r : vantel::CompareRows(result.Lines, listFn))
             source.CompareRows.push_back({r.Code, r.Name, r.Source, r.Destination});
+        source.CompareDone = true;
+        source.NotCompared = result.NotCompared;
         source.CompareTarget = other;
         source.CompareModelName = sys.FormatInvTypeName(dest.Management.InvType, dest.Management.Capacity,
                                                         dest.Management.RomVer);
@@ -238,18 +271,20 @@ int RunPrint(const PrintOptions& o) {
         if (o.comment) compInfo.HeaderCommOn = true;
     }
 
-    QPdfWriter writer(QString::fromStdString(o.pdf));
-    writer.setPageSize(QPageSize(QPageSize::A4));
+    // The PDF is made in memory and written beside its name, renamed over it
+    // only when every step succeeded: a failed run leaves the previous file.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(o.paper == "letter" ? QPageSize::Letter : QPageSize::A4));
+    writer.setPageOrientation(o.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     writer.setResolution(600);
     writer.setCreator(QStringLiteral("vantel-cli"));
-    TPageFrame frame;
-    const QSizeF page = PageSizeOnScreen(writer.pageLayout(), ScreenDpi());
-    frame.Width = page.width();
-    frame.Height = page.height();
+    const TPageFrame frame = TPageFrame::Of(writer.pageLayout(), ScreenDpi());
     TPrintJob job;
     if (!PreparePrintJob(kind, source, kind == TPrintKind::Comp ? compInfo : use, group, use.HeaderComment, frame,
                          job, &message)) {
-        return Fail(message.Text);  // nothing drawn: the writer leaves no file behind
+        return Fail(OneLine(message.Text));  // nothing drawn, no file touched
     }
     TGridPrinter printer;
     job.Setup(printer, false);
@@ -257,28 +292,46 @@ int RunPrint(const PrintOptions& o) {
     std::string error;
     const int pages = printer.Print(writer, 1, &error);
     if (pages < 0) return Fail(o.pdf + ": " + error);
+    vantel::TAtomicFile pdf;
+    if (!pdf.Open(o.pdf) || !pdf.Write(std::string_view(buffer.data().constData(), static_cast<std::size_t>(buffer.size()))) ||
+        !pdf.Commit())
+        return Fail(pdf.Error());
 
     RecordWriter out(stdout, o.format, {{"pdf"}, {"pages"}, {"rows"}});
-    out.Row({o.pdf, std::to_string(pages), std::to_string(job.Grid.RowCount() - 1)});
-    return out.Finish() ? kExitOk : kExitRefused;
+    out.Row({o.pdf, std::to_string(pages), std::to_string(job.DataRows)});
+    if (!out.Finish()) {
+        std::fprintf(stderr, "vantel-cli print: cannot write the output\n");
+        return kExitUsage;
+    }
+    return kExitOk;
 }
 
 CliAction SetupPrint(CLI::App& cmd) {
     auto o = std::make_shared<PrintOptions>();
     cmd.add_option("FILE", o->file, "parameter data file (.prm)")->required();
     cmd.add_option("--pdf", o->pdf, "the PDF file to print into")->required()->type_name("OUT.pdf");
-    cmd.add_option("--range", o->range, "print area (default all)")
+    cmd.add_option("--range", o->range, "print area (default: the stored layout's, all without one)")
         ->transform(OneOf("range", {"all", "group", "word", "changed"}))
         ->type_name("all|group|word|changed");
     cmd.add_option("--group", o->group, "entry N of the group or word list, counted from 0")
         ->transform(IntIn(0, 999999))
         ->type_name("N");
-    cmd.add_option("--items", o->items, "printed items besides code and data (default all)")
+    cmd.add_option("--items", o->items,
+                   "printed items besides code and data (default: the stored layout's, all without one)")
         ->type_name("name,range,default,status");
-    cmd.add_option("--columns", o->columns, "column blocks side by side (default auto)")
+    cmd.add_option("--columns", o->columns,
+                   "column blocks side by side (default: the stored layout's, auto without one)")
         ->transform(OneOf("columns", {"auto", "1", "2", "3"}))
         ->type_name("auto|1|2|3");
-    cmd.add_option("--comment", o->comment, "the header's comment")->type_name("TEXT");
+    cmd.add_option("--comment", o->comment, "the header's comment (default: the stored layout's, if it prints one)")
+        ->type_name("TEXT");
+    cmd.add_option("--font-size", o->fontSize, "font size in points (default: the stored layout's, 8 without one)")
+        ->transform(IntIn(4, 72))
+        ->type_name("PT");
+    cmd.add_option("--paper", o->paper, "paper size (default a4)")
+        ->transform(CLI::IsMember({"a4", "letter"}))
+        ->type_name("a4|letter");
+    cmd.add_flag("--landscape", o->landscape, "landscape pages (default portrait)");
     cmd.add_option("--compare", o->compare,
                    "print the comparison of FILE with this data file, or without a file with --station, instead")
         ->expected(0, 1)
@@ -290,13 +343,23 @@ CliAction SetupPrint(CLI::App& cmd) {
     cmd.add_flag("--quiet", o->quiet, "no progress line");
     cmd.add_flag("--system", o->system, "system mode: manufacturer codes too");
     AddRecordFormatOptions(cmd, o->format);
+    cmd.footer("Defaults: an option not given takes its value from the print layout stored in the\n"
+               "settings (Vantel.INI, as the print dialog last stored it: ParamPrintInfo for the\n"
+               "list, CompPrintInfo for a comparison); without a stored layout: all parameters,\n"
+               "every item, auto columns, Arial 8 points. The paper is A4 portrait unless given.\n"
+               "Columns are as wide as their widest text; where the page is too narrow, names,\n"
+               "ranges and values wrap within their row. \"Font too large\" when even that does\n"
+               "not fit. The PDF replaces OUT.pdf only when it was written whole.\n"
+               "Record: pdf, pages, rows (parameter rows printed; for a comparison the\n"
+               "differing codes, codes not compared are listed apart on the print).");
     return [o] { return RunPrint(*o); };
 }
 
 const CliRegistrar kRegisterPrint({"print", "the printed parameter list of a data file, or a comparison, as PDF",
                                    "print FILE.prm --pdf OUT.pdf [--range all|group|word|changed] [--group N]\n"
                                    "       [--items name,range,default,status] [--columns auto|1|2|3]\n"
-                                   "       [--comment TEXT] [--system] [--csv|--json]\n"
+                                   "       [--comment TEXT] [--font-size PT] [--paper a4|letter] [--landscape]\n"
+                                   "       [--system] [--csv|--json]\n"
                                    "   or: print FILE.prm --compare B.prm --pdf OUT.pdf [--comment TEXT] [--system]\n"
                                    "   or: print FILE.prm --compare LINK --station N --pdf OUT.pdf [--comment TEXT]\n"
                                    "       [--system] [--quiet]",

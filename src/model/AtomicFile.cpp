@@ -22,6 +22,7 @@ bool TAtomicFile::Fail(const std::string& what, const std::string& path) {
 bool TAtomicFile::Open(const std::string& path) {
     Abandon();
     error_.clear();
+    inPlace_ = false;
     if (path.empty()) {
         error_ = "No file name given";
         return false;
@@ -43,6 +44,14 @@ bool TAtomicFile::Open(const std::string& path) {
             return Fail("Cannot write", target_);
         }
         mode_ = st.st_mode & 07777;
+        if (!S_ISREG(st.st_mode)) {
+            // A device or a pipe (/dev/stdout, a fifo) cannot be replaced by
+            // a rename, and must not be: it is written in place.
+            inPlace_ = true;
+            fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd_ < 0) return Fail("Cannot write", target_);
+            return true;
+        }
     }
     const std::string folder = ExtractFilePath(target_);
     tmp_ = folder + "." + ExtractFileName(target_) + ".XXXXXX";
@@ -62,7 +71,7 @@ bool TAtomicFile::Write(std::string_view data) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Fail("Cannot write", tmp_);
+            return Fail("Cannot write", inPlace_ ? target_ : tmp_);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -76,6 +85,14 @@ bool TAtomicFile::Commit() {
         return false;
     }
     bool ok = !Failed();
+    if (inPlace_) {
+        if (fd_ >= 0) {
+            const int rc = ::close(fd_);
+            fd_ = -1;
+            if (ok && rc != 0) ok = Fail("Cannot close", target_);
+        }
+        return ok;
+    }
     if (ok && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) ok = Fail("Cannot set the mode of", tmp_);
     if (ok && ::fsync(fd_) != 0) ok = Fail("Cannot flush", tmp_);
     if (fd_ >= 0) {

@@ -4,7 +4,9 @@
 // (flush to disk, close, rename over the target) makes it the target. Every
 // step is checked; the first failure is kept, later writes do nothing, and
 // Commit then reports it and leaves the target as it was. An object that is
-// destroyed without a Commit removes its temporary file.
+// destroyed without a Commit removes its temporary file. A target that is
+// no regular file (a device, a pipe) is written in place, each step still
+// checked.
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,7 @@ private:
 
     int fd_ = -1;
     unsigned mode_ = 0644;
+    bool inPlace_ = false;  // the target is no regular file: written directly
     std::string target_, tmp_, error_;
 };
 

@@ -9,7 +9,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QBuffer>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -447,21 +450,27 @@ bool TTracePage::SavePng(const QString& path, QString* error) const {
 
 bool TTracePage::HardCopy(const QString& pdfPath) {
     QPrinter printer(QPrinter::HighResolution);
-    // A PDF is written beside its name and renamed over it only when the
-    // whole page was written.
-    vantel::TAtomicFile pdf;
+    // A PDF is made in memory and written beside its name, renamed over it
+    // only when the whole page was written: a failed run keeps the previous
+    // file, and a full disk is reported instead of leaving a cut file.
+    QString path;
     if (QPrinterInfo::availablePrinters().isEmpty() || !pdfPath.isEmpty()) {
-        const QString path = pdfPath.isEmpty()
-                                 ? Choose(QStringLiteral("Hard copy"), QStringLiteral("PDF file(*.pdf)"),
+        path = pdfPath.isEmpty() ? Choose(QStringLiteral("Hard copy"), QStringLiteral("PDF file(*.pdf)"),
                                           QStringLiteral("pdf"))
                                  : pdfPath;
         if (path.isEmpty()) return false;
-        if (!pdf.Open(path.toStdString())) {
-            Tell(QString::fromStdString(pdf.Error()));
-            return false;
-        }
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf.TempPath()));
+    }
+    QBuffer buffer;
+    std::unique_ptr<QPdfWriter> pdfWriter;
+    QPagedPaintDevice* device = &printer;
+    if (!path.isEmpty()) {
+        buffer.open(QIODevice::WriteOnly);
+        pdfWriter = std::make_unique<QPdfWriter>(&buffer);
+        pdfWriter->setResolution(printer.resolution());
+        pdfWriter->setPageSize(printer.pageLayout().pageSize());
+        pdfWriter->setTitle(QStringLiteral("Vantel Real time trending"));
+        pdfWriter->setPageOrientation(QPageLayout::Landscape);
+        device = pdfWriter.get();
     }
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(QStringLiteral("Vantel Real time trending"));
@@ -470,16 +479,16 @@ bool TTracePage::HardCopy(const QString& pdfPath) {
     // station, model) in the strip above it.
     const QPixmap picture = window()->grab();
     QPainter p;
-    if (!p.begin(&printer)) {
+    if (!p.begin(device)) {
         Tell(QStringLiteral("Cannot print"));
         return false;
     }
-    const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
+    const QRect page = device->pageLayout().fullRectPixels(pdfWriter ? pdfWriter->resolution() : printer.resolution());
     const QRect target(page.width() / 7, page.height() / 7, page.width() * 3 / 4, page.height() * 3 / 4);
     QFont font = p.font();
     font.setPointSizeF(11);
     p.setFont(font);
-    const QFontMetrics fm(font, &printer);
+    const QFontMetrics fm(font, device);
     const QString date = QString::fromStdString(vantel::IsoLocalTime(QDateTime::currentMSecsSinceEpoch()));
     const QStringList header = {QStringLiteral("Vantel Real time trending    Printed %1").arg(date), HeaderText()};
     int y = target.top() - static_cast<int>(header.size()) * fm.height() - fm.height() / 2 + fm.ascent();
@@ -492,9 +501,14 @@ bool TTracePage::HardCopy(const QString& pdfPath) {
         Tell(QStringLiteral("Cannot print"));
         return false;
     }
-    if (pdf.IsOpen() && !pdf.Commit()) {
-        Tell(QString::fromStdString(pdf.Error()));
-        return false;
+    if (!path.isEmpty()) {
+        vantel::TAtomicFile pdf;
+        if (!pdf.Open(path.toStdString()) ||
+            !pdf.Write(std::string_view(buffer.data().constData(), static_cast<std::size_t>(buffer.size()))) ||
+            !pdf.Commit()) {
+            Tell(QString::fromStdString(pdf.Error()));
+            return false;
+        }
     }
     return true;
 }

@@ -23,6 +23,12 @@ int TPrintGrid::TableWidth() const {
     return w;
 }
 
+int TPrintGrid::RowHeight(int row, int lineHeight) const {
+    if (row >= 0 && row < static_cast<int>(RowHeights.size()) && RowHeights[static_cast<std::size_t>(row)] > 0)
+        return RowHeights[static_cast<std::size_t>(row)];
+    return lineHeight;
+}
+
 int RowsPerPage(double pageHeight, int topMargin, int bottomMargin, int lineHeight) {
     if (lineHeight <= 0) return 0;
     const double room = pageHeight - topMargin - bottomMargin;
@@ -34,6 +40,34 @@ int PageCountFor(int rowCount, int fixedRows, int rowsPerPage) {
     const int perPage = rowsPerPage - fixedRows;
     if (data == 0 || perPage <= 0) return 1;
     return (data + perPage - 1) / perPage;
+}
+
+std::vector<int> PageStarts(const TPrintGrid& g, double pageHeight, int topMargin, int bottomMargin,
+                            int lineHeight) {
+    const int rows = g.RowCount();
+    const int fixed = std::min(g.FixedRows, rows);
+    if (!g.PageBreaks.empty()) {
+        std::vector<int> starts{fixed};
+        for (int b : g.PageBreaks)
+            if (b > starts.back() && b < rows) starts.push_back(b);
+        return starts;
+    }
+    double room = pageHeight - topMargin - bottomMargin;
+    for (int r = 0; r < fixed; ++r) room -= g.RowHeight(r, lineHeight);
+    std::vector<int> starts{fixed};
+    double used = 0;
+    int onPage = 0;
+    for (int r = fixed; r < rows; ++r) {
+        const int h = g.RowHeight(r, lineHeight);
+        if (onPage > 0 && used + h > room) {
+            starts.push_back(r);
+            used = 0;
+            onPage = 0;
+        }
+        used += h;
+        ++onPage;
+    }
+    return starts;
 }
 
 QSizeF PageSizeOnScreen(const QPageLayout& layout, double screenDpi) {
@@ -67,16 +101,17 @@ int TGridPrinter::RowsPerPageFor(double pageHeight) const {
 
 int TGridPrinter::PageCount(double pageHeight) const {
     if (!grid_) return 0;
-    return PageCountFor(grid_->RowCount(), std::min(grid_->FixedRows, grid_->RowCount()),
-                        RowsPerPageFor(pageHeight));
+    return static_cast<int>(PageStarts(*grid_, pageHeight, TopMargin, BottomMargin, LineHeight).size());
 }
 
 std::pair<int, int> TGridPrinter::DataRowsOfPage(int page, double pageHeight) const {
-    const int fixed = grid_ ? std::min(grid_->FixedRows, grid_->RowCount()) : 0;
-    const int perPage = std::max(1, RowsPerPageFor(pageHeight) - fixed);
-    const int rows = grid_ ? grid_->RowCount() : 0;
-    const int first = std::min(rows, fixed + page * perPage);
-    return {first, std::min(rows, first + perPage)};
+    if (!grid_) return {0, 0};
+    const std::vector<int> starts = PageStarts(*grid_, pageHeight, TopMargin, BottomMargin, LineHeight);
+    const int rows = grid_->RowCount();
+    if (page < 0 || page >= static_cast<int>(starts.size())) return {rows, rows};
+    const int first = starts[static_cast<std::size_t>(page)];
+    const int last = page + 1 < static_cast<int>(starts.size()) ? starts[static_cast<std::size_t>(page) + 1] : rows;
+    return {first, last};
 }
 
 int TGridPrinter::Print(QPagedPaintDevice& device, int copies, std::string* error) {
@@ -155,9 +190,10 @@ void TGridPrinter::DrawPage(QPainter& p, int page, double pageHeight, double pag
     int y = TopMargin;
     for (int r : rows) {
         int x = LeftMargin;
+        const int h = g.RowHeight(r, LineHeight);
         for (int c = 0; c < g.ColCount(); ++c) {
             const int w = g.ColWidths[static_cast<std::size_t>(c)];
-            const QRect cell(x, y, w, LineHeight);
+            const QRect cell(x, y, w, h);
             x += w + 1;
             if (w <= 0) continue;
             if (OnPrintCell && OnPrintCell(p, c, r, cell)) continue;
@@ -174,10 +210,12 @@ void TGridPrinter::DrawPage(QPainter& p, int page, double pageHeight, double pag
             p.save();
             p.setClipRect(cell);
             p.setPen(text);
-            p.drawText(cell.adjusted(3, 0, -3, 0), static_cast<int>(a) | Qt::TextSingleLine, s);
+            // A wrapped text comes with its line breaks.
+            const int single = s.contains(QLatin1Char('\n')) ? 0 : static_cast<int>(Qt::TextSingleLine);
+            p.drawText(cell.adjusted(3, 0, -3, 0), static_cast<int>(a) | single, s);
             p.restore();
         }
-        y += LineHeight;
+        y += h;
         // Keep the windows alive through a long print.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
@@ -190,7 +228,10 @@ void TGridPrinter::DrawLines(QPainter& p, int page, const std::vector<int>& rows
     const TPrintGrid& g = *grid_;
     const int n = static_cast<int>(rows.size());
     const int left = LeftMargin, right = LeftMargin + g.TableWidth();
-    const int top = TopMargin, bottom = TopMargin + n * LineHeight;
+    const int top = TopMargin;
+    std::vector<int> under;  // the y under each row
+    int bottom = top;
+    for (int r : rows) under.push_back(bottom += g.RowHeight(r, LineHeight));
     auto line = [&p](int width, QPointF a, QPointF b) {
         if (width <= 0) return;
         p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
@@ -202,7 +243,7 @@ void TGridPrinter::DrawLines(QPainter& p, int page, const std::vector<int>& rows
         for (int i = 0; i < n - 1; ++i) {
             const bool inFixed = i < fixedShown;
             if (inFixed && !FixedLineDraw) continue;
-            const int y = top + (i + 1) * LineHeight;
+            const int y = under[static_cast<std::size_t>(i)];
             line(inFixed ? LineWidthY2 : LineWidthY3, QPointF(left, y), QPointF(right, y));
         }
         line(LineWidthY1, QPointF(left, bottom), QPointF(right, bottom));

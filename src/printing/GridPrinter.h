@@ -32,12 +32,21 @@ struct TPrintGrid {
     int FixedRows = 0;
     int FixedCols = 0;
     QFont Font;
+    // Height of each row in screen pixels where it differs from the
+    // printer's line height (a cell whose text is wrapped onto more lines);
+    // missing or 0: the line height.
+    std::vector<int> RowHeights;
+    // The first data row of every page after the first, where the list
+    // chose its own page breaks (column blocks side by side); empty: rows
+    // fill each page as they come.
+    std::vector<int> PageBreaks;
 
     int RowCount() const { return static_cast<int>(Cells.size()); }
     int ColCount() const { return static_cast<int>(ColWidths.size()); }
     QString Cell(int col, int row) const;
     // Sum of the column widths plus one pixel per column.
     int TableWidth() const;
+    int RowHeight(int row, int lineHeight) const;
 };
 
 // Rows (fixed ones included) that fit between the top and bottom margins.
@@ -45,6 +54,10 @@ int RowsPerPage(double pageHeight, int topMargin, int bottomMargin, int lineHeig
 // Pages of a grid: its data rows spread over pages that each hold
 // rowsPerPage - fixedRows of them; at least one page.
 int PageCountFor(int rowCount, int fixedRows, int rowsPerPage);
+// The first data row of each page when rows have their own heights: a page
+// takes rows while they fit below the fixed rows, and at least one.
+std::vector<int> PageStarts(const TPrintGrid& grid, double pageHeight, int topMargin, int bottomMargin,
+                            int lineHeight);
 // The page (width, height) of a layout in screen pixels.
 QSizeF PageSizeOnScreen(const QPageLayout& layout, double screenDpi);
 // The screen's pixels per inch (96 without a screen).

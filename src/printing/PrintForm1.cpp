@@ -317,10 +317,7 @@ int TPrintForm1::Box(const std::string& text, const std::string& caption) {
 bool TPrintForm1::PrepareGrid() {
     const TPrintKind kind = SelectedKind();
     const TPrintInfo info = PageInfo(kind);
-    TPageFrame frame;
-    const QSizeF page = PageSizeOnScreen(printer_->pageLayout(), ScreenDpi());
-    frame.Width = page.width();
-    frame.Height = page.height();
+    const TPageFrame frame = TPageFrame::Of(printer_->pageLayout(), ScreenDpi());
     // The comparison page prints the parameter page's comment.
     const std::string comment = kind == TPrintKind::Alarm ? info.HeaderComment
                                                           : PageInfo(TPrintKind::Param).HeaderComment;

@@ -2,9 +2,13 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "jobs/AlarmPrintData.h"
 #include "model/CommaText.h"
@@ -29,23 +33,95 @@ void Tell(TUserMessage* m, const char* text) {
     if (m) *m = TUserMessage{text, "Warning"};
 }
 
-// Base widths of the parameter list's columns (Edit, Code, Name, Setting
-// range, Default, Data) in characters of the print font.
-constexpr int kParamChars[6] = {5, 5, 36, 15, 26, 26};
 // A parameter column block: the six columns, the change mark and a spacer,
 // both without width, so that the code column of block b is 8 * b + 1.
 constexpr int kBlockCols = 8;
 
-// The unit of the base widths: the mean width of a lower-case letter, what
-// names and texts are mostly made of.
-double CharWidth(const QFont& font, double dpi) {
-    return ScreenFontMetrics(font, dpi).horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyz")) / 26.0;
+// Printed glyphs may run a little wider than the screen's metrics say (the
+// printer draws the font at its own resolution): every measure keeps a
+// share and a few pixels in hand besides the cell's inner margins (3 each
+// side).
+constexpr double kSlack = 1.04;
+constexpr int kCellPad = 8;
+
+int Need(const QFontMetricsF& fm, const QString& text) {
+    return static_cast<int>(std::ceil(fm.horizontalAdvance(text) * kSlack)) + kCellPad;
+}
+// The text width a column of width w holds.
+double Holds(int w) { return (w - kCellPad) / kSlack; }
+
+// The natural width (widest text) and the narrowest width (widest word, or
+// the whole text where the column does not wrap) of each column.
+struct TMeasure {
+    std::vector<int> Natural, Minimum;
+    std::vector<int> Words;  // the widest word of a wrapped column
+};
+TMeasure Measure(const std::vector<std::vector<QString>>& rows, const std::vector<bool>& wraps,
+                 const QFontMetricsF& fm) {
+    const std::size_t n = wraps.size();
+    TMeasure m{std::vector<int>(n, kCellPad), std::vector<int>(n, kCellPad), std::vector<int>(n, kCellPad)};
+    const int fourDigits = Need(fm, QStringLiteral("0000"));
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < n && c < row.size(); ++c) {
+            const QString& t = row[c];
+            if (t.isEmpty()) continue;
+            const int whole = Need(fm, t);
+            m.Natural[c] = std::max(m.Natural[c], whole);
+            if (!wraps[c]) {
+                m.Minimum[c] = std::max(m.Minimum[c], whole);
+                continue;
+            }
+            // A wrapped text breaks at blanks, and within a word where the
+            // column is narrower still: four digits are the least room.
+            m.Minimum[c] = std::max(m.Minimum[c], std::min(whole, fourDigits));
+            static const QRegularExpression breaks(QStringLiteral("(?<=[-/])|\\s+"));
+            for (const QString& w : t.split(breaks, Qt::SkipEmptyParts))
+                m.Words[c] = std::max(m.Words[c], Need(fm, w));
+        }
+    for (std::size_t c = 0; c < n; ++c) {
+        m.Minimum[c] = std::min(m.Minimum[c], m.Natural[c]);
+        m.Words[c] = wraps[c] ? std::min(m.Words[c], m.Natural[c]) : m.Natural[c];
+    }
+    return m;
 }
 
-// A column of so many characters, with the cell's inner margins.
-int Cols(int chars, double unit) { return static_cast<int>(std::lround(chars * unit)) + 6; }
+// Widths that break texts between words where that fits, within words
+// only where it must.
+std::vector<int> Fit(const TMeasure& m, const std::vector<bool>& wraps, int room) {
+    std::vector<int> w = FitColumns(m.Natural, m.Words, wraps, room);
+    return w.empty() ? FitColumns(m.Natural, m.Minimum, wraps, room) : w;
+}
 
-bool Fits(const TPrintGrid& g, const TPageFrame& f) { return g.TableWidth() <= f.Width - f.Left - f.Right; }
+// Breaks the cells of each row that are wider than their column into lines;
+// the height of each row.
+std::vector<int> WrapRows(std::vector<std::vector<QString>>& rows, const std::vector<int>& widths,
+                          const QFont& font, double dpi, int lineHeight) {
+    const QFontMetricsF fm = ScreenFontMetrics(font, dpi);
+    std::vector<int> heights;
+    const int step = static_cast<int>(std::ceil(fm.lineSpacing()));
+    for (auto& row : rows) {
+        int lines = 1;
+        for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
+            if (widths[c] <= 0 || row[c].isEmpty() || Need(fm, row[c]) <= widths[c]) continue;
+            const QStringList parts = WrapText(row[c], Holds(widths[c]), font, dpi);
+            lines = std::max(lines, static_cast<int>(parts.size()));
+            row[c] = parts.join(QLatin1Char('\n'));
+        }
+        heights.push_back(lineHeight + (lines - 1) * step);
+    }
+    return heights;
+}
+
+// What to change when the list does not fit the page.
+void TooLarge(TUserMessage* m, bool blocks) {
+    if (m)
+        *m = TUserMessage{std::string("Font too large") + "\n\r" +
+                              (blocks ? "Choose a smaller font size or fewer column blocks."
+                                      : "Choose a smaller font size."),
+                          "Warning"};
+}
+
+int Room(const TPageFrame& f) { return static_cast<int>(std::floor(f.Width - f.Left - f.Right)); }
 
 }  // namespace
 
@@ -54,9 +130,63 @@ QColor ColorFromBgr(std::int32_t bgr) {
     return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
 }
 
-QFontMetricsF ScreenFontMetrics(const QFont& font, double screenDpi) {
-    // An image at the screen's resolution stands for the screen, so that the
-    // metrics are the same with or without a display.
+TPageFrame TPageFrame::Of(const QPageLayout& layout, double screenDpi) {
+    TPageFrame f;
+    const QSizeF page = PageSizeOnScreen(layout, screenDpi);
+    f.Width = page.width();
+    f.Height = page.height();
+    const QMarginsF least = layout.minimumMargins();  // in the layout's units
+    const double toPx = screenDpi / 72.0 * QPageLayout(layout).fullRectPoints().width() /
+                        std::max(1e-9, layout.fullRect().width());
+    const int quarter = static_cast<int>(std::ceil(screenDpi / 4));
+    auto edge = [&](int ours, double device) {
+        return std::max({ours, quarter, static_cast<int>(std::ceil(device * toPx))});
+    };
+    const int top = edge(f.HeaderMargin, least.top());
+    f.Top += top - f.HeaderMargin;
+    f.HeaderMargin = top;
+    f.Left = edge(f.Left, least.left());
+    f.Right = edge(f.Right, least.right());
+    f.Bottom = edge(f.Bottom, least.bottom());
+    return f;
+}
+
+std::vector<int> FitColumns(const std::vector<int>& natural, const std::vector<int>& minimum,
+                            const std::vector<bool>& wraps, int room) {
+    const std::size_t n = natural.size();
+    int all = 0, fixed = 0, least = 0, widest = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        all += natural[c];
+        if (wraps[c]) {
+            least += minimum[c];
+            widest = std::max(widest, natural[c]);
+        } else {
+            fixed += natural[c];
+        }
+    }
+    if (all <= room) return natural;
+    if (fixed + least > room) return {};
+    // The widest cap on the wrapped columns that still fits.
+    auto widthAt = [&](int cap) {
+        std::vector<int> w(n);
+        for (std::size_t c = 0; c < n; ++c)
+            w[c] = wraps[c] ? std::max(minimum[c], std::min(natural[c], cap)) : natural[c];
+        return w;
+    };
+    auto sum = [](const std::vector<int>& w) { return std::accumulate(w.begin(), w.end(), 0); };
+    int lo = 0, hi = widest;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (sum(widthAt(mid)) <= room) lo = mid;
+        else hi = mid - 1;
+    }
+    return widthAt(lo);
+}
+
+namespace {
+// An image at the screen's resolution stands for the screen, so that the
+// metrics are the same with or without a display.
+const QImage& ScreenReference(double screenDpi) {
     static QImage ref;
     const int dpm = static_cast<int>(std::lround(screenDpi / 0.0254));
     if (ref.isNull() || ref.dotsPerMeterY() != dpm) {
@@ -64,7 +194,31 @@ QFontMetricsF ScreenFontMetrics(const QFont& font, double screenDpi) {
         ref.setDotsPerMeterX(dpm);
         ref.setDotsPerMeterY(dpm);
     }
-    return QFontMetricsF(font, &ref);
+    return ref;
+}
+}  // namespace
+
+QStringList WrapText(const QString& text, double width, const QFont& font, double screenDpi) {
+    // Lines break at blanks and after hyphens and slashes; a word wider than
+    // the line breaks where it must.
+    QTextLayout layout(text, font, const_cast<QImage*>(&ScreenReference(screenDpi)));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const QString part = text.mid(line.textStart(), line.textLength()).trimmed();
+        if (!part.isEmpty()) lines << part;
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) lines << text;
+    return lines;
+}
+
+QFontMetricsF ScreenFontMetrics(const QFont& font, double screenDpi) {
+    return QFontMetricsF(font, const_cast<QImage*>(&ScreenReference(screenDpi)));
 }
 
 std::vector<std::string> PrintGroupItems(const TParamEditorCore* core, int range, bool sysMode) {
@@ -130,38 +284,43 @@ std::vector<TPrintRow> FilterPrintRows(const std::vector<TPrintRow>& rows, int r
     return out;
 }
 
-int ColumnBlocks(const TPrintInfo& info, int blockWidth, const TPageFrame& frame) {
-    if (!info.ColumnAuto) return std::clamp(info.ColumnCount, 1, 3);
-    const double room = frame.Width - frame.Left - frame.Right;
-    return std::clamp(blockWidth > 0 ? static_cast<int>(room / blockWidth) : 1, 1, 3);
+QString THeaderText::Row(std::size_t r) const {
+    const QString label = r < Labels.size() ? Labels[r] : QString();
+    const QString value = r < Values.size() ? Values[r] : QString();
+    if (label.isEmpty()) return value;
+    return value.isEmpty() ? label : label + QLatin1Char(' ') + value;
 }
 
 THeaderText HeaderRows(TPrintKind kind, const TPrintSource& s, const std::string& comment, bool commentOn) {
     THeaderText h;
     switch (kind) {
     case TPrintKind::Param:
-        h.Left = {Q("File/Inverter: " + s.EditorCaption), Q("Type:          " + s.ActiveModelName),
-                  commentOn ? Q("Comment:       " + comment) : QString()};
+        h.Labels = {QStringLiteral("File/Inverter:"), QStringLiteral("Type:"),
+                    commentOn ? QStringLiteral("Comment:") : QString()};
+        h.Values = {Q(s.EditorCaption), Q(s.ActiveModelName), commentOn ? Q(comment) : QString()};
         h.RightRow = 2;
         break;
     case TPrintKind::Comp: {
         const bool fromStation = s.ActiveStationNo >= 0;
         const bool withComment = commentOn && fromStation;
-        h.Left = {Q("Verify source file/Inverter : " + s.EditorCaption),
-                  Q("Source Inverter type : " + s.ActiveModelName),
-                  withComment ? Q("Verify source comment : " + comment) : QString(),
-                  QString(),
-                  Q("Verify destination file/Inverter : " + s.CompareTarget),
-                  Q("Destination Inverter type: " + s.CompareModelName),
-                  withComment ? Q(comment) : QString()};
+        h.Labels = {QStringLiteral("Verify source file/Inverter :"),
+                    QStringLiteral("Source Inverter type :"),
+                    withComment ? QStringLiteral("Verify source comment :") : QString(),
+                    QString(),
+                    QStringLiteral("Verify destination file/Inverter :"),
+                    QStringLiteral("Destination Inverter type:"),
+                    QString()};
+        h.Values = {Q(s.EditorCaption), Q(s.ActiveModelName), withComment ? Q(comment) : QString(), QString(),
+                    Q(s.CompareTarget), Q(s.CompareModelName), withComment ? Q(comment) : QString()};
         h.RightRow = 7;
         break;
     }
     case TPrintKind::Alarm: {
-        const std::string station = s.Alarm ? s.Alarm->StationText : std::string();
-        const std::string model = s.Alarm ? s.Alarm->ModelText : std::string();
-        h.Left = {Q("Inverter: " + station), Q("Type:     " + model),
-                  commentOn ? Q("Comment:  " + comment) : QString()};
+        const std::string station = s.Alarm ? Trim(s.Alarm->StationText) : std::string();
+        const std::string model = s.Alarm ? Trim(s.Alarm->ModelText) : std::string();
+        h.Labels = {QStringLiteral("Inverter:"), QStringLiteral("Type:"),
+                    commentOn ? QStringLiteral("Comment:") : QString()};
+        h.Values = {Q(station), Q(model), commentOn ? Q(comment) : QString()};
         h.RightRow = 2;
         break;
     }
@@ -181,9 +340,16 @@ void TPrintJob::DrawHeader(QPainter& p, int page, int left, int tableRight, int 
     const QFontMetricsF fm = ScreenFontMetrics(Grid.Font, dpi);
     const double lineH = fm.height();
     p.setPen(Qt::black);
-    for (std::size_t r = 0; r < Header.Left.size(); ++r)
-        if (!Header.Left[r].isEmpty())
-            p.drawText(QPointF(left, headerTop + r * lineH + fm.ascent()), Header.Left[r]);
+    // Values start in one column after the widest label: blanks would not
+    // line them up in a proportional font.
+    double labels = 0;
+    for (const QString& l : Header.Labels) labels = std::max(labels, fm.horizontalAdvance(l));
+    const double valueX = left + (labels > 0 ? labels + fm.horizontalAdvance(QStringLiteral("  ")) : 0);
+    for (std::size_t r = 0; r < std::max(Header.Labels.size(), Header.Values.size()); ++r) {
+        const double y = headerTop + static_cast<double>(r) * lineH + fm.ascent();
+        if (r < Header.Labels.size() && !Header.Labels[r].isEmpty()) p.drawText(QPointF(left, y), Header.Labels[r]);
+        if (r < Header.Values.size() && !Header.Values[r].isEmpty()) p.drawText(QPointF(valueX, y), Header.Values[r]);
+    }
     const QString right = RightHeaderText(When, Info.HeaderDateOn, Info.HeaderTimeOn, Info.HeaderPageOn, page);
     if (right.isEmpty()) return;
     const double end = tableRight - fm.horizontalAdvance(QStringLiteral("____"));
@@ -218,7 +384,7 @@ void TPrintJob::Setup(TGridPrinter& g, bool preview) const {
 namespace {
 
 bool ParamGrid(const TPrintSource& s, const TPrintInfo& info, int groupIndex, const TPageFrame& frame,
-               TPrintGrid& g, TUserMessage* message, double dpi) {
+               TPrintGrid& g, int& dataRows, TUserMessage* message, double dpi) {
     TParamEditorCore& core = *s.Editor;
     bool ok = true;
     TUserMessage composeMessage;
@@ -237,53 +403,129 @@ bool ParamGrid(const TPrintSource& s, const TPrintInfo& info, int groupIndex, co
                 words = vantel::SplitCommaText(core.Cfg.Word[k]);
     }
     const std::vector<TPrintRow> rows = FilterPrintRows(composed, info.PrintRange, groupText, words);
+    dataRows = static_cast<int>(rows.size()) - 1;
 
-    const double unit = CharWidth(g.Font, dpi);
-    const bool shown[6] = {info.ItemChange, true, info.ItemParamOn, info.ItemRangeOn, info.ItemDefaultOn, true};
-    int blockWidth = 0;
-    std::array<int, kBlockCols> widths{};
-    for (int c = 0; c < 6; ++c) {
-        widths[static_cast<std::size_t>(c)] = shown[c] ? Cols(kParamChars[c], unit) : 0;
-        blockWidth += widths[static_cast<std::size_t>(c)] + 1;
-    }
-    blockWidth += 2;  // the two columns without width
-    const int blocks = ColumnBlocks(info, blockWidth, frame);
-    for (int b = 0; b < blocks; ++b)
-        for (int c = 0; c < kBlockCols; ++c) g.ColWidths.push_back(widths[static_cast<std::size_t>(c)]);
-    g.ColAlign.assign(g.ColWidths.size(), Qt::Alignment());
-    g.FixedRows = 1;
-    if (!Fits(g, frame)) {
-        Tell(message, "Font too large");
-        return false;
-    }
-
-    // Blocks are filled page by page: a page holds the next rows of block 0,
-    // then those of block 1 beside them, and so on.
-    auto cells = [](const TPrintRow& r) {
+    // One block's cells, the header first; a column not printed is empty.
+    const bool shown[kBlockCols] = {info.ItemChange, true, info.ItemParamOn, info.ItemRangeOn, info.ItemDefaultOn,
+                                    true, false, false};
+    std::vector<std::vector<QString>> cells;
+    for (const TPrintRow& r : rows) {
         std::vector<QString> v(kBlockCols);
-        for (int c = 0; c < 7; ++c) v[static_cast<std::size_t>(c)] = Q(r[static_cast<std::size_t>(c)]);
-        return v;
-    };
-    std::vector<QString> header;
-    for (int b = 0; b < blocks; ++b) {
-        const std::vector<QString> h = cells(rows.front());
-        header.insert(header.end(), h.begin(), h.end());
+        for (int c = 0; c < 7; ++c)
+            if (shown[c] || c == TParamEditorCore::colChange) v[static_cast<std::size_t>(c)] = Q(r[static_cast<std::size_t>(c)]);
+        cells.push_back(std::move(v));
     }
-    g.Cells.push_back(header);
-    const int perPage = std::max(1, RowsPerPage(frame.Height, frame.Top, frame.Bottom, frame.LineHeight) - 1);
-    const int data = static_cast<int>(rows.size()) - 1;
-    for (int start = 0; start < data; start += perPage * blocks) {
-        const int onPage = std::min(perPage, data - start);
-        for (int i = 0; i < onPage; ++i) {
-            std::vector<QString> line;
-            for (int b = 0; b < blocks; ++b) {
-                const int k = start + b * perPage + i;
-                std::vector<QString> part = k < data ? cells(rows[static_cast<std::size_t>(k + 1)]) : std::vector<QString>(kBlockCols);
-                line.insert(line.end(), part.begin(), part.end());
+    // Names, ranges, defaults and data may wrap; the edit mark and the code
+    // never do.
+    const std::vector<bool> wraps = {false, false, true, true, true, true, false, false};
+    std::vector<std::vector<QString>> measured = cells;
+    for (auto& v : measured) v[TParamEditorCore::colChange].clear();
+    auto measureAt = [&](const QFont& font) {
+        TMeasure m = Measure(measured, wraps, ScreenFontMetrics(font, dpi));
+        for (std::size_t c = 0; c < kBlockCols; ++c)
+            if (!shown[c]) m.Natural[c] = m.Minimum[c] = m.Words[c] = 0;
+        return m;
+    };
+    auto sum = [](const std::vector<int>& w) { return std::accumulate(w.begin(), w.end(), 0); };
+    TMeasure m = measureAt(g.Font);
+    // A block's widths may take its share of the room less one pixel per
+    // column.
+    auto blockRoom = [&](int blocks) { return Room(frame) / blocks - kBlockCols; };
+    int blocks = std::clamp(info.ColumnCount, 1, 3);
+    if (info.ColumnAuto) {
+        // As many blocks as fit with every text on one line; else one.
+        blocks = 1;
+        for (int b = 3; b > 1; --b)
+            if (sum(m.Natural) <= blockRoom(b)) {
+                blocks = b;
+                break;
             }
-            g.Cells.push_back(std::move(line));
+    }
+    if (sum(m.Natural) > blockRoom(blocks)) {
+        // Too wide for the page: the list shrinks, down to three quarters
+        // of the chosen size, before any text is wrapped.
+        const double chosen = g.Font.pointSizeF();
+        for (double pt = chosen - 0.25; pt >= chosen * 0.75 - 1e-9; pt -= 0.25) {
+            QFont smaller = g.Font;
+            smaller.setPointSizeF(pt);
+            TMeasure sm = measureAt(smaller);
+            if (sum(sm.Natural) <= blockRoom(blocks)) {
+                g.Font = smaller;
+                m = sm;
+                break;
+            }
         }
     }
+    const std::vector<int> widths = Fit(m, wraps, blockRoom(blocks));
+    if (widths.empty()) {
+        TooLarge(message, blocks > 1);
+        return false;
+    }
+    const std::vector<int> heights = WrapRows(cells, widths, g.Font, dpi, frame.LineHeight);
+    for (int b = 0; b < blocks; ++b) g.ColWidths.insert(g.ColWidths.end(), widths.begin(), widths.end());
+    g.ColAlign.assign(g.ColWidths.size(), Qt::Alignment());
+    g.FixedRows = 1;
+
+    std::vector<QString> header;
+    for (int b = 0; b < blocks; ++b) header.insert(header.end(), cells.front().begin(), cells.front().end());
+    g.Cells.push_back(header);
+    g.RowHeights.push_back(heights.front());
+
+    // Blocks are filled page by page: a page holds the next rows of block 0,
+    // then those of block 1 beside them, and so on; a line is as high as
+    // its highest cell, and a page takes as many lines as fit.
+    const double room = frame.Height - frame.Top - frame.Bottom - heights.front();
+    const int data = dataRows;
+    auto rowHeight = [&heights](int k) { return heights[static_cast<std::size_t>(k) + 1]; };
+    const int most = std::max(1, static_cast<int>(room / frame.LineHeight));
+    for (int start = 0; start < data;) {
+        int n = most;
+        for (; n > 1; --n) {
+            double used = 0;
+            for (int i = 0; i < n && start + i < data; ++i) {
+                int h = 0;
+                for (int b = 0; b < blocks; ++b)
+                    if (start + b * n + i < data) h = std::max(h, rowHeight(start + b * n + i));
+                used += h;
+            }
+            if (used <= room) break;
+        }
+        if (start > 0) g.PageBreaks.push_back(g.RowCount());
+        const int onPage = std::min(n, data - start);
+        for (int i = 0; i < onPage; ++i) {
+            std::vector<QString> line;
+            int h = 0;
+            for (int b = 0; b < blocks; ++b) {
+                const int k = start + b * n + i;
+                if (k < data) {
+                    const auto& part = cells[static_cast<std::size_t>(k) + 1];
+                    line.insert(line.end(), part.begin(), part.end());
+                    h = std::max(h, rowHeight(k));
+                } else {
+                    line.insert(line.end(), kBlockCols, QString());
+                }
+            }
+            g.Cells.push_back(std::move(line));
+            g.RowHeights.push_back(h);
+        }
+        start += n * blocks;
+    }
+    return true;
+}
+
+// A list without blocks: its widths from its texts, its long cells wrapped.
+bool PlainGrid(std::vector<std::vector<QString>> cells, const std::vector<bool>& wraps, const TPageFrame& frame,
+               TPrintGrid& g, TUserMessage* message, double dpi) {
+    const QFontMetricsF fm = ScreenFontMetrics(g.Font, dpi);
+    const TMeasure m = Measure(cells, wraps, fm);
+    const std::vector<int> widths = Fit(m, wraps, Room(frame) - static_cast<int>(wraps.size()));
+    if (widths.empty()) {
+        TooLarge(message, false);
+        return false;
+    }
+    g.RowHeights = WrapRows(cells, widths, g.Font, dpi, frame.LineHeight);
+    g.ColWidths = widths;
+    g.Cells = std::move(cells);
     return true;
 }
 
@@ -301,30 +543,48 @@ bool PreparePrintJob(TPrintKind kind, const TPrintSource& s, const TPrintInfo& i
     TPrintGrid& g = job.Grid;
     g.Font = QFont(Q(info.FontKind));
     g.Font.setPointSize(std::max(1, info.FontSize));
-    // The header must end above the table, however many rows it has.
     job.Frame = frame;
     {
-        const double lineH = ScreenFontMetrics(g.Font, dpi).height();
-        const int headerRows = std::max<int>(static_cast<int>(job.Header.Left.size()), job.Header.RightRow + 1);
-        job.Frame.Top = std::max(frame.Top, frame.HeaderMargin + static_cast<int>(std::ceil(headerRows * lineH)) + 4);
+        const QFontMetricsF fm = ScreenFontMetrics(g.Font, dpi);
+        // A row holds a line of the font, however large.
+        job.Frame.LineHeight = std::max(frame.LineHeight, static_cast<int>(std::ceil(fm.height())) + 8);
+        // The header must end above the table, however many rows it has.
+        const int headerRows = std::max<int>(static_cast<int>(job.Header.Labels.size()), job.Header.RightRow + 1);
+        job.Frame.Top =
+            std::max(frame.Top, frame.HeaderMargin + static_cast<int>(std::ceil(headerRows * fm.height())) + 4);
     }
     if (kind != TPrintKind::Alarm && !s.Editor) {
         Tell(message, "No job parameter");
         return false;
     }
-    const double unit = CharWidth(g.Font, dpi);
     switch (kind) {
     case TPrintKind::Param:
-        return ParamGrid(s, info, groupIndex, job.Frame, g, message, dpi);
-    case TPrintKind::Comp:
-        g.ColWidths = {Cols(5, unit), Cols(36, unit), Cols(20, unit), Cols(20, unit)};
+        return ParamGrid(s, info, groupIndex, job.Frame, g, job.DataRows, message, dpi);
+    case TPrintKind::Comp: {
+        if (!s.CompareDone) {
+            Tell(message, "No comparison result");
+            return false;
+        }
+        std::vector<std::vector<QString>> cells{{QStringLiteral("Code"), QStringLiteral("Name"),
+                                                 QStringLiteral("Verify source"), QStringLiteral("Verify destination")}};
+        for (const auto& r : s.CompareRows)
+            cells.push_back({Q(Trim(r[0])), Q(Trim(r[1])), Q(Trim(r[2])), Q(Trim(r[3]))});
+        job.DataRows = static_cast<int>(s.CompareRows.size());
+        // What could not be compared follows the differences, so that the
+        // list never reads as "no differences" for a code nobody compared.
+        for (const std::string& code : s.NotCompared) {
+            std::string name;
+            const int i = s.Editor->Cfg.IndexOfCode(code);
+            if (i >= 0) {
+                const std::vector<std::string> items = s.Editor->Cfg.RowItems(static_cast<std::size_t>(i));
+                if (items.size() > TKorvanCfgFile::riName) name = items[TKorvanCfgFile::riName];
+            }
+            cells.push_back({Q(code), Q(Trim(name)), QStringLiteral("Not compared"), QStringLiteral("Not compared")});
+        }
         g.FixedRows = 1;
         g.FixedCols = 1;
-        g.Cells.push_back({QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Verify source"),
-                           QStringLiteral("Verify destination")});
-        for (const auto& r : s.CompareRows)
-            g.Cells.push_back({Q(Trim(r[0])), Q(Trim(r[1])), Q(Trim(r[2])), Q(Trim(r[3]))});
-        break;
+        return PlainGrid(std::move(cells), {false, true, true, true}, job.Frame, g, message, dpi);
+    }
     case TPrintKind::Alarm: {
         const std::vector<std::array<std::string, 2>> rows =
             s.Alarm ? s.Alarm->Rows() : std::vector<std::array<std::string, 2>>();
@@ -332,14 +592,11 @@ bool PreparePrintJob(TPrintKind kind, const TPrintSource& s, const TPrintInfo& i
             Tell(message, "No alarm information");
             return false;
         }
-        g.ColWidths = {Cols(40, unit), Cols(40, unit)};
-        for (const auto& r : rows) g.Cells.push_back({Q(r[0]), Q(r[1])});
-        break;
+        std::vector<std::vector<QString>> cells;
+        for (const auto& r : rows) cells.push_back({Q(Trim(r[0])), Q(Trim(r[1]))});
+        job.DataRows = static_cast<int>(rows.size());
+        return PlainGrid(std::move(cells), {true, true}, job.Frame, g, message, dpi);
     }
     }
-    if (!Fits(g, job.Frame)) {
-        Tell(message, "Font too large");
-        return false;
-    }
-    return true;
+    return false;
 }

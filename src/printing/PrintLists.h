@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@
 class TParamEditorCore;
 struct TAlarmPrintData;
 class QPainter;
+class QPageLayout;
 
 enum class TPrintKind { Param = 0, Comp = 1, Alarm = 2 };
 
@@ -35,8 +37,14 @@ struct TPrintSource {
     std::string EditorCaption;
     std::string ActiveModelName;
     int ActiveStationNo = -1;            // -1: the set came from a file
+    // Whether a comparison has been run: without one there is no
+    // comparison list to print (an empty one would read "no differences").
+    bool CompareDone = false;
     // The compare grid's data rows (code, name, source, destination).
     std::vector<std::array<std::string, 4>> CompareRows;
+    // Codes the comparison could not compare (refused, missing on one
+    // side): listed on the print after the rows, with their names.
+    std::vector<std::string> NotCompared;
     std::string CompareTarget, CompareModelName;
     const TAlarmPrintData* Alarm = nullptr;  // null: no alarm window data
 };
@@ -46,6 +54,11 @@ struct TPrintSource {
 struct TPageFrame {
     double Width = 794, Height = 1123;  // A4 at 96 dpi
     int Left = 60, Right = 15, Top = 63, Bottom = 30, HeaderMargin = 15, LineHeight = 24;
+    // The frame of a page layout: its size, and margins that keep the
+    // header and table inside what a printer can print — the device's own
+    // unprintable edges where it reports them, and never less than a
+    // quarter of an inch, which most printers manage.
+    static TPageFrame Of(const QPageLayout& layout, double screenDpi);
 };
 
 // Entries of the group list for a print area: the configuration's non-empty
@@ -60,15 +73,28 @@ std::vector<TPrintRow> FilterPrintRows(const std::vector<TPrintRow>& rows, int r
                                        const std::string& groupText,
                                        const std::vector<std::string>& wordEntries);
 
-// Column blocks the parameter list is printed in (1..3) for a block width.
-int ColumnBlocks(const TPrintInfo& info, int blockWidth, const TPageFrame& frame);
+// Column widths that keep every text whole: each column as wide as its
+// widest text (natural) where the room allows; otherwise the columns that
+// may wrap are narrowed, widest first, down to their minimum (their widest
+// word). Empty when even the minimums do not fit. Widths include the cell's
+// inner margins; room is the sum the widths may take.
+std::vector<int> FitColumns(const std::vector<int>& natural, const std::vector<int>& minimum,
+                            const std::vector<bool>& wraps, int room);
+// A text broken into lines no wider than width (screen pixels of the font
+// at screenDpi): at blanks, hyphens and slashes, within a word only where
+// the word alone is wider.
+QStringList WrapText(const QString& text, double width, const QFont& font, double screenDpi);
 
 // Metrics of a font as the screen draws it.
 QFontMetricsF ScreenFontMetrics(const QFont& font, double screenDpi);
 
 struct THeaderText {
-    std::vector<QString> Left;  // by header row; empty rows are not drawn
-    int RightRow = 2;           // row of the date, time and page text
+    // By header row: the label and its value; values are drawn in one
+    // column after the widest label. Rows with neither are not drawn.
+    std::vector<QString> Labels, Values;
+    int RightRow = 2;  // row of the date, time and page text
+    // A row as one text (label, blank, value).
+    QString Row(std::size_t r) const;
 };
 // The header rows of a list. comment: the parameter page's comment text.
 THeaderText HeaderRows(TPrintKind kind, const TPrintSource& source, const std::string& comment,
@@ -84,6 +110,9 @@ struct TPrintJob {
     TPrintInfo Info;
     QDateTime When;
     std::string Title;
+    // List rows printed: parameter rows (however many blocks share a line),
+    // differing codes, alarm items.
+    int DataRows = 0;
     // The page it was laid out for; its top margin leaves room for the header.
     TPageFrame Frame;
     // Margins (the preview's left margin is 15), the header routine and the
@@ -94,8 +123,9 @@ struct TPrintJob {
 };
 
 // Fills job for kind from source. False with *message ("No job parameter",
-// "No alarm information", "Font too large", caption "Warning", or the
-// editor's own error) when there is nothing to print. info: the page's
+// "No comparison result", "No alarm information", "Font too large" with
+// what to change, caption "Warning", or the editor's own error) when there
+// is nothing to print. info: the page's
 // print settings; comment and commentOn from the parameter page.
 bool PreparePrintJob(TPrintKind kind, const TPrintSource& source, const TPrintInfo& info,
                      int groupIndex, const std::string& comment, const TPageFrame& frame,

@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "link/Inverters1.h"
+#include "link/KorvanInverter.h"
 #include "model/SysData1.h"
 #include "controls/VantelFont.h"
 #include "workspace/WorkspaceHost.h"
@@ -232,6 +234,8 @@ void TMDIChild::BtnCompStartClick() {
     // The grid keeps only its header until the comparison is done.
     core_.SetComparisonRows({});
     ShowComparisonRows();
+    compareDone_ = false;
+    notCompared_.clear();
     lblNotCompared_->clear();
     lblNotCompared_->hide();
     const bool station = dlg.WithStation;
@@ -250,6 +254,23 @@ void TMDIChild::BtnCompStartClick() {
             ShowComparisonRows();
             if (station) {
                 main_->CompareTarget = S(cmbInvNo_->currentText());
+                // The station's model as detection stored it; when it stored
+                // none, as the station told it (items 23..25) in this run.
+                const auto k = static_cast<std::size_t>(dlg.StationNo);
+                const TConnectInfo& ci = main_->Sys()->KorvanIniFile1.ConnectInfo;
+                CompareModelName.clear();
+                if (ci.InvType[k] != 0) {
+                    CompareModelName = main_->Sys()->FormatInvTypeName(ci.InvType[k], ci.Capacity[k], ci.RomVer[k]);
+                } else if (TKorvanInverter* st = main_->Inverters() ? main_->Inverters()->GetStation(dlg.StationNo)
+                                                                    : nullptr) {
+                    if (st->MonitorState(23) == TKorvanInverter::msValid && st->MonitorState(24) == TKorvanInverter::msValid &&
+                        st->MonitorState(25) == TKorvanInverter::msValid)
+                        CompareModelName = main_->Sys()->FormatInvTypeName(
+                            static_cast<std::uint16_t>(st->GetMonitorValue(23)),
+                            static_cast<std::uint16_t>(st->GetMonitorValue(24)),
+                            static_cast<std::uint16_t>(st->GetMonitorValue(25)));
+                }
+                main_->CompareModelName = CompareModelName;
             } else {
                 main_->CompareTarget = S(edFile_->text());
                 const TManagement& m = job.Destination().Management;
@@ -262,6 +283,8 @@ void TMDIChild::BtnCompStartClick() {
             for (const std::string& c : job.NotReturned())
                 if (std::find(notCompared.begin(), notCompared.end(), c) == notCompared.end())
                     notCompared.push_back(c);
+            compareDone_ = true;
+            notCompared_ = notCompared;
             if (!notCompared.empty()) {
                 lblNotCompared_->setText(
                     QStringLiteral("Not compared, missing on one side (%1): ").arg(notCompared.size()) +

@@ -75,6 +75,10 @@ public:
     int ListColumnsWidth() const;
     // The codes the last comparison could not compare (one side lacks them).
     QLabel* LblNotCompared() const { return lblNotCompared_; }
+    // Whether the comparison page holds a result, and the codes it could not
+    // compare (what printing lists besides the grid).
+    bool CompareDone() const { return compareDone_; }
+    const std::vector<std::string>& NotCompared() const { return notCompared_; }
     // The close query; true when the window may close.
     bool FormCloseQuery();
 
@@ -104,6 +108,8 @@ private:
     QLineEdit* edFile_;
     QPushButton* btnCompStart_;
     QLabel* lblNotCompared_;
+    bool compareDone_ = false;
+    std::vector<std::string> notCompared_;
     QLabel* pnlInvName_;
     QStatusBar* statusBar1_;
     std::array<QLabel*, 3> panels_{};

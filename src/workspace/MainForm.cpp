@@ -942,6 +942,9 @@ TPrintSource TMainForm::PrintSourceOfActiveEditor() const {
         source.ActiveStationNo = ActiveStationNo;
         source.CompareTarget = CompareTarget;
         source.CompareModelName = CompareModelName;
+        // A comparison that has been run, even one without differences.
+        source.CompareDone = c->CompareDone();
+        source.NotCompared = c->NotCompared();
         // The comparison page's rows as it shows them (edited sources too).
         for (const TParamEditorCore::TShownCompareRow& s : c->Core().ComparisonRows()) {
             const vantel::TCompareRow& r = s.Row;

@@ -508,11 +508,32 @@ print_comparison)
     rows=$(tail -n 1 "$tmp/out" | cut -d, -f3 | tr -d '\r')
     pdfinfo "$tmp/k.pdf" | grep -q '^Title: *Vantel Parameter comparison$' || fail "job title"
     pdftotext -layout "$tmp/k.pdf" "$tmp/k.txt"
-    grep -q '^Verify destination file/Inverter : Data/Conveyor2.prm$' "$tmp/k.txt" || fail "destination row"
-    grep -q '^Destination Inverter type: MN21S-0.75-2EU$' "$tmp/k.txt" || fail "destination model"
+    grep -qE '^Verify destination file/Inverter : +Data/Conveyor2.prm$' "$tmp/k.txt" || fail "destination row"
+    grep -qE '^Destination Inverter type: +MN21S-0.75-2EU$' "$tmp/k.txt" || fail "destination model"
     grep -q 'Verify source comment' "$tmp/k.txt" && fail "a source comment for a file"
+    # Header values start in one column, whatever the label.
+    # (Read from the words' positions: the text layout is only a grid.)
+    pdftotext -bbox -f 1 -l 1 "$tmp/k.pdf" "$tmp/k.html"
+    python3 -c '
+import re, sys
+words = re.findall(r"xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)<", open(sys.argv[1]).read())
+rows = {}
+for x, y, w in words:
+    rows.setdefault(round(float(y)), []).append((float(x), w))
+starts = []
+for ws in rows.values():
+    ws.sort()
+    texts = [w for _, w in ws]
+    if texts and texts[0] in ("Verify", "Source", "Destination") and "Code" not in texts:
+        label = next(i for i, w in enumerate(texts) if w.endswith(":"))
+        starts.append(ws[label + 1][0])
+sys.exit(0 if len(starts) == 4 and max(starts) - min(starts) < 0.5 else 1)' "$tmp/k.html" ||
+        fail "header values not lined up"
     grep -qE '^F03 +Maximum output frequency +70\.0Hz +50\.0Hz$' "$tmp/k.txt" || fail "F03 row"
-    [ "$(grep -cE '^[A-Za-z][0-9][0-9] ' "$tmp/k.txt")" = "$rows" ] || fail "rows: $rows"
+    [ "$(grep -E '^[A-Za-z][0-9][0-9] ' "$tmp/k.txt" | grep -vc 'Not compared')" = "$rows" ] || fail "rows: $rows"
+    # The two models' sets differ in their codes: those only one side has
+    # are listed on the print, after the differences.
+    grep -qE '^[A-Za-z][0-9][0-9] .*Not compared +Not compared$' "$tmp/k.txt" || fail "codes not compared not listed"
     # A set against itself: the header row only.
     run print Data/Sample.prm --compare Data/Sample.prm --pdf "$tmp/same.pdf" --json
     expect_ok
@@ -523,7 +544,9 @@ print_comparison)
     expect_ok
     expect_json 'int(d[0]["rows"]) > 0'
     pdftotext -layout "$tmp/st.pdf" "$tmp/st.txt"
-    grep -q '^Verify destination file/Inverter : 01:' "$tmp/st.txt" || fail "station destination row"
+    grep -qE '^Verify destination file/Inverter : +01:' "$tmp/st.txt" || fail "station destination row"
+    # Detection stored no model for the station: the station tells it.
+    grep -qE '^Destination Inverter type: +[A-Z]+[0-9]' "$tmp/st.txt" || fail "station's model name"
     run print Data/Sample.prm --compare Data/Conveyor2.prm --demo --station 1 --pdf "$tmp/m.pdf"
     expect_usage "a file and a station"
     run print Data/Sample.prm --compare --pdf "$tmp/m.pdf"
@@ -535,9 +558,13 @@ print_comparison)
     ;;
 print_refusals)
     unset DISPLAY WAYLAND_DISPLAY
-    run print Data/Sample.prm --pdf "$tmp/x.pdf" --columns 3
-    expect_error "Font too large"
+    run print Data/Sample.prm --pdf "$tmp/x.pdf" --columns 3 --font-size 40
+    expect_error "Font too large: Choose a smaller font size or fewer column blocks."
     [ -e "$tmp/x.pdf" ] && fail "a file was left"
+    run print Data/Sample.prm --pdf "$tmp/x.pdf" --columns 1 --font-size 72
+    expect_error "Font too large: Choose a smaller font size."
+    run print Data/Sample.prm --pdf "$tmp/x.pdf" --font-size 2
+    expect_usage "font size below the least"
     run print Data/Sample.prm --pdf "$tmp/x.pdf" --group 1
     expect_usage "--group without a list"
     run print Data/Sample.prm --pdf "$tmp/x.pdf" --items name,colour
@@ -548,6 +575,47 @@ print_refusals)
     expect_usage "no --pdf"
     run print missing.prm --pdf "$tmp/x.pdf"
     expect_error "missing.prm: does not exist"
+    ;;
+print_every_set_whole)
+    # Every shipped set, and a set of every shipped model at its largest
+    # values, on A4 and Letter, portrait and landscape, in 1..3 column
+    # blocks: the rows counted, and every name, range, default and value
+    # found whole in the PDF.
+    unset DISPLAY WAYLAND_DISPLAY
+    python3 "$(dirname "$0")/print_whole.py" "$cli" "$tmp" Data/Sample.prm Data/Conveyor2.prm 2>"$tmp/err" ||
+        fail "texts cut or rows miscounted"
+    ;;
+print_writes_whole_or_not_at_all)
+    # The PDF is renamed into place only when written whole: a failure
+    # leaves the previous file as it was and says why, with a non-zero exit.
+    unset DISPLAY WAYLAND_DISPLAY
+    run print Data/Sample.prm --pdf "$tmp/keep.pdf" --range changed
+    expect_ok
+    cp "$tmp/keep.pdf" "$tmp/keep.before"
+    run print Data/Sample.prm --pdf "$tmp/keep.pdf" --font-size 72 --columns 1
+    expect_error "Font too large"
+    cmp -s "$tmp/keep.pdf" "$tmp/keep.before" || fail "the previous PDF was touched by a refused run"
+    run print Data/Sample.prm --pdf "$tmp/keep.pdf/x.pdf"
+    expect_error "keep.pdf"
+    run print Data/Sample.prm --pdf "$tmp/no/such/folder/x.pdf"
+    expect_error "Cannot create a file in folder"
+    [ -e "$tmp/no" ] && fail "a folder was made"
+    if [ -c /dev/full ]; then
+        run print Data/Sample.prm --pdf /dev/full
+        expect_error "/dev/full"
+        [ -c /dev/full ] || fail "/dev/full was replaced"
+    fi
+    # A record that cannot be written is no success either.
+    if [ -c /dev/full ]; then
+        "$cli" print Data/Sample.prm --pdf "$tmp/keep.pdf" >/dev/full 2>"$tmp/err"
+        [ $? -eq 1 ] && grep -q 'cannot write the output' "$tmp/err" || fail "print's record into a full disk"
+        "$cli" get --demo --station 1 M09 >/dev/full 2>"$tmp/err"
+        [ $? -eq 1 ] && grep -q 'cannot write the output' "$tmp/err" || fail "get's record into a full disk"
+        cp "$tmp/keep.pdf" "$tmp/keep.before"
+    fi
+    # Nothing but the PDF is left in its folder.
+    [ "$(find "$tmp" -maxdepth 1 -name '.keep.pdf.*' | wc -l)" = 0 ] || fail "a temporary file was left"
+    cmp -s "$tmp/keep.pdf" "$tmp/keep.before" || fail "the previous PDF was touched"
     ;;
 *)
     echo "unknown case $name" >&2

@@ -58,24 +58,31 @@ private slots:
         QVERIFY(main->OpenFileNamed(sample));
         TMDIChild* e = main->ActiveEditor();
         QVERIFY(e);
-        // A comparison result as the editor window shows it.
-        e->Core().SetComparisonRows({{"F03", "Maximum frequency 1", "70Hz", "60Hz"}});
         const QString pdf = f->temp.path() + QStringLiteral("/f7.pdf");
-        int compRows = 0;
+        // No comparison run yet: the comparison page has nothing to print,
+        // not an empty list that would read "no differences".
+        bool refused = false;
         WhenModal([&](QWidget* w) {
             auto* form = qobject_cast<TPrintForm1*>(w);
-            QVERIFY(form);
+            if (!form) return;
             form->SelectPage(TPrintKind::Comp);
-            QVERIFY(form->PrepareGrid());
-            compRows = form->Job().Grid.RowCount();
+            refused = !form->PrepareGrid() && !f->boxes.Shown.empty() &&
+                      f->boxes.Shown.back().Text == "No comparison result";
+            form->reject();
+        });
+        main->Action(QStringLiteral("PrintItem"))->trigger();
+        QVERIFY(refused);
+        f->boxes.Shown.clear();
+        WhenModal([&](QWidget* w) {
+            auto* form = qobject_cast<TPrintForm1*>(w);
+            if (!form) return;
             form->SelectPage(TPrintKind::Param);
             form->Page(TPrintKind::Param).Count->setValue(1);
             form->Printer()->setOutputFormat(QPrinter::PdfFormat);
             form->Printer()->setOutputFileName(pdf);
             form->BtnOK()->click();
         });
-        QTest::keyClick(main.get(), Qt::Key_F7);
-        QCOMPARE(compRows, 2);
+        main->Action(QStringLiteral("PrintItem"))->trigger();
         QVERIFY(QFileInfo(pdf).size() > 0);
         QVERIFY(f->boxes.Shown.empty());
         QCOMPARE(f->sys->KorvanIniFile1.ParamPrintInfo.PrintCount, 1);

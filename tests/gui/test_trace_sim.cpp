@@ -164,6 +164,17 @@ private slots:
         }
         QCOMPARE(asked, (QStringList{"Save as CSV", "Save as PNG"}));
         QVERIFY(f->boxes.Shown.empty());
+        // A hard copy that cannot be written (its folder is a file) fails
+        // with a message and writes nothing; one over the copy made before
+        // replaces it whole.
+        QVERIFY(!page->HardCopy(dir.filePath(QStringLiteral("trend.csv/copy.pdf"))));
+        QCOMPARE(f->boxes.Shown.size(), std::size_t(1));
+        QVERIFY2(f->boxes.Shown[0].Text.find("trend.csv") != std::string::npos, f->boxes.Shown[0].Text.c_str());
+        f->boxes.Shown.clear();
+        QVERIFY(page->HardCopy(dir.filePath(QStringLiteral("copy.pdf"))));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        pdf.close();
+        QVERIFY(pdf.open(QIODevice::ReadOnly) && pdf.read(4) == "%PDF");
 
         const QByteArray shot = qgetenv("VANTEL_TREND_SHOT");
         if (!shot.isEmpty()) {

@@ -21,6 +21,7 @@
 #include "jobs/ParamChgLogic.h"
 #include "link/Inverters1.h"
 #include "model/KorvanCfgFile.h"
+#include "printing/PrintLists.h"
 #include "sim/Simulator.h"
 #include "transfer/ParamComp1.h"
 #include "transfer/ReadInvSel1.h"
@@ -386,6 +387,13 @@ private slots:
         QCOMPARE(e->CompareModelName, main->CompareModelName);
         QVERIFY(e->BtnCompStart()->isEnabled());
         QVERIFY(main->MonitorTimersOn());
+        // What printing gets: a result, with the code not compared.
+        {
+            const TPrintSource source = main->PrintSourceOfActiveEditor();
+            QVERIFY(source.CompareDone);
+            QCOMPARE(source.CompareRows.size(), std::size_t(1));
+            QCOMPARE(source.NotCompared, (std::vector<std::string>{missing.toStdString()}));
+        }
 
         // A file that does not exist: the warning, the grid only its header.
         const QString gone = f->temp.path() + QStringLiteral("/Gone.prm");
@@ -395,6 +403,7 @@ private slots:
         QCOMPARE(g->RowCount(), 1);
         QVERIFY(!e->LblNotCompared()->isVisibleTo(e));
         QCOMPARE(main->PanelText(3), QString());
+        QVERIFY(!main->PrintSourceOfActiveEditor().CompareDone);  // no result to print
     }
 };
 

@@ -78,3 +78,26 @@ TEST(AtomicFile, EveryFailureIsReportedAndNoneCountsAsSuccess) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device is written in place — never replaced by a rename — and its write
+// errors still count: /dev/full refuses every byte.
+TEST(AtomicFile, ADeviceIsWrittenInPlaceWithItsErrorsReported) {
+    if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    vantel::TAtomicFile full;
+    ASSERT_TRUE(full.Open("/dev/full")) << full.Error();
+    EXPECT_TRUE(full.TempPath().empty());
+    EXPECT_FALSE(full.Write("data"));
+    EXPECT_FALSE(full.Commit());
+    EXPECT_NE(full.Error().find("/dev/full"), std::string::npos) << full.Error();
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+
+    vantel::TAtomicFile null;
+    ASSERT_TRUE(null.Open("/dev/null")) << null.Error();
+    EXPECT_TRUE(null.Write("data"));
+    EXPECT_TRUE(null.Commit()) << null.Error();
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+}  // namespace

@@ -229,8 +229,10 @@ private slots:
         for (int r : {1, 5, static_cast<int>(composed.size()) - 1})
             for (int c = 0; c < 6; ++c)
                 QCOMPARE(job.Grid.Cell(c, r), QString::fromStdString(composed[r][c]).trimmed());
-        QCOMPARE(job.Header.Left[0], QStringLiteral("File/Inverter: /home/user/Sample.prm"));
-        QCOMPARE(job.Header.Left[2], QStringLiteral("Comment:       Line 3 check"));
+        QCOMPARE(job.DataRows, static_cast<int>(composed.size()) - 1);
+        QCOMPARE(job.Header.Row(0), QStringLiteral("File/Inverter: /home/user/Sample.prm"));
+        QCOMPARE(job.Header.Labels[2], QStringLiteral("Comment:"));
+        QCOMPARE(job.Header.Values[2], QStringLiteral("Line 3 check"));
 
         // Colours: code column black on white text by default, data white.
         TGridPrinter gp;
@@ -318,11 +320,91 @@ private slots:
         QCOMPARE(job.Grid.Cell(9, 1), QString::fromStdString(all[1 + perPage][1]));
         QCOMPARE(job.Grid.Cell(17, 1), QString::fromStdString(all[1 + 2 * perPage][1]));
 
+        // Three blocks of every item on A4 portrait: long texts wrap within
+        // their rows, none loses a letter, and every row is printed once.
         info = TPrintInfo();
-        info.FontSize = 20;  // all items at 20 pt are wider than A4
-        QVERIFY(!PreparePrintJob(TPrintKind::Param, SampleSource(core.get()), info, 0, "", TPageFrame(), job, &m));
-        QCOMPARE(m.Text, std::string("Font too large"));
-        QCOMPARE(m.Caption, std::string("Warning"));
+        info.ColumnAuto = false;
+        info.ColumnCount = 3;
+        QVERIFY2(PreparePrintJob(TPrintKind::Param, SampleSource(core.get()), info, 0, "", TPageFrame(), job, &m),
+                 m.Text.c_str());
+        QVERIFY(job.Grid.TableWidth() <= job.Frame.Width - job.Frame.Left - job.Frame.Right);
+        QCOMPARE(job.DataRows, static_cast<int>(all.size()) - 1);
+        QStringList printed;
+        bool wrapped = false;
+        for (int r = 1; r < job.Grid.RowCount(); ++r)
+            for (int b = 0; b < 3; ++b) {
+                if (job.Grid.Cell(8 * b + 1, r).isEmpty()) continue;
+                QString row;
+                for (int c = 0; c < 6; ++c) {
+                    wrapped = wrapped || job.Grid.Cell(8 * b + c, r).contains(QLatin1Char('\n'));
+                    row += job.Grid.Cell(8 * b + c, r) + QLatin1Char('|');
+                }
+                printed << row.remove(QRegularExpression(QStringLiteral("\\s")));
+            }
+        QVERIFY(wrapped);
+        QCOMPARE(printed.size(), static_cast<int>(all.size()) - 1);
+        for (std::size_t r = 1; r < all.size(); ++r) {
+            QString want;
+            for (int c = 0; c < 6; ++c) want += QString::fromStdString(all[r][c]) + QLatin1Char('|');
+            want.remove(QRegularExpression(QStringLiteral("\\s")));
+            QVERIFY2(printed.contains(want), qPrintable(want));
+        }
+
+        // Nothing fits: the message says what to change.
+        const struct {
+            int size, blocks;
+            const char* text;
+        } tooLarge[] = {{40, 3, "Font too large\n\rChoose a smaller font size or fewer column blocks."},
+                        {72, 1, "Font too large\n\rChoose a smaller font size."}};
+        for (const auto& t : tooLarge) {
+            info.FontSize = t.size;
+            info.ColumnCount = t.blocks;
+            QVERIFY(!PreparePrintJob(TPrintKind::Param, SampleSource(core.get()), info, 0, "", TPageFrame(), job, &m));
+            QCOMPARE(m.Text, std::string(t.text));
+            QCOMPARE(m.Caption, std::string("Warning"));
+        }
+    }
+
+    // Widths: natural where they fit; else the wrapping columns give way,
+    // widest first, never below their least; nothing when even that fails.
+    void fitColumns() {
+        const std::vector<int> natural{30, 200, 100, 40}, least{30, 50, 40, 40};
+        const std::vector<bool> wraps{false, true, true, false};
+        QCOMPARE(FitColumns(natural, least, wraps, 370), natural);
+        const std::vector<int> narrow = FitColumns(natural, least, wraps, 250);
+        QCOMPARE(narrow.size(), std::size_t(4));
+        QCOMPARE(narrow[0], 30);
+        QCOMPARE(narrow[3], 40);
+        QVERIFY(narrow[1] + narrow[2] <= 180 && narrow[1] + narrow[2] >= 178);
+        QVERIFY(narrow[1] >= 50 && narrow[2] >= 40 && narrow[2] <= 100);
+        QVERIFY(FitColumns(natural, least, wraps, 159).empty());
+        QCOMPARE(FitColumns(natural, least, wraps, 160), least);
+
+        const QFont font(QStringLiteral("Liberation Sans"), 8);
+        const QStringList lines = WrapText(QStringLiteral("Motor 1 overload protection, heating time"), 60, font, 96);
+        QVERIFY(lines.size() > 1);
+        QCOMPARE(lines.join(QLatin1Char(' ')), QStringLiteral("Motor 1 overload protection, heating time"));
+        const QFontMetricsF fm = ScreenFontMetrics(font, 96);
+        for (const QString& l : lines) QVERIFY2(fm.horizontalAdvance(l) <= 60, qPrintable(l));
+    }
+
+    // The frame keeps header and table where a printer can print: at least
+    // the device's own unprintable edges, never less than a quarter inch.
+    void frameInsidePrintableArea() {
+        const QPageLayout plain(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+        const TPageFrame a = TPageFrame::Of(plain, 96);
+        QVERIFY(std::abs(a.Width - 210.0 / 25.4 * 96) < 1);
+        QCOMPARE(a.HeaderMargin, 24);
+        QCOMPARE(a.Right, 24);
+        QCOMPARE(a.Left, 60);
+        QCOMPARE(a.Bottom, 30);
+        QCOMPARE(a.Top - a.HeaderMargin, TPageFrame().Top - TPageFrame().HeaderMargin);
+        // A printer that cannot print the outer 12.7 mm (36 pt) of the sheet.
+        const QPageLayout wide(QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF(36, 36, 36, 36),
+                               QPageLayout::Point, QMarginsF(36, 36, 36, 36));
+        const TPageFrame b = TPageFrame::Of(wide, 96);
+        QCOMPARE(b.Width, 11.0 * 96);
+        for (int m : {b.HeaderMargin, b.Right, b.Left, b.Bottom}) QVERIFY2(m >= 48, qPrintable(QString::number(m)));
     }
 
     void rightHandText() {
@@ -343,14 +425,14 @@ private slots:
         s.CompareModelName = "VX21S-4 30kW";
         s.CompareRows = {{"F03", "\"Max frequency 1\"", "70.0Hz", "60.0Hz"}};
         const THeaderText h = HeaderRows(TPrintKind::Comp, s, "my comment", true);
-        QCOMPARE(h.Left.size(), std::size_t(7));
-        QCOMPARE(h.Left[4], QStringLiteral("Verify destination file/Inverter : /data/Other.prm"));
-        QCOMPARE(h.Left[5], QStringLiteral("Destination Inverter type: VX21S-4 30kW"));
-        QVERIFY(h.Left[2].isEmpty());
-        QVERIFY(h.Left[6].isEmpty());
+        QCOMPARE(h.Labels.size(), std::size_t(7));
+        QCOMPARE(h.Row(4), QStringLiteral("Verify destination file/Inverter : /data/Other.prm"));
+        QCOMPARE(h.Row(5), QStringLiteral("Destination Inverter type: VX21S-4 30kW"));
+        QVERIFY(h.Row(2).isEmpty());
+        QVERIFY(h.Row(6).isEmpty());
         QCOMPARE(h.RightRow, 7);
         s.ActiveStationNo = 2;
-        QCOMPARE(HeaderRows(TPrintKind::Comp, s, "my comment", true).Left[2],
+        QCOMPARE(HeaderRows(TPrintKind::Comp, s, "my comment", true).Row(2),
                  QStringLiteral("Verify source comment : my comment"));
     }
 
@@ -507,7 +589,19 @@ private slots:
         s.CompareTarget = "/data/Other.prm";
         s.CompareModelName = "VX21S-4 30kW";
         s.CompareRows = {{"F03", "Maximum frequency 1", "70Hz", "60Hz"}};
+        s.NotCompared = {"F05"};
         TKorvanIniFile settings;
+        {
+            // No comparison run: nothing that could read as "no differences".
+            TPrintForm1 none(nullptr, &settings, SampleSource(core.get()), TPrintKind::Comp);
+            none.Printer()->setOutputFormat(QPrinter::PdfFormat);
+            none.Printer()->setOutputFileName(Path(QStringLiteral("none.pdf")));
+            QVERIFY(!none.PrintCopies());
+            QCOMPARE(boxes.Shown.back().Text, std::string("No comparison result"));
+            QCOMPARE(boxes.Shown.back().Caption, std::string("Warning"));
+            QVERIFY(!QFile::exists(Path(QStringLiteral("none.pdf"))));
+        }
+        s.CompareDone = true;
         TPrintForm1 form(nullptr, &settings, s, TPrintKind::Comp);
         QCOMPARE(form.HelpContext(), 10018);
         const QString pdf = Path(QStringLiteral("comp.pdf"));
@@ -516,9 +610,13 @@ private slots:
         QVERIFY(form.PrintCopies());
         QCOMPARE(PdfInfo(pdf, QStringLiteral("Title")), QStringLiteral("Vantel Parameter comparison"));
         const QString text = PdfText(pdf);
-        QVERIFY2(text.contains(QStringLiteral("Verify destination file/Inverter : /data/Other.prm")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Verify destination file/Inverter : +/data/Other.prm"))),
+                 qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Verify destination")));
         QVERIFY(text.contains(QStringLiteral("Maximum frequency 1")));
+        // The code nobody compared, with its name, after the differences.
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("F05 +Lower frequency limit +Not compared +Not compared"))),
+                 qPrintable(text));
     }
 };
 
