@@ -33,6 +33,7 @@ bool TKorvanDatFile::LoadDat() {
         if (v == "Err") break;
         lines.push_back(std::move(v));
     }
+    Recognized = ini.ValueExists(mg, "CfgFile") || ini.SectionExists("Parameter");
     Management = std::move(m);
     Parameter = std::move(lines);
     lastError_.clear();
