@@ -153,7 +153,8 @@ int RunWrite(const WriteOptions& o) {
             if (r.InvNo == st) s = &r;
         const bool failedHere = !outcome.Is(TJobResult::TKind::Done) && outcome.InvNo == st &&
                                 !outcome.Is(TJobResult::TKind::Cancelled);
-        if (failedHere && (outcome.Is(TJobResult::TKind::TimedOut) || outcome.Is(TJobResult::TKind::Refused)))
+        // (A refusal was said as it came.)
+        if (failedHere && outcome.Is(TJobResult::TKind::TimedOut))
             std::fprintf(stderr, "station %s: %s\n", address.c_str(), Describe(outcome).c_str());
         if (s && s->Finished) {
             std::printf("station %s: %zu codes written%s\n", address.c_str(), s->Written.size(),

@@ -21,8 +21,8 @@ public:
     std::string FileName;
     TManagement Management;
     std::vector<std::string> Parameter;
-    // After LoadDat: the file is a parameter data file, i.e. its Management
-    // section names a configuration file or it has data lines. Any text or
+    // After LoadDat: the file is a parameter data file, i.e. it has the
+    // [Management] section. Any text or
     // binary file loads too (missing keys give defaults), so whoever takes
     // a file the user named checks this.
     bool Recognized = false;
