@@ -181,3 +181,21 @@ TEST(CliFaults, APortThatGoesAwayEndsEveryCommand) {
         EXPECT_NE(r.err.find("Do not open the communication port"), std::string::npos) << r.err;
     }
 }
+
+TEST(CliFaults, AModelWithoutItsConfigurationFileIsALocalError) {
+    // vantel-cli from a folder with the series files but no configuration file.
+    Scratch dir;
+    ASSERT_EQ(std::system(("cp '" + kDir + "/vantel-cli' '" + kDir + "'/*.ser '" + dir.path + "/'").c_str()), 0);
+    Sim sim({});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
+    for (const std::string command : {"read", "backup"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> argv = Argv(command, sim.Path(), dir, kSample);
+        argv[0] = dir / "vantel-cli";
+        const RunResult r = RunProgram(argv, 30s);
+        EXPECT_EQ(r.status, 1) << Describe(r);
+        EXPECT_NE((r.out + r.err).find("No setting of parameter configuration file: VX21S4a_50000.cfg"),
+                  std::string::npos)
+            << Describe(r);
+    }
+}
