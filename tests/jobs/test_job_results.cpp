@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "jobs/ReadAllJob.h"
 #include "jobs/WriteAllJob.h"
 #include "link/LineResults.h"
+#include "model/ParamEditorCore.h"
 
 namespace {
 
@@ -112,7 +114,9 @@ TEST(JobResults, EachEndOfATransferHasItsKindStationAndCodes) {
         EXPECT_EQ(out.Kind, c.kind);
         EXPECT_EQ(out.InvNo, c.invNo);
         EXPECT_EQ(out.RefusalCodes, c.refusals);
-        if (c.kind != TKind::LocalError) EXPECT_EQ(out.Codes, c.codes);
+        if (c.kind != TKind::LocalError) {
+            EXPECT_EQ(out.Codes, c.codes);
+        }
         // A failure's question says its kind too, and what the window showed
         // is kept with the result.
         if (c.kind == TKind::TimedOut) {
@@ -218,5 +222,48 @@ TEST(JobResults, DetectionEndsWithThePortsFailureOrSaysNoStationAnswered) {
         r.Run(detect);
         EXPECT_EQ(detect.Phase(), TJob::TPhase::Done);
         EXPECT_EQ(detect.Outcome().Kind, TKind::TimedOut);
+    }
+}
+
+TEST(JobResults, AComparisonNamesWhatOneSideLacksAndRefusesAFileThatIsNoSet) {
+    TJobsRig r;
+    // A set read while the station refused F07: the editor keeps only the
+    // rows it has lines for, but the comparison runs over the whole
+    // definition, so F07 is named even after the station's F07 changed.
+    TKorvanDatFile read = Dat();
+    read.Parameter = {"F03,500", "E20,12", "P02,3000"};
+    TParamEditorCore core(r.sys.get());
+    core.BindToReadData(Cfg(), read);
+    ASSERT_EQ(core.Cfg.ParamDef.size(), 3u);
+    r.line.values[3]["F07"] = 9;
+    TCompareJob job(&r.link, 200, true);
+    r.link.SetHandler([&job](std::uint32_t w, std::int32_t l) { job.OnResponse(w, l); });
+    ASSERT_TRUE(job.StartWithStation(2, core.Dat, core.ComparisonCfg()));
+    r.Run(job);
+    ASSERT_EQ(job.Phase(), TJob::TPhase::Done);
+    EXPECT_TRUE(job.Result().Identical());  // no differing value...
+    EXPECT_EQ(job.Result().NotCompared, std::vector<std::string>{"F07"});  // ...but F07 is not the same
+    EXPECT_EQ(job.Outcome().Codes, std::vector<std::string>{"F07"});
+
+    // Files: one that is no parameter data file, one that does not exist.
+    const std::string junk = r.folder + "notes.prm";
+    std::ofstream(junk, std::ios::binary) << "F07,9\nnot a set\n";
+    struct Case {
+        std::string file;
+        TKind kind;
+        std::string text;
+    } cases[] = {
+        {junk, TKind::Refused, junk + " is not a parameter data file"},
+        {r.folder + "none.prm", TKind::LocalError, r.folder + "none.prm does not exist"},
+    };
+    for (const Case& c : cases) {
+        TCompareJob files(nullptr, 200, true);
+        files.StartWithFile(c.file, core.Dat, core.ComparisonCfg());
+        ASSERT_TRUE(files.NeedsDecision()) << c.file;
+        EXPECT_EQ(files.Question().Text, c.text);
+        EXPECT_EQ(files.Outcome().Kind, c.kind);
+        SettleDecisions(files, {}, [](const TDecision&) { return static_cast<int>(mrOK); });
+        EXPECT_EQ(files.Phase(), TJob::TPhase::Failed);
+        EXPECT_TRUE(files.Result().Lines.empty());
     }
 }
