@@ -150,8 +150,11 @@ TEST(CliFaults, FilesThatAreNoSetOrLackACode) {
 TEST(CliFaults, APortThatGoesAwayEndsEveryCommand) {
     for (const std::string command : {"read", "write", "compare", "backup", "detect", "list"}) {
         SCOPED_TRACE(command);
-        // Slow answers, so the run is still under way when the adapter goes.
-        Sim sim({"--latency", "20", "--stations", "1-2", "--verbose"});
+        // Slow answers, so the run is still under way when the server goes.
+        // A network serial server rather than a pseudo-terminal: a terminal's
+        // number is given to the next one opened, which may be another
+        // test's, and the command would open that instead.
+        Sim sim({"--tcp", "0", "--latency", "20", "--stations", "1-2", "--verbose"});
         ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
         Scratch dir;
         // The repetitions find the device gone: the write that fails marks
@@ -163,7 +166,7 @@ TEST(CliFaults, APortThatGoesAwayEndsEveryCommand) {
         if (command == "detect") argv.back() = "1-8";
         RunResult r;
         std::thread run([&] { r = RunProgram(argv, 60s); });
-        // A few exchanges in, the simulator goes, and its terminal with it.
+        // A few exchanges in, the simulator goes, and its connection with it.
         std::string seen;
         const auto until = Clock::now() + 30s;
         std::size_t answered = 0;

@@ -67,7 +67,8 @@ struct TScriptListLink : TInvListLink {
         log.push_back("reset");
         if (job) job->StopOperation();
     }
-    void RetryPort() override { log.push_back("retry port"); }
+    int retries = 0;  // RetryPort calls
+    void RetryPort() override { ++retries; }
 
     void AnswerAll(TInvListJob& j) {
         while (!replies.empty() && !j.NeedsDecision()) {
@@ -468,8 +469,9 @@ TEST_F(TListFixture, APortThatFailsEndsTheBatchInFlightAndShowingTheListTriesThe
 
     // During the identification too; showing the list again retries the port.
     job->Hide();
+    const int before = link.retries;
     job->Show();
-    EXPECT_EQ(link.log.front(), "retry port");
+    EXPECT_EQ(link.retries, before + 1);
     ASSERT_TRUE(job->Identifying());
     job->OnResponse(0, static_cast<std::int32_t>(-2));
     EXPECT_FALSE(job->Identifying());
