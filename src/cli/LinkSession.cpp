@@ -149,7 +149,11 @@ LinkSession::TEnd LinkSession::Run(TJob& job, const std::function<int(const TDec
             return TEnd::Interrupted;
         }
         if (portFailed_) {
-            job.Cancel();
+            // The job hears of it through its link and ends with the port's
+            // reason; one that does not is stopped here.
+            ui_.ProcessPending();
+            if (!job.Finished()) job.Cancel();
+            ClearProgress();
             return TEnd::PortFailed;
         }
         ui_.ProcessUntil(

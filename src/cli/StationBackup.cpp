@@ -23,8 +23,8 @@ StationBackupResult BackupStation(LinkSession& session, int invNo, const std::st
     const auto end = session.Run(
         job,
         [&](const TDecision& d) {
-            r.why = OneLine(d.Text);
-            return d.Buttons == TMsgButtons::OK ? mrOK : mrCancel;
+            if (d.Kind == TDecisionKind::TimedOut && job.ModelPhase()) r.silent = true;
+            return static_cast<int>(mrOK);
         },
         [&] {
             return "station " + address + ": " +
@@ -38,8 +38,10 @@ StationBackupResult BackupStation(LinkSession& session, int invNo, const std::st
         return r;
     }
     if (end == LinkSession::TEnd::PortFailed || job.Phase() != TJob::TPhase::Done) {
-        if (r.why.empty()) r.why = "the read stopped";
-        r.status = end == LinkSession::TEnd::PortFailed ? 1 : StatusOfFailure(r.why);
+        r.why = Describe(job.Outcome());
+        if (r.why.empty()) r.why = end == LinkSession::TEnd::PortFailed ? "the port failed" : "the read stopped";
+        r.portFailed = end == LinkSession::TEnd::PortFailed || job.Outcome().Is(TJobResult::TKind::PortFailed);
+        r.status = r.portFailed || job.Outcome().Is(TJobResult::TKind::None) ? 1 : StatusOf(job.Outcome());
         return r;
     }
     const auto& m = job.Dat().Management;

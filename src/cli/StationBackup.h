@@ -18,6 +18,8 @@ struct StationBackupResult {
     std::vector<std::string> leftOut;
     std::string why;         // failure
     bool interrupted = false;
+    bool portFailed = false;  // the port failed: later stations would too
+    bool silent = false;      // the station never answered
 };
 
 // Reads station invNo (0..30) with the read job and saves the set as the

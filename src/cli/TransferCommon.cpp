@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "link/LineResults.h"
 #include "model/IniFile.h"
 
 namespace vantel::cli {
@@ -35,8 +36,55 @@ bool ParseStations(const std::string& text, std::vector<int>& out) {
     return true;
 }
 
-int StatusOfFailure(const std::string& message) {
-    return message.find("timeout") != std::string::npos || message.find("Timeout") != std::string::npos ? 3 : 2;
+int StatusOf(const TJobResult& result) {
+    switch (result.Kind) {
+        case TJobResult::TKind::Done: return 0;
+        case TJobResult::TKind::Refused: return 2;
+        case TJobResult::TKind::TimedOut: return 3;
+        case TJobResult::TKind::None:
+        case TJobResult::TKind::PortFailed:
+        case TJobResult::TKind::Cancelled:
+        case TJobResult::TKind::LocalError: return 1;
+    }
+    return 1;
+}
+
+std::string Describe(const TJobResult& result) {
+    std::string refusals;
+    for (const int code : result.RefusalCodes)
+        refusals += (refusals.empty() ? "" : ", ") + vantel::LineResultText(code, vantel::TTextFamily::Frame);
+    switch (result.Kind) {
+        case TJobResult::TKind::None:
+        case TJobResult::TKind::Done: return {};
+        case TJobResult::TKind::Refused:
+            if (result.Codes.empty()) return "refused: " + (refusals.empty() ? result.Message : refusals);
+            return "refused " + JoinCodes(result.Codes) + (refusals.empty() ? std::string() : ": " + refusals);
+        case TJobResult::TKind::TimedOut: return std::string(vantel::kTimeOutText) + ": no answer";
+        case TJobResult::TKind::PortFailed:
+            return "the port failed" + (result.PortReason.empty() ? std::string() : ": " + result.PortReason);
+        case TJobResult::TKind::Cancelled: return "cancelled";
+        case TJobResult::TKind::LocalError: {
+            std::string text = result.Message;
+            for (const std::string& c : result.Codes) text += (text.empty() ? "" : ": ") + c;
+            return text.empty() ? std::string("local error") : text;
+        }
+    }
+    return {};
+}
+
+void TellNoAnswer(const char* command) {
+    std::fprintf(stderr,
+                 "vantel-cli %s: no answer. Likely causes:\n"
+                 "  - no station at this address, or it is switched off;\n"
+                 "  - the line settings differ from the station's (--baud, --bits, --parity, --stop),\n"
+                 "    or the wrong device (--port);\n"
+                 "  - the RS-485 pair is wired the wrong way round or not connected;\n"
+                 "  - the stations are still in another protocol: the desktop program switches them\n"
+                 "    to Modbus RTU when it closes, unless told otherwise. --protocol-at-exit rtu\n"
+                 "    (keypad for the keypad protocol) with --retry 1 or more sends the switch-back\n"
+                 "    message before the repetition; the stations are left in that protocol again\n"
+                 "    at the end, as the desktop program leaves them.\n",
+                 command);
 }
 
 std::string Address(int address) {

@@ -1,7 +1,7 @@
 #pragma once
-// What read, write, compare and backup share: station lists, the answers a
-// command line gives to a job's questions, and the exit status of a job
-// that stopped at one.
+// What read, write, compare and backup share: station lists, the exit
+// status and the words for how a job ended (from its typed result, never
+// from a window's text), and what to say when no station answers.
 #include <string>
 #include <vector>
 
@@ -13,9 +13,19 @@ namespace vantel::cli {
 // dropped); false on anything else.
 bool ParseStations(const std::string& text, std::vector<int>& out);
 
-// The exit status a job's failure message stands for: time-outs 3, every
-// other refusal or failure of a station 2.
-int StatusOfFailure(const std::string& message);
+// The exit status of how a job ended: done 0, refused 2, timed out 3;
+// a port that failed, a local error or a cancel 1.
+int StatusOf(const TJobResult& result);
+
+// vantel-cli's own words for how a job ended, without the station
+// ("did not answer", "refused F20: 78:Function code error", "the port
+// failed: device missing: ..."); empty for Done.
+std::string Describe(const TJobResult& result);
+
+// Said on standard error when a station gave no answer at all: the likely
+// causes, among them stations that an earlier run of the desktop program
+// left in another protocol, and the options that bring them back.
+void TellNoAnswer(const char* command);
 
 // The address as every text shows it ("09").
 std::string Address(int address);

@@ -49,14 +49,18 @@ int RunBackup(const BackupOptions& o) {
                                          return "detecting: address " + Address(detect.Current() + 1) + " (" +
                                                 std::to_string(detect.Position()) + "/31)";
                                      });
-        if (end != LinkSession::TEnd::Finished) {
+        if (end != LinkSession::TEnd::Finished || detect.Phase() != TJob::TPhase::Done) {
             std::fprintf(stderr, "vantel-cli backup: %s\n",
-                         end == LinkSession::TEnd::Interrupted ? "interrupted" : "the line failed");
+                         end == LinkSession::TEnd::Interrupted ? "interrupted"
+                                                               : Describe(detect.Outcome()).empty()
+                                                                     ? "the port failed"
+                                                                     : Describe(detect.Outcome()).c_str());
             return kExitUsage;
         }
         for (const TDetectJob::TFound& f : detect.Result()) addresses.push_back(f.InvNo + 1);
         if (addresses.empty()) {
             std::fprintf(stderr, "vantel-cli backup: no station answered\n");
+            TellNoAnswer("backup");
             return kExitTimeOut;
         }
     }
@@ -64,18 +68,26 @@ int RunBackup(const BackupOptions& o) {
     RecordWriter out(stdout, o.format,
                      {{"address"}, {"model"}, {"file"}, {"codes", true}, {"failure"}});
     int status = kExitOk;
+    bool quietNoAnswer = false;  // the causes are said once
     for (int a : addresses) {
         const StationBackupResult r = BackupStation(session, a - 1, o.folder, o.system);
         if (r.ok) {
             out.Row({Address(a), r.model, r.file, std::to_string(r.codes), ""});
-            if (!r.leftOut.empty())
-                std::fprintf(stderr, "station %s: %zu codes left out: %s\n", Address(a).c_str(), r.leftOut.size(),
-                             JoinCodes(r.leftOut).c_str());
+            if (!r.leftOut.empty()) {
+                // The file is kept, but it is not the station's whole set.
+                std::fprintf(stderr, "station %s: %zu codes left out (the station refused to read them): %s\n",
+                             Address(a).c_str(), r.leftOut.size(), JoinCodes(r.leftOut).c_str());
+                status = std::max(status, kExitRefused);
+            }
         } else {
             out.Row({Address(a), "", "", "0", r.why});
             status = std::max(status, r.status);
+            if (r.silent && !quietNoAnswer) {
+                quietNoAnswer = true;
+                TellNoAnswer("backup");
+            }
         }
-        if (r.interrupted) break;
+        if (r.interrupted || r.portFailed) break;
     }
     if (!out.Finish()) return kExitUsage;
     return status;

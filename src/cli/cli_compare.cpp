@@ -36,6 +36,9 @@ struct CompareOptions : LinkOptions {
     RecordFormat format = RecordFormat::Text;
 };
 
+// The side of a code that one set lacks, in the records.
+const char* const kMissing = "(missing)";
+
 int Fail(const std::string& text, int status) {
     std::fprintf(stderr, "vantel-cli compare: %s\n", text.c_str());
     return status;
@@ -44,6 +47,9 @@ int Fail(const std::string& text, int status) {
 // Opens a data file with its configuration as the editor does; "" or why not.
 std::string OpenSet(TParamEditorCore& core, const std::string& file) {
     if (!vantel::FileExists(file)) return file + ": does not exist";
+    TKorvanDatFile probe;
+    probe.FileName = file;
+    if (probe.LoadDat() && !probe.Recognized) return file + ": is not a parameter data file";
     TUserMessage message;
     switch (core.OpenParameterFile(file, &message)) {
     case TParamEditorCore::TOpenResult::Ok:
@@ -72,12 +78,16 @@ int Report(const TCompareJob& job, TSysData1& sys, const CompareOptions& o) {
     RecordWriter out(stdout, o.format, fields);
     for (const vantel::TCompareRow& row : vantel::CompareRows(job.Result().Lines, listFn))
         out.Row({row.Code, row.Name, row.Source, row.Destination});
+    // A code one side lacks is a difference too: equal sets have the same codes.
+    for (const vantel::TCompareRow& row : vantel::CompareRows(job.Result().MissingLines, listFn))
+        out.Row({row.Code, row.Name, row.Source.empty() ? kMissing : row.Source,
+                 row.Destination.empty() ? kMissing : row.Destination});
     const bool written = out.Finish();
-    const auto& notCompared = job.Result().NotCompared;
-    if (!notCompared.empty())
-        std::fprintf(stderr, "%zu codes not compared: %s\n", notCompared.size(), JoinCodes(notCompared).c_str());
+    const auto& missing = job.Outcome().Codes;
+    if (!missing.empty())
+        std::fprintf(stderr, "%zu codes missing on one side: %s\n", missing.size(), JoinCodes(missing).c_str());
     if (!written) return kExitUsage;
-    return job.Result().Identical() ? kExitOk : kExitDiffer;
+    return job.Result().Identical() && missing.empty() ? kExitOk : kExitDiffer;
 }
 
 int RunCompare(const CompareOptions& o) {
@@ -94,19 +104,20 @@ int RunCompare(const CompareOptions& o) {
     core.SysMode = o.system;
     if (const std::string e = OpenSet(core, o.files[0]); !e.empty()) return Fail(e, kExitRefused);
 
-    std::string failure;
-    const auto ask = [&](const TDecision& d) {
-        failure = OneLine(d.Text);
-        return d.Buttons == TMsgButtons::OK ? mrOK : mrCancel;
-    };
+    // Every question only informs a run without a window; the outcome says
+    // what it was.
+    const auto ask = [](const TDecision&) { return static_cast<int>(mrOK); };
+    // Over the whole definition: codes A lacks are named, not passed over.
+    const TKorvanCfgFile cfg = core.ComparisonCfg();
 
     if (!withStation) {
         TCompareJob job(nullptr, session.ReplyTimeMs(), o.system);
-        job.StartWithFile(o.files[1], core.Dat, core.Cfg);
+        job.StartWithFile(o.files[1], core.Dat, cfg);
         if (job.NeedsDecision()) SettleDecisions(job, {}, ask);
-        if (job.Phase() != TJob::TPhase::Done)
-            return Fail(o.files[1] + ": " + (failure.empty() ? std::string("cannot be compared") : failure),
-                        kExitRefused);
+        if (job.Phase() != TJob::TPhase::Done) {
+            const std::string& why = job.Outcome().Message;
+            return Fail(why.empty() ? o.files[1] + ": cannot be compared" : why, kExitRefused);
+        }
         return Report(job, sys, o);
     }
 
@@ -115,17 +126,26 @@ int RunCompare(const CompareOptions& o) {
     TCompareJob job(&link, session.ReplyTimeMs(), o.system);
     link.SetHandler([&job](std::uint32_t w, std::int32_t l) { job.OnResponse(w, l); });
     const std::string address = Address(*o.station);
-    job.StartWithStation(*o.station - 1, core.Dat, core.Cfg);
-    const auto end = session.Run(job, ask, [&] {
+    bool silentFromStart = false;
+    const auto askStation = [&](const TDecision& d) {
+        if (d.Kind == TDecisionKind::TimedOut && job.Position() <= 1) silentFromStart = true;
+        return static_cast<int>(mrOK);
+    };
+    job.StartWithStation(*o.station - 1, core.Dat, cfg);
+    const auto end = session.Run(job, askStation, [&] {
         return "station " + address + ": " + std::to_string(job.Position()) + "/" + std::to_string(job.Total()) +
                " codes";
     });
     if (end == LinkSession::TEnd::Interrupted) return Fail("interrupted", kExitUsage);
-    if (end == LinkSession::TEnd::PortFailed) return kExitUsage;
     if (job.Phase() != TJob::TPhase::Done) {
+        const std::string why = Describe(job.Outcome());
         std::fprintf(stderr, "station %s: %s\n", address.c_str(),
-                     failure.empty() ? "the comparison stopped" : failure.c_str());
-        return failure.empty() ? kExitUsage : StatusOfFailure(failure);
+                     !why.empty()                              ? why.c_str()
+                     : end == LinkSession::TEnd::PortFailed ? "the port failed"
+                                                                : "the comparison stopped");
+        if (silentFromStart) TellNoAnswer("compare");
+        if (end == LinkSession::TEnd::PortFailed || job.Outcome().Is(TJobResult::TKind::None)) return kExitUsage;
+        return StatusOf(job.Outcome());
     }
     return Report(job, sys, o);
 }
@@ -140,7 +160,9 @@ CliAction SetupCompare(CLI::App& cmd) {
     cmd.add_flag("--quiet", o->quiet, "no progress line");
     AddRecordFormatOptions(cmd, o->format);
     cmd.footer("Records: Code, Name, Verify source, Verify destination (one per differing code).\n"
-               "Codes one side lacks are not compared; they are named on standard error.");
+               "A code one side lacks is a difference: its record shows (missing) on that side,\n"
+               "and the codes are named on standard error too. A file that is not a parameter\n"
+               "data file is refused (exit status 2).");
     return [o] { return RunCompare(*o); };
 }
 

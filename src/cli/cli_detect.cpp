@@ -52,14 +52,18 @@ int RunDetect(const DetectOptions& o) {
                                             std::to_string(detect.Position()) + "/" +
                                             std::to_string(detect.Total()) + ")";
                                  });
-    if (end != LinkSession::TEnd::Finished) {
+    if (end != LinkSession::TEnd::Finished || detect.Phase() != TJob::TPhase::Done) {
+        const std::string why = Describe(detect.Outcome());
         std::fprintf(stderr, "vantel-cli detect: %s\n",
-                     end == LinkSession::TEnd::Interrupted ? "interrupted" : "the line failed");
+                     end == LinkSession::TEnd::Interrupted ? "interrupted"
+                     : why.empty()                         ? "the port failed"
+                                                           : why.c_str());
         return kExitUsage;
     }
     const std::vector<TDetectJob::TFound> found = detect.Result();
-    if (found.empty()) {
+    if (detect.Outcome().Is(TJobResult::TKind::TimedOut) || found.empty()) {
         std::fprintf(stderr, "vantel-cli detect: no station answered\n");
+        TellNoAnswer("detect");
         return kExitTimeOut;
     }
     RecordWriter out(stdout, o.format,

@@ -144,12 +144,14 @@ int RunList(const ListOptions& o) {
         if (portFailed) return kExitUsage;
         if (job->NeedsDecision()) {
             progress.Clear();
-            const bool timedOut = job->Question().Buttons == TMsgButtons::OKCancel;
+            const bool timedOut = job->Question().Kind == TDecisionKind::TimedOut;
             if (timedOut) {
-                const int invNo = job->TimedOutInvNo();
+                const int invNo = job->Question().InvNo;
                 std::fprintf(stderr, "vantel-cli list: %s%s\n",
                              invNo >= 0 ? ("station " + Address(invNo + 1) + ": ").c_str() : "",
                              vantel::kTimeOutText);
+                // Before any model name came back: nothing on the line answers.
+                if (job->Identifications() == 0) TellNoAnswer("list");
             } else {
                 std::fprintf(stderr, "vantel-cli list: %s\n", OneLine(job->Question().Text).c_str());
             }
@@ -157,7 +159,7 @@ int RunList(const ListOptions& o) {
             // and the reset drops the requests still out.
             SettleDecisions(
                 *job, [&](bool hold) { inverters.KorvanTransmit1().SetSuspend(hold); },
-                [](const TDecision& q) { return q.Buttons == TMsgButtons::OKCancel ? mrCancel : mrOK; });
+                [](const TDecision& q) { return q.Kind == TDecisionKind::TimedOut ? mrCancel : mrOK; });
             job->Hide();
             LeaveLineIdle(session, *job);
             return timedOut ? kExitTimeOut : kExitRefused;

@@ -181,11 +181,7 @@ int RunPrint(const PrintOptions& o) {
         kind = TPrintKind::Comp;
         LinkSession session(o, o.system, o.quiet);
         if (!session.Open()) return kExitUsage;
-        std::string failure;
-        const auto ask = [&](const TDecision& d) {
-            failure = OneLine(d.Text);
-            return d.Buttons == TMsgButtons::OK ? mrOK : mrCancel;
-        };
+        const auto ask = [](const TDecision&) { return static_cast<int>(mrOK); };
         TStationTransferLink link(session.Inverters(), {});
         TCompareJob compare(&link, session.ReplyTimeMs(), o.system);
         link.SetHandler([&compare](std::uint32_t w, std::int32_t l) { compare.OnResponse(w, l); });
@@ -201,9 +197,10 @@ int RunPrint(const PrintOptions& o) {
         }
         if (end == LinkSession::TEnd::PortFailed) return kExitUsage;
         if (compare.Phase() != TJob::TPhase::Done) {
+            const std::string why = Describe(compare.Outcome());
             std::fprintf(stderr, "station %s: %s\n", address.c_str(),
-                         failure.empty() ? "the comparison stopped" : failure.c_str());
-            return failure.empty() ? kExitUsage : StatusOfFailure(failure);
+                         why.empty() ? "the comparison stopped" : why.c_str());
+            return why.empty() ? kExitUsage : StatusOf(compare.Outcome());
         }
         std::vector<std::string> notCompared = compare.Result().NotCompared;
         for (const std::string& c : compare.NotReturned())

@@ -47,10 +47,12 @@ int RunRead(const ReadOptions& o) {
     TReadAllJob job(sys, link);
     link.SetHandler([&job](std::uint32_t w, std::int32_t l) { job.OnResponse(w, l); });
 
-    std::string failure;
+    // A run without a window answers every question with OK; what it was
+    // about is the job's outcome.
+    bool silentFromStart = false;
     const auto ask = [&](const TDecision& d) {
-        failure = OneLine(d.Text);
-        return d.Buttons == TMsgButtons::OK ? mrOK : mrCancel;
+        if (d.Kind == TDecisionKind::TimedOut && job.ModelPhase()) silentFromStart = true;
+        return static_cast<int>(mrOK);
     };
     const std::string address = Address(*o.station);
     job.StartRead(*o.station - 1);
@@ -63,11 +65,14 @@ int RunRead(const ReadOptions& o) {
         std::fprintf(stderr, "vantel-cli read: interrupted; %s not written\n", o.output.c_str());
         return kExitUsage;
     }
-    if (end == LinkSession::TEnd::PortFailed) return kExitUsage;
     if (job.Phase() != TJob::TPhase::Done) {
-        std::fprintf(stderr, "station %s: %s\n%s not written\n", address.c_str(),
-                     failure.empty() ? "the read stopped" : failure.c_str(), o.output.c_str());
-        return failure.empty() ? kExitUsage : StatusOfFailure(failure);
+        const TJobResult& r = job.Outcome();
+        std::string why = Describe(r);
+        if (why.empty()) why = end == LinkSession::TEnd::PortFailed ? "the port failed" : "the read stopped";
+        std::fprintf(stderr, "station %s: %s\n%s not written\n", address.c_str(), why.c_str(), o.output.c_str());
+        if (silentFromStart) TellNoAnswer("read");
+        if (end == LinkSession::TEnd::PortFailed) return kExitUsage;
+        return r.Is(TJobResult::TKind::None) ? kExitUsage : StatusOf(r);
     }
 
     // Saved through the editor's own save: the same file, written atomically.

@@ -11,6 +11,7 @@
 #include "jobs/CompareJob.h"
 #include "jobs/TransferLink.h"
 #include "jobs/WriteAllJob.h"
+#include "link/LineResults.h"
 #include "model/CompareSets.h"
 #include "model/IniFile.h"
 #include "model/MessageService.h"
@@ -107,24 +108,28 @@ int RunWrite(const WriteOptions& o) {
             job.ListedCodes.push_back(core.Grid()[r][TParamEditorCore::colCode]);
 
     int status = kExitOk;
-    std::string failure;
+    bool silentFromStart = false;
+    // The window's questions are answered by the options, by their kind.
     const auto ask = [&](const TDecision& d) {
-        // The window's question after its message is answered by the options.
-        const std::size_t asked = d.Text.rfind("\n\rDo you");
-        const std::string text = OneLine(asked == std::string::npos ? d.Text : d.Text.substr(0, asked));
-        if (d.Buttons == TMsgButtons::OKCancel) {  // type or capacity differ
-            std::fprintf(stderr, "%s%s\n", text.c_str(), o.yes ? " (written: --yes)" : " (not written; --yes writes it)");
-            if (!o.yes) status = std::max(status, kExitRefused);
-            return o.yes ? mrOK : mrCancel;
+        switch (d.Kind) {
+            case TDecisionKind::ModelDiffers: {
+                const std::string text = OneLine(d.Text);
+                std::fprintf(stderr, "station %s: %s%s\n", Address(d.InvNo + 1).c_str(), text.c_str(),
+                             o.yes ? " (written: --yes)" : " (not written; --yes writes it)");
+                if (!o.yes) status = std::max(status, kExitRefused);
+                return static_cast<int>(o.yes ? mrOK : mrCancel);
+            }
+            case TDecisionKind::RefusedWrite:
+                std::fprintf(stderr, "station %s: %s refused: %s%s\n", Address(d.InvNo + 1).c_str(), d.Code.c_str(),
+                             vantel::LineResultText(d.RefusalCode, vantel::TTextFamily::WriteDialog).c_str(),
+                             o.onRefusal == 0 ? "" : " (skipped: --on-refusal ignore)");
+                status = std::max(status, kExitRefused);
+                return static_cast<int>(o.onRefusal == 0 ? mrAbort : mrIgnore);
+            case TDecisionKind::TimedOut:
+                if (job.ModelPhase()) silentFromStart = true;
+                return static_cast<int>(mrOK);
+            default: return static_cast<int>(mrOK);
         }
-        if (d.Buttons == TMsgButtons::AbortRetryIgnore) {
-            std::fprintf(stderr, "station %s: %s\n", Address(job.CurrentStation() + 1).c_str(), text.c_str());
-            status = std::max(status, kExitRefused);
-            if (o.onRefusal == 0) failure = text;
-            return o.onRefusal == 0 ? mrAbort : mrIgnore;
-        }
-        failure = text;
-        return mrOK;
     };
     std::vector<int> invNos;
     for (int a : addresses) invNos.push_back(a - 1);
@@ -137,33 +142,53 @@ int RunWrite(const WriteOptions& o) {
     });
 
     const TWriteReport& report = job.Report();
+    const TJobResult& outcome = job.Outcome();
     const std::size_t planned = report.Planned.size();
-    for (const TStationWriteReport& s : report.Stations) {
-        const std::string address = Address(s.InvNo + 1);
-        if (s.Finished)
-            std::printf("station %s: %zu codes written%s\n", address.c_str(), s.Written.size(),
-                        s.Skipped.empty() ? "" : " (incomplete)");
-        else
+    // Every station chosen, whatever it got: written, stopped part-way,
+    // the one that failed, or not reached.
+    for (const int st : job.Selected()) {
+        const std::string address = Address(st + 1);
+        const TStationWriteReport* s = nullptr;
+        for (const TStationWriteReport& r : report.Stations)
+            if (r.InvNo == st) s = &r;
+        const bool failedHere = !outcome.Is(TJobResult::TKind::Done) && outcome.InvNo == st &&
+                                !outcome.Is(TJobResult::TKind::Cancelled);
+        // (A refusal was said as it came.)
+        if (failedHere && outcome.Is(TJobResult::TKind::TimedOut))
+            std::fprintf(stderr, "station %s: %s\n", address.c_str(), Describe(outcome).c_str());
+        if (s && s->Finished) {
+            std::printf("station %s: %zu codes written%s\n", address.c_str(), s->Written.size(),
+                        s->Skipped.empty() ? "" : " (incomplete)");
+        } else if (s) {
             std::fprintf(stderr, "station %s: %zu of %zu codes written before the stop%s%s\n", address.c_str(),
-                         s.Written.size(), planned, s.Written.empty() ? "" : ": ", JoinCodes(s.Written).c_str());
-        if (!s.Skipped.empty())
+                         s->Written.size(), planned, s->Written.empty() ? "" : ": ", JoinCodes(s->Written).c_str());
+        } else if (job.Phase() != TJob::TPhase::Done && !(job.Phase() == TJob::TPhase::Idle && !failedHere)) {
+            std::fprintf(stderr, "station %s: nothing written\n", address.c_str());
+        }
+        if (s && !s->Skipped.empty())
             std::fprintf(stderr, "station %s: incomplete, %zu codes refused and skipped: %s\n", address.c_str(),
-                         s.Skipped.size(), JoinCodes(s.Skipped).c_str());
+                         s->Skipped.size(), JoinCodes(s->Skipped).c_str());
     }
     if (!report.MissingInSet.empty())
         std::fprintf(stderr, "%zu codes of the definition have no value in %s: %s\n", report.MissingInSet.size(),
                      o.file.c_str(), JoinCodes(report.MissingInSet).c_str());
+    if (silentFromStart) TellNoAnswer("write");
     if (end == LinkSession::TEnd::Interrupted) {
         std::fprintf(stderr, "vantel-cli write: interrupted\n");
         return kExitUsage;
     }
-    if (end == LinkSession::TEnd::PortFailed) return kExitUsage;
+    if (end == LinkSession::TEnd::PortFailed || outcome.Is(TJobResult::TKind::PortFailed)) {
+        std::fprintf(stderr, "writing stopped: %s\n", Describe(outcome).empty() ? "the port failed"
+                                                                                 : Describe(outcome).c_str());
+        return kExitUsage;
+    }
     if (job.Phase() != TJob::TPhase::Done) {
-        if (!failure.empty()) status = std::max(status, StatusOfFailure(failure));
-        if (job.Phase() == TJob::TPhase::Idle && report.Stations.empty())
+        if (job.Phase() == TJob::TPhase::Idle && report.Stations.empty()) {
             std::fprintf(stderr, "no station written\n");
-        else if (!failure.empty())
-            std::fprintf(stderr, "writing stopped: %s\n", failure.c_str());
+            return std::max(status, kExitRefused);
+        }
+        std::fprintf(stderr, "writing stopped\n");
+        status = std::max(status, outcome.Is(TJobResult::TKind::None) ? kExitUsage : StatusOf(outcome));
         return std::max(status, kExitRefused);
     }
     for (const TStationWriteReport& s : report.Stations)
@@ -177,22 +202,20 @@ int RunWrite(const WriteOptions& o) {
             TStationTransferLink readLink(session.Inverters(), {});
             TCompareJob check(&readLink, session.ReplyTimeMs(), o.selection.system);
             readLink.SetHandler([&check](std::uint32_t w, std::int32_t l) { check.OnResponse(w, l); });
-            std::string why;
             check.StartWithStation(s.InvNo, core.Dat, core.Cfg);
             const auto e = session.Run(
-                check,
-                [&](const TDecision& d) {
-                    why = OneLine(d.Text);
-                    return d.Buttons == TMsgButtons::OK ? mrOK : mrCancel;
-                },
+                check, [](const TDecision&) { return static_cast<int>(mrOK); },
                 [&] {
                     return "station " + address + ": verifying " + std::to_string(check.Position()) + "/" +
                            std::to_string(check.Total());
                 });
             if (e != LinkSession::TEnd::Finished || check.Phase() != TJob::TPhase::Done) {
+                const std::string why = Describe(check.Outcome());
                 std::fprintf(stderr, "station %s: verify failed: %s\n", address.c_str(),
                              why.empty() ? "interrupted" : why.c_str());
-                status = std::max(status, why.empty() ? kExitUsage : StatusOfFailure(why));
+                status = std::max(status, e != LinkSession::TEnd::Finished || why.empty() ? kExitUsage
+                                                                                          : StatusOf(check.Outcome()));
+                if (e != LinkSession::TEnd::Finished) break;
                 continue;
             }
             const std::set<std::string> written(s.Written.begin(), s.Written.end());

@@ -1,5 +1,7 @@
 #include "jobs/CompareJob.h"
 
+#include <algorithm>
+
 #include "jobs/TransferLink.h"
 #include "link/LineResults.h"
 
@@ -14,6 +16,8 @@ bool TCompareJob::StartWithStation(int invNo, const TKorvanDatFile& source, cons
     if (!link_ || Phase() == TPhase::Running || NeedsDecision()) return false;
     withStation_ = true;
     invNo_ = invNo;
+    ClearOutcome();
+    link_->RetryPort();
     source_ = source;
     cfg_ = cfg;
     dest_ = TKorvanDatFile();
@@ -41,6 +45,7 @@ bool TCompareJob::StartWithFile(const std::string& fileName, const TKorvanDatFil
     withStation_ = false;
     invNo_ = -1;
     pending_ = 0;
+    ClearOutcome();
     source_ = source;
     cfg_ = cfg;
     result_ = {};
@@ -52,15 +57,27 @@ bool TCompareJob::StartWithFile(const std::string& fileName, const TKorvanDatFil
     dest_.FileName = fileName;
     if (fileName.empty() || !dest_.LoadDat()) {
         Fail({"Warning", fileName.empty() ? "Input file name" : fileName + " does not exist", TMsgButtons::OK,
-              false},
-             false);
+              false, TDecisionKind::LocalError},
+             false, {TJobResult::TKind::LocalError});
+        return true;
+    }
+    // Any file loads (missing keys read as defaults); one that is no data
+    // set would compare as "every code missing" or, worse, as equal.
+    if (!dest_.Recognized) {
+        Fail({"Warning", fileName + " is not a parameter data file", TMsgButtons::OK, false,
+              TDecisionKind::Refused},
+             false, {TJobResult::TKind::Refused});
         return true;
     }
     Compare();
     return true;
 }
 
-void TCompareJob::Fail(TDecision question, bool closePort) {
+void TCompareJob::Fail(TDecision question, bool closePort, TJobResult result) {
+    result.InvNo = invNo_;
+    result.Message = question.Text;
+    question.InvNo = invNo_;
+    SetOutcome(std::move(result));
     Ask(std::move(question), [this, closePort](int) {
         if (withStation_ && link_) {
             if (closePort) link_->RequestPortClose();
@@ -74,15 +91,29 @@ void TCompareJob::Fail(TDecision question, bool closePort) {
 
 void TCompareJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
     if (!withStation_ || Phase() != TPhase::Running || pending_ <= 0) return;
+    if (lParam == static_cast<std::int32_t>(vantel::TLineResult::PortFailed)) {
+        // Sending is held with our reads still queued: nobody will answer them.
+        link_->ClearQueue(invNo_);
+        link_->CancelRequests(invNo_);
+        pending_ = 0;
+        result_ = {};
+        TJobResult result{TJobResult::TKind::PortFailed, invNo_};
+        result.PortReason = link_->PortFailure();
+        SetOutcome(std::move(result));
+        SetPhase(TPhase::Failed);
+        return;
+    }
     --pending_;
     SetProgress(Position() + 1, Total());
     if (lParam == 0) {
-        Fail({"Error", vantel::kTimeOutText, TMsgButtons::OK, true}, true);
+        Fail({"Error", vantel::kTimeOutText, TMsgButtons::OK, true, TDecisionKind::TimedOut}, true,
+             {TJobResult::TKind::TimedOut});
         return;
     }
     if (lParam >= 71) {
-        Fail({"Error", vantel::LineResultText(lParam, vantel::TTextFamily::Comparison), TMsgButtons::OK, true},
-             false);
+        Fail({"Error", vantel::LineResultText(lParam, vantel::TTextFamily::Comparison), TMsgButtons::OK, true,
+              TDecisionKind::Refused},
+             false, {TJobResult::TKind::Refused, -1, {static_cast<int>(lParam)}});
         return;
     }
     // Matched by the reply's code, and taken as it comes.
@@ -104,6 +135,12 @@ void TCompareJob::Compare() {
     message_ = "Comparing the parameters";
     result_ = vantel::CompareSets(cfg_, source_.Parameter, dest_.Parameter, sysMode_,
                                   [this](int done, int total) { SetProgress(done, total); });
+    // Done, with the codes one side lacks named: they are no equality.
+    TJobResult result{TJobResult::TKind::Done, invNo_};
+    result.Codes = result_.NotCompared;
+    for (const std::string& c : notReturned_)
+        if (std::find(result.Codes.begin(), result.Codes.end(), c) == result.Codes.end()) result.Codes.push_back(c);
+    SetOutcome(std::move(result));
     SetPhase(TPhase::Done);
 }
 
@@ -112,5 +149,6 @@ void TCompareJob::Cancel() {
     if (withStation_ && link_ && pending_ > 0) link_->ClearQueue(invNo_);
     pending_ = 0;
     result_ = {};
+    SetOutcome({TJobResult::TKind::Cancelled, invNo_});
     SetPhase(TPhase::Cancelled);
 }

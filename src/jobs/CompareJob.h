@@ -15,6 +15,12 @@
 //   Destination() (the set compared with); build the grid with
 //   vantel::CompareRows(Result().Lines, lists).
 //   Cancelled / Failed: Result() is empty.
+//   Outcome(): Done (Codes: the codes one side lacks, with those the
+//   station did not return), TimedOut, Refused (a refusal code, or a file
+//   that is not a parameter data file), LocalError (no such file),
+//   PortFailed (no question: the station set has told the user), Cancelled.
+//   Compare over the whole definition (TParamEditorCore::ComparisonCfg),
+//   not the editor's pruned one, so codes the source lacks are named.
 //
 // The station's replies are matched by code; a code the station did not
 // return is not compared (NotReturned()), never counted as equal or as a
@@ -58,7 +64,7 @@ public:
 
 private:
     void Compare();
-    void Fail(TDecision question, bool closePort);
+    void Fail(TDecision question, bool closePort, TJobResult result);
 
     TTransferLink* link_;
     int ansInterval_;

@@ -1,5 +1,9 @@
 #include "jobs/DetectJob.h"
 
+#include <algorithm>
+
+#include "link/LineResults.h"
+
 TDetectJob::TDetectJob(TInverters1& inverters, int settingsRetry, int replyTimeMs, std::vector<int> invNos)
     : inverters_(inverters), settingsRetry_(settingsRetry), replyTimeMs_(replyTimeMs), invNos_(std::move(invNos)) {
     if (invNos_.empty())
@@ -7,9 +11,11 @@ TDetectJob::TDetectJob(TInverters1& inverters, int settingsRetry, int replyTimeM
     handle_ = inverters_.Windows().Register([this](unsigned msg, std::uint32_t wParam, std::int32_t lParam) {
         if (msg == WM_INV_RESPONSE) OnResponse(wParam, lParam);
     });
+    inverters_.WatchPort(handle_);
 }
 
 TDetectJob::~TDetectJob() {
+    inverters_.UnwatchPort(handle_);
     inverters_.Windows().Unregister(handle_);
     RestoreRetry();
 }
@@ -24,6 +30,8 @@ void TDetectJob::Start() {
     found_.fill(false);
     index_ = 0;
     pending_ = 0;
+    ClearOutcome();
+    inverters_.RetryPort();
     TKorvanTransmit& engine = inverters_.KorvanTransmit1();
     // One attempt per probe: an absent address costs one reply time. After a
     // protocol switch the second attempt carries the switch-back message.
@@ -34,7 +42,7 @@ void TDetectJob::Start() {
     SetPhase(TPhase::Running);
     if (invNos_.empty()) {
         RestoreRetry();
-        SetPhase(TPhase::Done);
+        Ended();
         return;
     }
     Probe(23);
@@ -49,6 +57,15 @@ void TDetectJob::Probe(int item) {
 
 void TDetectJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
     if (Phase() != TPhase::Running) return;
+    if (lParam == static_cast<std::int32_t>(vantel::TLineResult::PortFailed)) {
+        // Sending is held: no address can answer now.
+        DropRequests();
+        TJobResult result{TJobResult::TKind::PortFailed, Current()};
+        result.PortReason = inverters_.PortFailure();
+        SetOutcome(std::move(result));
+        SetPhase(TPhase::Failed);
+        return;
+    }
     if (--pending_ > 0) return;
     pending_ = 0;
     const int item = static_cast<int>(wParam & 0xFFFF);
@@ -67,7 +84,7 @@ void TDetectJob::Next() {
     SetProgress(static_cast<int>(index_), static_cast<int>(invNos_.size()));
     if (index_ >= invNos_.size()) {
         RestoreRetry();
-        SetPhase(TPhase::Done);
+        Ended();
         return;
     }
     Probe(23);
@@ -75,6 +92,11 @@ void TDetectJob::Next() {
 
 void TDetectJob::Cancel() {
     if (Finished()) return;
+    DropRequests();
+    TJob::Cancel();
+}
+
+void TDetectJob::DropRequests() {
     TKorvanTransmit& engine = inverters_.KorvanTransmit1();
     for (int i = 0; i < TInverters1::kStations; ++i) {
         if (TKorvanInverter* s = inverters_.GetStation(i)) s->Queue().Clear();
@@ -82,7 +104,13 @@ void TDetectJob::Cancel() {
     }
     pending_ = 0;
     RestoreRetry();
-    TJob::Cancel();
+}
+
+void TDetectJob::Ended() {
+    // No address answered: a time-out of the whole line.
+    const bool any = std::any_of(invNos_.begin(), invNos_.end(), [this](int i) { return found_[i]; });
+    SetOutcome({any || invNos_.empty() ? TJobResult::TKind::Done : TJobResult::TKind::TimedOut});
+    SetPhase(TPhase::Done);
 }
 
 std::vector<TDetectJob::TFound> TDetectJob::Result() const {

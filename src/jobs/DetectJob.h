@@ -5,7 +5,9 @@
 // stations may have been switched to another protocol, so that the
 // switch-back message goes out between them; the engine's own repetition
 // count is put back when the job ends, however it ends. The detection dialog
-// and vantel-cli drive it the same way.
+// and vantel-cli drive it the same way. Outcome(): Done when a station was
+// found, TimedOut when none answered, PortFailed (the job is Failed) when
+// the port could not be used, Cancelled.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -46,6 +48,8 @@ private:
     void Probe(int item);
     void Next();
     void RestoreRetry();
+    void DropRequests();
+    void Ended();
 
     TInverters1& inverters_;
     int settingsRetry_;

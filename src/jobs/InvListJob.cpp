@@ -55,6 +55,7 @@ std::string TInvListJob::StatusText(std::uint16_t m14) {
 
 void TInvListJob::Show() {
     visible_ = true;
+    link_.RetryPort();
     SetPhase(TPhase::Running);
     RebuildStationList();
 }
@@ -133,6 +134,16 @@ void TInvListJob::RefreshTimer() {
 }
 
 void TInvListJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
+    if (lParam == static_cast<std::int32_t>(vantel::TLineResult::PortFailed)) {
+        // Sending is held: the batch in flight will never be answered, and
+        // the busy rule would keep the list waiting for it for good. The
+        // station set has told the user; showing the list again retries.
+        if (!waiting_ && !identifying_) return;
+        BeginBatch();
+        identifying_ = false;
+        Changed();
+        return;
+    }
     const int item = static_cast<int>(wParam & 0xFFFF);
     // Replies of a batch that a communication reset dropped, or of the other
     // kind of batch, are not this batch's.
@@ -197,7 +208,8 @@ void TInvListJob::TimeOut() {
         }
     // The rest of the batch is void: nothing of it may arrive behind the box.
     BeginBatch();
-    Ask({"Error", vantel::TimeOutRetryText(), TMsgButtons::OKCancel, true},
+    Ask({"Error", vantel::TimeOutRetryText(), TMsgButtons::OKCancel, true, TDecisionKind::TimedOut,
+         timedOutInvNo_},
         [this](int answer) {
             if (answer == mrCancel) Escape();
             link_.CancelRunningOperations();
@@ -212,6 +224,8 @@ void TInvListJob::TimeOut() {
 void TInvListJob::Refused(int code) {
     BeginBatch();
     identifying_ = false;
-    Ask({"Error", vantel::LineResultText(code, vantel::TTextFamily::InverterList), TMsgButtons::OK, true}, {},
+    Ask({"Error", vantel::LineResultText(code, vantel::TTextFamily::InverterList), TMsgButtons::OK, true,
+         TDecisionKind::Refused},
+        {},
         [this] { link_.CancelRunningOperations(); });
 }

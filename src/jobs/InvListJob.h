@@ -26,6 +26,8 @@ public:
     virtual std::string MonitorSign9(int invNo) const = 0;
     // The station's last exchange ended by time-out.
     virtual bool TimedOut(int invNo) const = 0;
+    // Showing the list tries a port that failed before.
+    virtual void RetryPort() {}
 };
 
 class TInvListJob : public TMonitorJob {

@@ -4,7 +4,9 @@
 
 void TJob::Cancel() {
     held_.clear();
-    if (!Finished()) SetPhase(TPhase::Cancelled);
+    if (Finished()) return;
+    if (outcome_.Kind == TJobResult::TKind::None) outcome_.Kind = TJobResult::TKind::Cancelled;
+    SetPhase(TPhase::Cancelled);
 }
 
 void TJob::SetPhase(TPhase phase) {

@@ -12,8 +12,21 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/MessageService.h"
+
+// What a question is about, so a caller that answers without a window
+// (vantel-cli, the tests) never has to read the text to know.
+enum class TDecisionKind {
+    Notice,         // information only ("... is already opened")
+    TimedOut,       // a station did not answer; the run ends
+    Refused,        // a station refused a code; the run ends
+    LocalError,     // a file or configuration on this machine; the run ends
+    ModelDiffers,   // OK writes a station of another type or capacity
+    RefusedWrite,   // Abort, Retry or Ignore a code the station refused
+};
 
 // A question for the user: a message box of the program's fixed kinds.
 struct TDecision {
@@ -23,6 +36,35 @@ struct TDecision {
     // The link is held (SetSuspend) while the question is open, so no request
     // goes out behind the box.
     bool HoldLink = false;
+    TDecisionKind Kind = TDecisionKind::Notice;
+    // The station the question is about (station index; -1 none).
+    int InvNo = -1;
+    // A refusal: the function code refused ("F20") and the station's code (71..81).
+    std::string Code;
+    int RefusalCode = 0;
+};
+
+// How a job's run ended, as a kind with its particulars: what vantel-cli
+// turns into exit statuses and its own messages, and what the tests check.
+// The windows keep showing their fixed texts (Message).
+struct TJobResult {
+    enum class TKind {
+        None,        // still running, or never started
+        Done,        // everything asked for was done
+        Refused,     // a station refused: RefusalCodes, and Codes when known
+        TimedOut,    // station InvNo did not answer
+        PortFailed,  // the port could not be used: PortReason
+        Cancelled,   // the user stopped it
+        LocalError,  // a file or configuration on this machine
+    };
+    TKind Kind = TKind::None;
+    int InvNo = -1;                     // the station concerned (-1: none)
+    std::vector<int> RefusalCodes;      // 71..81 as the station sent them
+    std::vector<std::string> Codes;     // function codes concerned ("F20")
+    std::string PortReason;             // why the port failed ("device missing: ...")
+    std::string Message;                // the window's text for it (may be empty)
+
+    bool Is(TKind k) const { return Kind == k; }
 };
 
 class TJob {
@@ -58,6 +100,9 @@ public:
     int Total() const { return total_; }
     const std::string& StatusText() const { return statusText_; }
 
+    // How the last run ended (Kind None while it runs).
+    const TJobResult& Outcome() const { return outcome_; }
+
     // Raised whenever phase, progress, texts or what the view mirrors change.
     std::function<void()> OnChanged;
 
@@ -73,6 +118,9 @@ protected:
     void SetProgress(int position, int total);
     void SetStatusText(std::string text);
     void Changed();
+    // Records how the run ended (set before the final phase).
+    void SetOutcome(TJobResult result) { outcome_ = std::move(result); }
+    void ClearOutcome() { outcome_ = TJobResult(); }
 
     // Forgets the questions waiting behind the open one (the job has ended
     // or started over, so they no longer apply).
@@ -93,6 +141,7 @@ private:
     int position_ = 0;
     int total_ = 0;
     std::string statusText_;
+    TJobResult outcome_;
 };
 
 // How a view or vantel-cli settles the job's open questions, one after

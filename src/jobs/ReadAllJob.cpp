@@ -33,13 +33,16 @@ void TReadAllJob::SetMessage(const std::string& text, bool status) {
 bool TReadAllJob::StartRead(int invNo, const std::vector<std::string>& editorCaptions) {
     if (reading_ || NeedsDecision()) return false;
     if (IsStationOpened(invNo, editorCaptions)) {
-        Ask({"Warning", "Address " + StationAddress(invNo) + "\n\ris already opened", TMsgButtons::OK, false},
+        Ask({"Warning", "Address " + StationAddress(invNo) + "\n\ris already opened", TMsgButtons::OK, false,
+             TDecisionKind::Notice, invNo},
             [this](int) { SetPhase(TPhase::Idle); });
         return false;
     }
     const TKorvanIniFile& ini = sys_.KorvanIniFile1;
     ansInterval_ = ini.TransmitInfo.AnsInterval;
     invNo_ = invNo;
+    ClearOutcome();
+    link_.RetryPort();
     reading_ = true;
     modelPhase_ = true;
     aborted_ = false;
@@ -58,7 +61,11 @@ bool TReadAllJob::StartRead(int invNo, const std::vector<std::string>& editorCap
     return true;
 }
 
-void TReadAllJob::Fail(TDecision question) {
+void TReadAllJob::Fail(TDecision question, TJobResult result) {
+    result.InvNo = invNo_;
+    result.Message = question.Text;
+    question.InvNo = invNo_;
+    SetOutcome(std::move(result));
     Ask(std::move(question), [this](int) {
         // The station would keep the reads behind a refusal; nobody waits
         // for them any more.
@@ -74,12 +81,19 @@ void TReadAllJob::Fail(TDecision question) {
 void TReadAllJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
     if (!reading_ || Phase() != TPhase::Running) return;
     --pending_;
+    if (lParam == static_cast<std::int32_t>(vantel::TLineResult::PortFailed)) {
+        PortFailed();
+        return;
+    }
     if (lParam == 0) {
-        Fail({"Error", vantel::kTimeOutText, TMsgButtons::OK, true});
+        Fail({"Error", vantel::kTimeOutText, TMsgButtons::OK, true, TDecisionKind::TimedOut},
+             {TJobResult::TKind::TimedOut});
         return;
     }
     if (lParam > 70) {
-        Fail({"Error", vantel::LineResultText(lParam, vantel::TTextFamily::ReadDialog), TMsgButtons::OK, true});
+        Fail({"Error", vantel::LineResultText(lParam, vantel::TTextFamily::ReadDialog), TMsgButtons::OK, true,
+              TDecisionKind::Refused},
+             {TJobResult::TKind::Refused, -1, {static_cast<int>(lParam)}});
         return;
     }
     if (modelPhase_) {
@@ -100,7 +114,11 @@ void TReadAllJob::ModelRead() {
     cfg_.FileName = wanted;
     if (!cfg_.LoadCfg(m.Capacity, sys_.SerFileLookup())) {
         pending_ = 0;
-        Fail({"Warning", "No setting of parameter configuration file", TMsgButtons::OK, false});
+        TJobResult local{TJobResult::TKind::LocalError};
+        local.Codes = {m.CfgFile};
+        Fail({"Warning", "No setting of parameter configuration file", TMsgButtons::OK, false,
+              TDecisionKind::LocalError},
+             std::move(local));
         return;
     }
     // Exact only when the file of this very ROM version was found (the
@@ -171,7 +189,26 @@ void TReadAllJob::Finish() {
     if (!leftOut_.empty()) dat_.Management.ParamNo = static_cast<std::int32_t>(dat_.Parameter.size());
     reading_ = false;
     SetStatusText("");
+    // The set is there, but the station refused some of it.
+    TJobResult result{leftOut_.empty() ? TJobResult::TKind::Done : TJobResult::TKind::Refused, invNo_};
+    result.Codes = leftOut_;
+    SetOutcome(std::move(result));
     SetPhase(TPhase::Done);
+}
+
+void TReadAllJob::PortFailed() {
+    // Sending is held with our reads still queued: nobody will answer them.
+    link_.ClearQueue(invNo_);
+    link_.CancelRequests(invNo_);
+    TJobResult result{TJobResult::TKind::PortFailed, invNo_};
+    result.PortReason = link_.PortFailure();
+    SetOutcome(std::move(result));
+    aborted_ = true;
+    reading_ = false;
+    modelPhase_ = false;
+    pending_ = 0;
+    SetStatusText("");
+    SetPhase(TPhase::Failed);
 }
 
 void TReadAllJob::Cancel() {
@@ -183,6 +220,7 @@ void TReadAllJob::Cancel() {
     reading_ = false;
     modelPhase_ = false;
     SetStatusText("");
+    SetOutcome({TJobResult::TKind::Cancelled, invNo_});
     SetPhase(TPhase::Cancelled);
 }
 
@@ -195,5 +233,6 @@ void TReadAllJob::Escape() {
     reading_ = false;
     modelPhase_ = false;
     SetStatusText("");
+    SetOutcome({TJobResult::TKind::Cancelled, invNo_});
     SetPhase(TPhase::Cancelled);
 }

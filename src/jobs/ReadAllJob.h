@@ -13,7 +13,11 @@
 //   main window's third status panel, Position()/Total() as progress.
 //   Done: Dat(), Cfg(), StationNo(), Title(), CfgNotExact(), LeftOut().
 //   Cancelled (Cancel, Escape) or Failed (time-out, refusal, no
-//   configuration): nothing is to be opened. Idle again after the "already
+//   configuration, a port that failed): nothing is to be opened.
+//   Outcome() says which: TimedOut or Refused (the station and the code),
+//   LocalError (Codes: the configuration file wanted), PortFailed (no
+//   question: the station set has told the user), Cancelled; after a
+//   read that is Done, Done or Refused (Codes: LeftOut()). Idle again after the "already
 //   opened" message: nothing was read.
 //
 // Phases: model (M23, M24, M25), then one read per definition row in
@@ -74,7 +78,8 @@ private:
     void ModelRead();
     void DataRead(std::uint32_t wParam);
     void Finish();
-    void Fail(TDecision question);
+    void Fail(TDecision question, TJobResult result);
+    void PortFailed();
     void SetMessage(const std::string& text, bool status = true);
 
     TSysData1& sys_;

@@ -5,7 +5,10 @@
 
 class TStationInvListLink : public TStationLinkOf<TInvListLink> {
 public:
-    using TStationLinkOf::TStationLinkOf;
+    TStationInvListLink(TInverters1& inverters, std::function<void()> cancelRunningOperations)
+        : TStationLinkOf(inverters, std::move(cancelRunningOperations)) {
+        WatchPort();
+    }
     std::string MonitorSign9(int invNo) const override {
         const TKorvanInverter* s = Station(invNo);
         return s ? s->MonitorSign9 : std::string(" ");
@@ -14,4 +17,5 @@ public:
         const TKorvanInverter* s = Station(invNo);
         return s && s->TimedOut;
     }
+    void RetryPort() override { inverters_.RetryPort(); }
 };

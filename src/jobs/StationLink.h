@@ -21,12 +21,16 @@ public:
 
     TWindowHandle Handle() const { return handle_; }
     void NewBatch();
+    // Each batch's handle hears of a port that failed (WM_INV_RESPONSE with
+    // LParam TLineResult::PortFailed).
+    void WatchPort();
 
 private:
     void Register();
     TInverters1& inverters_;
     std::function<void(std::uint32_t, std::int32_t)>* onResponse_;
     TWindowHandle handle_ = 0;
+    bool watchPort_ = false;
 };
 
 template <class TLink>
@@ -54,6 +58,7 @@ public:
     void NewBatch() override { handle_.NewBatch(); }
 
 protected:
+    void WatchPort() { handle_.WatchPort(); }
     TKorvanInverter* Station(int invNo) const { return inverters_.GetStation(invNo); }
     TInverters1& inverters_;
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "link/Inverters1.h"
+#include "link/LineResults.h"
 
 std::uint32_t ReplyKeyOf(const std::string& linkCode) {
     if (linkCode.empty()) return 0;
@@ -12,23 +13,58 @@ std::uint32_t ReplyKeyOf(const std::string& linkCode) {
 TStationTransferLink::TStationTransferLink(TInverters1& inverters, THandler onResponse)
     : inverters_(inverters), onResponse_(std::move(onResponse)) {
     handle_ = inverters_.Windows().Register([this](unsigned msg, std::uint32_t wParam, std::int32_t lParam) {
-        if (msg == WM_INV_RESPONSE && onResponse_) onResponse_(wParam, lParam);
+        Deliver(-1, msg, wParam, lParam);
     });
+    inverters_.WatchPort(handle_);
 }
 
-TStationTransferLink::~TStationTransferLink() { inverters_.Windows().Unregister(handle_); }
+TStationTransferLink::~TStationTransferLink() {
+    inverters_.UnwatchPort(handle_);
+    inverters_.Windows().Unregister(handle_);
+    for (const auto& [invNo, h] : stationHandles_) inverters_.Windows().Unregister(h);
+}
+
+void TStationTransferLink::Deliver(int invNo, unsigned msg, std::uint32_t wParam, std::int32_t lParam) {
+    if (msg != WM_INV_RESPONSE || !onResponse_) return;
+    if (lParam == static_cast<std::int32_t>(vantel::TLineResult::PortFailed)) {
+        // A request that could not go out stays at the head of the engine's
+        // queue and is sent when sending resumes; its reply belongs to the
+        // run that ended here, not to the next one on this link.
+        for (const auto& [station, h] : stationHandles_) inverters_.Windows().Unregister(h);
+        stationHandles_.clear();
+    }
+    const int before = replyStation_;
+    replyStation_ = invNo;
+    onResponse_(wParam, lParam);
+    replyStation_ = before;
+}
+
+std::uint32_t TStationTransferLink::HandleOf(int invNo) {
+    const auto it = stationHandles_.find(invNo);
+    if (it != stationHandles_.end()) return it->second;
+    const std::uint32_t h =
+        inverters_.Windows().Register([this, invNo](unsigned msg, std::uint32_t wParam, std::int32_t lParam) {
+            Deliver(invNo, msg, wParam, lParam);
+        });
+    stationHandles_.emplace(invNo, h);
+    return h;
+}
+
+std::string TStationTransferLink::PortFailure() const { return inverters_.PortFailure(); }
+
+void TStationTransferLink::RetryPort() { inverters_.RetryPort(); }
 
 void TStationTransferLink::ReadMonitor(int invNo, int item, int timeoutMs) {
-    if (TKorvanInverter* s = inverters_.GetStation(invNo)) s->ReadMonitor(handle_, item, timeoutMs);
+    if (TKorvanInverter* s = inverters_.GetStation(invNo)) s->ReadMonitor(HandleOf(invNo), item, timeoutMs);
 }
 
 void TStationTransferLink::ReadFunctionCode(int invNo, const std::string& linkCode, int timeoutMs) {
-    if (TKorvanInverter* s = inverters_.GetStation(invNo)) s->ReadFunctionCode(handle_, linkCode, timeoutMs);
+    if (TKorvanInverter* s = inverters_.GetStation(invNo)) s->ReadFunctionCode(HandleOf(invNo), linkCode, timeoutMs);
 }
 
 void TStationTransferLink::WriteFunctionCode(int invNo, const std::string& linkCode, int value, int timeoutMs) {
     if (TKorvanInverter* s = inverters_.GetStation(invNo))
-        s->WriteFunctionCode(handle_, linkCode, value, timeoutMs);
+        s->WriteFunctionCode(HandleOf(invNo), linkCode, value, timeoutMs);
 }
 
 int TStationTransferLink::MonitorValue(int invNo, int item) {

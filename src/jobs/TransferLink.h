@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 class TInverters1;
 
@@ -45,12 +46,20 @@ public:
 
     virtual void SetSuspend(bool on) = 0;
     virtual void RequestPortClose() = 0;
+
+    // The station index of the reply being handed to the job (-1: unknown).
+    virtual int ReplyStation() const { return -1; }
+    // Why the port failed last, for a job that got the PortFailed result.
+    virtual std::string PortFailure() const { return {}; }
+    // A job starting anew tries a port that failed before.
+    virtual void RetryPort() {}
 };
 
 // The link through the station set. The handler gets every WM_INV_RESPONSE
 // posted to this link's window handle; it is usually the job's OnResponse:
 //   TStationTransferLink link(inverters, [&](auto w, auto l) { job.OnResponse(w, l); });
-// Replies that arrive after the link is destroyed are dropped.
+// Replies that arrive after the link is destroyed are dropped. When the
+// port fails the handler gets WParam 0 and LParam TLineResult::PortFailed.
 class TStationTransferLink : public TTransferLink {
 public:
     using THandler = std::function<void(std::uint32_t wParam, std::int32_t lParam)>;
@@ -74,11 +83,21 @@ public:
     void SendNext(int invNo) override;
     void SetSuspend(bool on) override;
     void RequestPortClose() override;
+    int ReplyStation() const override { return replyStation_; }
+    std::string PortFailure() const override;
+    void RetryPort() override;
 
     std::uint32_t Handle() const { return handle_; }
 
 private:
+    // Each station's requests carry a handle of their own, so a reply says
+    // which station it came from.
+    std::uint32_t HandleOf(int invNo);
+    void Deliver(int invNo, unsigned msg, std::uint32_t wParam, std::int32_t lParam);
+
     TInverters1& inverters_;
     THandler onResponse_;
     std::uint32_t handle_ = 0;
+    std::unordered_map<int, std::uint32_t> stationHandles_;
+    int replyStation_ = -1;
 };

@@ -122,6 +122,8 @@ bool TWriteAllJob::StartWrite(const TKorvanDatFile& dat, const TKorvanCfgFile& c
     writeOfReply_.clear();
     report_ = TWriteReport();
     ansInterval_ = sys_.KorvanIniFile1.TransmitInfo.AnsInterval;
+    ClearOutcome();
+    link_.RetryPort();
     aborted_ = false;
     retry_ = false;
     writing_ = true;
@@ -146,8 +148,21 @@ void TWriteAllJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
     if (!writing_ || Phase() != TPhase::Running) return;
     --pending_;
     retry_ = false;
+    if (lParam == static_cast<std::int32_t>(vantel::TLineResult::PortFailed)) {
+        PortFailed();
+        return;
+    }
     if (lParam == 0) {
-        Ask({"Error", vantel::kTimeOutText, TMsgButtons::OK, true}, [this](int) {
+        // The station that did not answer: in the model check any of the
+        // selected ones.
+        const int st = link_.ReplyStation() >= 0 ? link_.ReplyStation() : CurrentStation();
+        std::string text = vantel::kTimeOutText;
+        // With several stations the user must learn which one is absent.
+        if (selected_.size() > 1 && st >= 0) text = "Address " + StationAddress(st) + "\n\r" + text;
+        TJobResult result{TJobResult::TKind::TimedOut, st};
+        result.Message = text;
+        SetOutcome(std::move(result));
+        Ask({"Error", text, TMsgButtons::OK, true, TDecisionKind::TimedOut, st}, [this](int) {
             if (modelPhase_) ClearQueues();
             else link_.ClearQueue(CurrentStation());
             aborted_ = true;
@@ -185,7 +200,8 @@ void TWriteAllJob::AskStation(std::size_t index) {
             sys_.FormatInvTypeName(m.InvType, m.Capacity, m.RomVer) + "\n\r   Writing destination:" +
             sys_.FormatInvTypeName(static_cast<std::uint16_t>(type), static_cast<std::uint16_t>(capacity),
                                    static_cast<std::uint16_t>(link_.MonitorValue(st, 25)));
-        Ask({"Warning", text, TMsgButtons::OKCancel, false}, [this, index, st](int answer) {
+        Ask({"Warning", text, TMsgButtons::OKCancel, false, TDecisionKind::ModelDiffers, st},
+            [this, index, st](int answer) {
             if (answer == mrOK) accepted_.push_back(st);
             AskStation(index + 1);
         });
@@ -206,6 +222,8 @@ void TWriteAllJob::BackToIdle() {
     message_ = kIdleMessage;
     SetStatusText("");
     SetProgress(0, static_cast<int>(cfg_.ParamDef.size()));
+    // Every station was declined: nothing was written.
+    SetOutcome({TJobResult::TKind::Cancelled});
     SetPhase(TPhase::Idle);
 }
 
@@ -240,7 +258,7 @@ void TWriteAllJob::BeginWriting() {
         for (TStationWriteReport& s : report_.Stations) s.Finished = true;
         writing_ = false;
         SetStatusText("");
-        SetPhase(TPhase::Done);
+        Ended();
         return;
     }
     QueueStation();
@@ -268,7 +286,7 @@ void TWriteAllJob::AfterReply() {
         if (current_ >= accepted_.size()) {
             writing_ = false;
             SetStatusText("");
-            SetPhase(TPhase::Done);
+            Ended();
             return;
         }
         QueueStation();
@@ -288,7 +306,9 @@ void TWriteAllJob::Refused(std::uint32_t wParam, int code) {
     if (pending_ > 0) text += ":";
     text += vantel::LineResultText(code, vantel::TTextFamily::WriteDialog);
     text += "\n\rDo you want to continue to write after this?";
-    Ask({"Error", text, TMsgButtons::AbortRetryIgnore, true}, [this, st, wParam](int answer) {
+    const std::string refusedCode = cmd.Group + number;
+    Ask({"Error", text, TMsgButtons::AbortRetryIgnore, true, TDecisionKind::RefusedWrite, st, refusedCode, code},
+        [this, st, wParam, code, refusedCode, text](int answer) {
         if (answer == mrRetry) {
             ++pending_;
             retry_ = true;
@@ -307,8 +327,40 @@ void TWriteAllJob::Refused(std::uint32_t wParam, int code) {
         aborted_ = true;
         writing_ = false;
         SetStatusText("");
+        TJobResult result{TJobResult::TKind::Refused, st, {code}, {refusedCode}};
+        result.Message = text;
+        SetOutcome(std::move(result));
         SetPhase(TPhase::Cancelled);
     });
+}
+
+void TWriteAllJob::Ended() {
+    // Done; refused when a code was skipped after a refusal.
+    TJobResult result{TJobResult::TKind::Done};
+    for (const TStationWriteReport& s : report_.Stations) {
+        if (s.Skipped.empty()) continue;
+        if (result.Kind == TJobResult::TKind::Done) result = {TJobResult::TKind::Refused, s.InvNo};
+        result.Codes.insert(result.Codes.end(), s.Skipped.begin(), s.Skipped.end());
+    }
+    SetOutcome(std::move(result));
+    SetPhase(TPhase::Done);
+}
+
+void TWriteAllJob::PortFailed() {
+    // Sending is held with our writes still queued: nobody will answer them.
+    for (const int st : selected_) {
+        link_.ClearQueue(st);
+        link_.CancelRequests(st);
+    }
+    const int st = link_.ReplyStation() >= 0 ? link_.ReplyStation() : CurrentStation();
+    TJobResult result{TJobResult::TKind::PortFailed, st};
+    result.PortReason = link_.PortFailure();
+    SetOutcome(std::move(result));
+    aborted_ = true;
+    writing_ = false;
+    pending_ = 0;
+    SetStatusText("");
+    SetPhase(TPhase::Failed);
 }
 
 void TWriteAllJob::Cancel() {
@@ -319,5 +371,6 @@ void TWriteAllJob::Cancel() {
     }
     writing_ = false;
     SetStatusText("");
+    SetOutcome({TJobResult::TKind::Cancelled});
     SetPhase(TPhase::Cancelled);
 }

@@ -16,6 +16,10 @@
 //   Done: every accepted station written (Report() may still say a code
 //   was skipped or missing from the set). Cancelled / Failed: Report() says
 //   what was written before. Idle again: no station was accepted.
+//   Outcome(): Done, Refused (skipped codes, or the code that stopped the
+//   write with Abort), TimedOut (the station that did not answer; with
+//   several stations the box names its address), PortFailed (no question:
+//   the station set has told the user), Cancelled.
 //   Store job.Options back with ToSettings when the dialog closes. The list
 //   rows, and the title the editor shows after success (that of the last
 //   selected row), come from TransferStations().
@@ -114,6 +118,8 @@ public:
     // The station being written (-1 outside the data phase).
     int CurrentStation() const;
     const std::vector<int>& Accepted() const { return accepted_; }
+    // The stations chosen, in writing order.
+    const std::vector<int>& Selected() const { return selected_; }
     const TWriteReport& Report() const { return report_; }
 
 private:
@@ -125,6 +131,8 @@ private:
     void AfterReply();
     void Refused(std::uint32_t wParam, int code);
     void BackToIdle();
+    void Ended();
+    void PortFailed();
     void ClearQueues();
     void SetMessage(const std::string& text);
 

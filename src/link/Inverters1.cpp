@@ -1,6 +1,10 @@
 #include "link/Inverters1.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "link/CommVantel.h"
+#include "link/LineResults.h"
 
 namespace vantel {
 
@@ -66,8 +70,38 @@ TInverters1::TInverters1(TDispatcher& dispatcher, TLinkClock& clock)
         if (OnMonitor) OnMonitor(tr, msg);
     };
     transmit_->OnWarning = [this](const std::string& text) {
+        if (text == kOpenPortFailed) {
+            portHeld_ = true;
+            for (const TWindowHandle h : portWatchers_)
+                windows_.PostMessage(h, WM_INV_RESPONSE, 0, static_cast<std::int32_t>(vantel::TLineResult::PortFailed));
+        }
         if (OnMessage) OnMessage(text);
     };
+}
+
+void TInverters1::WatchPort(TWindowHandle handle) {
+    if (std::find(portWatchers_.begin(), portWatchers_.end(), handle) == portWatchers_.end())
+        portWatchers_.push_back(handle);
+}
+
+void TInverters1::UnwatchPort(TWindowHandle handle) { std::erase(portWatchers_, handle); }
+
+bool TInverters1::PortHeld() {
+    // Released since (the settings applied, or a question's hold ended).
+    if (portHeld_ && !transmit_->Suspended()) portHeld_ = false;
+    return portHeld_;
+}
+
+std::string TInverters1::PortFailure() const {
+    const std::string text = WithOpenReason(kOpenPortFailed, comm_.get(), "\n");
+    const std::size_t cut = text.find('\n');
+    return cut == std::string::npos ? std::string() : text.substr(cut + 1);
+}
+
+void TInverters1::RetryPort() {
+    if (!PortHeld()) return;
+    portHeld_ = false;
+    transmit_->SetSuspend(false);
 }
 
 TInverters1::~TInverters1() {

@@ -58,8 +58,25 @@ public:
     // port", "null command!"); the GUI shows them in a message box.
     std::function<void(const std::string& text)> OnMessage;
 
+    // A port that cannot be opened holds sending with the requests still
+    // queued; whoever waits for them would wait for good. A window that
+    // registers its handle here gets WM_INV_RESPONSE with WParam 0 and
+    // LParam vantel::TLineResult::PortFailed (-2) each time that happens,
+    // and ends its work. UI thread.
+    void WatchPort(TWindowHandle handle);
+    void UnwatchPort(TWindowHandle handle);
+    // Sending is held because the port failed (and not released since).
+    bool PortHeld();
+    // Why the port failed last ("device missing: ..."); empty when unknown.
+    std::string PortFailure() const;
+    // A new command of the user tries the port again: releases the hold
+    // that a failed port left. Nothing happens otherwise.
+    void RetryPort();
+
 private:
     TWindowRegistry windows_;
+    std::vector<TWindowHandle> portWatchers_;
+    bool portHeld_ = false;
     std::vector<std::unique_ptr<TCommPortBase>> retiredPorts_;
     std::unique_ptr<TCommPortBase> comm_;
     std::unique_ptr<TKorvanTransmit> transmit_;  // after the ports: it uses them until it ends

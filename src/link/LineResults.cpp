@@ -63,7 +63,7 @@ constexpr std::array<Row, kOtherRow + 1> kTexts = {{
 }  // namespace
 
 TLineResult ClassifyLineResult(std::int32_t lParam) {
-    if (lParam == 0 || lParam == 1 || lParam == 2) return static_cast<TLineResult>(lParam);
+    if (lParam == 0 || lParam == 1 || lParam == 2 || lParam == -2) return static_cast<TLineResult>(lParam);
     if (lParam >= kFirstRefusalCode && lParam <= kLastRefusalCode) return static_cast<TLineResult>(lParam);
     return TLineResult::Other;
 }

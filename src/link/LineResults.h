@@ -30,6 +30,9 @@ enum class TLineResult : int {
     DataError = 80,
     WritingError = 81,
     Other = -1,  // any other value
+    // Not from the line: the port could not be used, so the request never
+    // went out (the station set tells the windows that asked to hear of it).
+    PortFailed = -2,
 };
 
 constexpr int kFirstRefusalCode = 71;

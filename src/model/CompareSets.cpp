@@ -59,21 +59,22 @@ TCompareResult CompareSets(const TKorvanCfgFile& cfg, const std::vector<std::str
         ++result.RowsCompared;
         const auto s = src.find(code);
         const auto d = dst.find(code);
-        if (s == src.end() || d == dst.end()) {
-            result.NotCompared.push_back(code);
-        } else if (s->second != d->second) {
+        if (s == src.end() || d == dst.end() || s->second != d->second) {
+            const bool missing = s == src.end() || d == dst.end();
+            if (missing) result.NotCompared.push_back(code);
             const std::vector<std::string> items = row.Items();
             std::string line = QuoteCommaItem(code);
             line += ',';
             line += Quoted(Item(items, TKorvanCfgFile::riName));
             for (const std::string& field :
-                 {std::string(s->second), std::string(d->second), Item(items, TKorvanCfgFile::riDataType),
+                 {s == src.end() ? std::string() : std::string(s->second),
+                  d == dst.end() ? std::string() : std::string(d->second), Item(items, TKorvanCfgFile::riDataType),
                   Item(items, TKorvanCfgFile::riDispFormat), Item(items, TKorvanCfgFile::riScale),
                   Item(items, TKorvanCfgFile::riUnit), Item(items, TKorvanCfgFile::riSpecialValues)}) {
                 line += ',';
                 line += QuoteCommaItem(field);
             }
-            result.Lines.push_back(std::move(line));
+            (missing ? result.MissingLines : result.Lines).push_back(std::move(line));
         }
         if (progress) progress(i + 1, total);
     }
@@ -93,6 +94,7 @@ TCompareRow CompareRowOf(const std::string& resultLine, const TTextListFn& lists
     const int dispFormat = ItemInt(field(5));
     const int scale = ItemInt(field(6));
     auto text = [&](const std::string& raw) {
+        if (raw.empty()) return std::string();  // that side has no line for the code
         if ((!a.empty() && raw == a) || (!b.empty() && raw == b)) return raw + unit;
         return FormatValueWith(ItemInt(raw), dataType, false, scale, dispFormat, lists) + unit;
     };

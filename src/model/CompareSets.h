@@ -31,6 +31,10 @@ struct TCompareResult {
     // Codes of the compared rows that one side (or both) lacks, in
     // definition order.
     std::vector<std::string> NotCompared;
+    // For each of them a line as in Lines, the lacking side's raw text empty
+    // (its grid text then stays empty too): for a listing that shows them
+    // beside the differences.
+    std::vector<std::string> MissingLines;
     // Definition rows looked at (all of them, or up to the first "u"/"n"
     // row without the system mode).
     int RowsCompared = 0;

@@ -33,6 +33,9 @@ bool TKorvanDatFile::LoadDat() {
         if (v == "Err") break;
         lines.push_back(std::move(v));
     }
+    // A set without values has no [Parameter] section: only the management
+    // record marks a data file.
+    Recognized = ini.SectionExists(mg);
     Management = std::move(m);
     Parameter = std::move(lines);
     lastError_.clear();

@@ -21,6 +21,11 @@ public:
     std::string FileName;
     TManagement Management;
     std::vector<std::string> Parameter;
+    // After LoadDat: the file is a parameter data file, i.e. it has the
+    // [Management] section. Any text or
+    // binary file loads too (missing keys give defaults), so whoever takes
+    // a file the user named checks this.
+    bool Recognized = false;
 
     // False when the file does not exist or cannot be read (nothing changed).
     bool LoadDat();

@@ -188,11 +188,18 @@ void TParamEditorCore::PruneDefinition() {
             for (const std::string& line : Dat.Parameter) joined += "@" + line;
         return joined.find("@" + key) != std::string::npos;
     };
+    definedRows_ = Cfg.ParamDef;
     std::vector<std::string> kept;
     kept.reserve(Cfg.ParamDef.size());
     for (std::string& row : Cfg.ParamDef)
         if (occurs(row.substr(0, 3))) kept.push_back(std::move(row));
     Cfg.ParamDef = std::move(kept);
+}
+
+TKorvanCfgFile TParamEditorCore::ComparisonCfg() const {
+    TKorvanCfgFile cfg = Cfg;
+    if (!definedRows_.empty()) cfg.ParamDef = definedRows_;
+    return cfg;
 }
 
 // ---------------------------------------------------------------- lookup

@@ -82,6 +82,10 @@ public:
     // Drops the definition rows that have no data line (the first three
     // characters of the row decide). Rows keep their order.
     void PruneDefinition();
+    // The definition as loaded, before PruneDefinition dropped the rows the
+    // set has no line for: a comparison over it names those codes as
+    // missing on this side instead of passing over them.
+    TKorvanCfgFile ComparisonCfg() const;
 
     // Value lookup by code over the data lines; rebuilt after the lines are
     // replaced (SetData keeps it current).
@@ -223,6 +227,7 @@ private:
     // Lookup: first line by its first three characters, first line by its
     // code field; values are read from the lines themselves.
     bool lookupValid_ = false;
+    std::vector<std::string> definedRows_;  // ParamDef before the last pruning
     std::unordered_map<std::string, std::size_t> byPrefix_;
     std::unordered_map<std::string, std::size_t> byCodeField_;
 

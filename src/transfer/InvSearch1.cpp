@@ -107,6 +107,11 @@ void TInvSearch1::Mirror() {
     if (job_->Phase() == TJob::TPhase::Done && isVisible()) {
         heldTimer_->stop();
         accept();
+    } else if (job_->Phase() == TJob::TPhase::Failed && isVisible()) {
+        // The port failed under the probing; its box has said why.
+        heldTimer_->stop();
+        LinkHeld = true;
+        reject();
     }
 }
 

@@ -229,7 +229,8 @@ void TMDIChild::BtnCompStartClick() {
     if (dlg.WithStation) dlg.StationNo = cmbInvNo_->currentIndex() >= 0 ? cmbInvNo_->currentData().toInt() : -1;
     else dlg.FileName = S(edFile_->text());
     dlg.SrcDat = core_.Dat;
-    dlg.SrcCfg = core_.Cfg;
+    // The whole definition: codes this set lacks are named, not passed over.
+    dlg.SrcCfg = core_.ComparisonCfg();
 
     // The grid keeps only its header until the comparison is done.
     core_.SetComparisonRows({});

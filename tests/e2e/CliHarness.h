@@ -112,6 +112,11 @@ public:
         if (line.find('\n') != std::string::npos) path_ = line.substr(0, line.find('\n'));
     }
     ~Sim() {
+        if (pid_ > 0) Stop();
+        ::close(outFd_);
+        ::close(errFd_);
+    }
+    void Stop() {
         ::kill(pid_, SIGTERM);
         int ws;
         const auto end = Clock::now() + 2s;
@@ -123,10 +128,18 @@ public:
             }
             std::this_thread::sleep_for(2ms);
         }
-        ::close(outFd_);
-        ::close(errFd_);
+        pid_ = -1;
     }
     const std::string& Path() const { return path_; }
+    // Ends the simulator at once, as a pulled adapter would: its
+    // pseudo-terminal goes with it.
+    void Kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int ws;
+        ::waitpid(pid_, &ws, 0);
+        pid_ = -1;
+    }
     std::string Errors() const {
         std::string s;
         char buf[4096];

@@ -14,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "../link/FakeLink.h"
@@ -155,6 +157,31 @@ private slots:
         inverters.reset();
         dispatcher.reset();
         UseSim(nullptr);
+    }
+
+    // The device goes in the middle of a read: the dialog closes, nothing is
+    // opened, and the next read tries the port again and succeeds.
+    void aPortLostMidReadEndsTheReadAndTheNextReadTriesThePortAgain() {
+        auto frames = std::make_shared<std::atomic<int>>(0);
+        const auto answer = port->Responder;
+        TFakePort* p = port;
+        port->Responder = [frames, answer, p](const std::string& written) {
+            if (++*frames == 10) {
+                p->FailOpen = true;
+                p->Close();
+            }
+            return answer(written);
+        };
+        Read([](TReadInvSel1* dlg) { PickFirstAndOk(dlg); });
+        QCOMPARE(main->EditorWindows().size(), 0);
+        QVERIFY(inverters->PortHeld());
+        QVERIFY(f->boxes.Shown.empty());  // the station set's own warning is all
+
+        port->FailOpen = false;
+        Read([](TReadInvSel1* dlg) { PickFirstAndOk(dlg); });
+        QCOMPARE(main->EditorWindows().size(), 1);
+        QVERIFY(!inverters->PortHeld());
+        QVERIFY(f->boxes.Shown.empty());
     }
 
     // Read and Write follow the station set and the editor windows.

@@ -67,6 +67,8 @@ struct TScriptListLink : TInvListLink {
         log.push_back("reset");
         if (job) job->StopOperation();
     }
+    int retries = 0;  // RetryPort calls
+    void RetryPort() override { ++retries; }
 
     void AnswerAll(TInvListJob& j) {
         while (!replies.empty() && !j.NeedsDecision()) {
@@ -449,4 +451,29 @@ TEST_F(TListFixture, CommunicationResetClearsTheFlagsAndResumeIdentifiesAgain) {
     job->Hide();
     job->StartOperation();  // hidden: nothing
     EXPECT_TRUE(link.log.empty());
+}
+
+TEST_F(TListFixture, APortThatFailsEndsTheBatchInFlightAndShowingTheListTriesThePortAgain) {
+    Station(0, kVx, kVxCap, kVxRom);
+    auto job = Ready();
+    job->RefreshTimer();
+    ASSERT_TRUE(job->Busy());
+    link.Take();
+    // Sending is held: the reads are never answered; the station set says so.
+    job->OnResponse(0, static_cast<std::int32_t>(-2));
+    EXPECT_FALSE(job->Busy());
+    EXPECT_FALSE(job->NeedsDecision());  // the station set's warning is the box
+    EXPECT_TRUE(link.replies.empty());   // the batch is void
+    job->RefreshTimer();                 // not waiting for good: the next refresh goes out
+    EXPECT_EQ(link.Take().size(), 3u);
+
+    // During the identification too; showing the list again retries the port.
+    job->Hide();
+    const int before = link.retries;
+    job->Show();
+    EXPECT_EQ(link.retries, before + 1);
+    ASSERT_TRUE(job->Identifying());
+    job->OnResponse(0, static_cast<std::int32_t>(-2));
+    EXPECT_FALSE(job->Identifying());
+    EXPECT_FALSE(job->Busy());
 }

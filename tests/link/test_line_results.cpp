@@ -114,6 +114,8 @@ TEST(LineResults, ClassifiesResponseResults) {
     EXPECT_EQ(ClassifyLineResult(74), TLineResult::FormatError);
     EXPECT_EQ(ClassifyLineResult(77), TLineResult::WriteRightError);
     EXPECT_EQ(ClassifyLineResult(81), TLineResult::WritingError);
+    EXPECT_EQ(ClassifyLineResult(-2), TLineResult::PortFailed);
+    EXPECT_FALSE(IsRefusal(TLineResult::PortFailed));
     for (int lParam : {-1, 3, 70, 82, 1000}) {
         EXPECT_EQ(ClassifyLineResult(lParam), TLineResult::Other) << lParam;
         EXPECT_FALSE(IsRefusal(ClassifyLineResult(lParam))) << lParam;
