@@ -173,9 +173,11 @@ TEST(CliLink, EveryInjectedFaultEndsWithItsMessageAndACleanNextExchange) {
         {{"--fault", "missing=2:count=1"}, {"--timeout", T, "--retry", "1"}, 0, true, true, ""},
         {{"--fault", "missing=2:code=M24"}, {"--timeout", T, "--retry", "1"}, 3, false, true,
          "M24: Communication timeout error\n"},
-        // Wire time and latency: 2 x 16 characters at 19200 bit/s 8N2 + 20 ms.
-        {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", T, "--retry", "0"}, 0, true, true, ""},
-        {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", "30", "--retry", "0"}, 3, false, false,
+        // Wire time and latency: 2 x 16 characters at 1200 bit/s 8N2 + 20 ms,
+        // 313 ms: the latency alone would be in time for 30 ms, the wire
+        // time is not, even when vantel-cli starts its wait late.
+        {{"--latency", "20", "--wire-speed", "1200"}, {"--timeout", "2000", "--retry", "0"}, 0, true, true, ""},
+        {{"--latency", "20", "--wire-speed", "1200"}, {"--timeout", "30", "--retry", "0"}, 3, false, false,
          "M24: Communication timeout error\nM25: Communication timeout error\n"},
     };
     for (const ShippedModel& m : ShippedModels()) {
@@ -280,7 +282,9 @@ TEST(CliLink, MotorAlarmAndTuningOverTheLine) {
     // The simulated tuning runs long enough for vantel-cli to start and see
     // it running however slowly it starts; the ramp and the tuning's end
     // are waited for, not slept for.
-    Sim sim({"--stations", "1-2", "--alarm", "2:5", "--tuning-time", "4"});
+    // (Seen: four seconds from the tuning's start to the next vantel-cli's
+    // read on a machine with ten processes to two cores.)
+    Sim sim({"--stations", "1-2", "--alarm", "2:5", "--tuning-time", "10"});
     // Reads until `done` holds for the output (a generous bound, only
     // against a hang).
     auto getUntil = [&](std::vector<std::string> codes, const std::function<bool(const std::string&)>& done) {

@@ -326,12 +326,16 @@ TEST(CommVantel, DeviceGoneCountsAsClosedAndReopeningNamesWhy) {
     pty.reset();
     EXPECT_THROW(port.WriteText("HELLO"), ECommReadWriteError);
     EXPECT_FALSE(port.IsOpen());
-    // (Another program may have been given the freed pseudo-terminal number
-    // meanwhile; then the open succeeds, on its device.)
+    // (Another program, or a test running beside this one, may have been
+    // given the freed pseudo-terminal number meanwhile; then the open is of
+    // its device, and succeeds or fails for reasons of its own.)
     try {
         port.Open();
     } catch (const ECommOpenError&) {
-        EXPECT_EQ(port.LastOpenFailure(), "device missing: " + path + " does not exist");
+        if (::access(path.c_str(), F_OK) != 0)
+            EXPECT_EQ(port.LastOpenFailure(), "device missing: " + path + " does not exist");
+        else
+            EXPECT_NE(port.LastOpenFailure(), "");
     }
 }
 
