@@ -162,10 +162,7 @@ fi
 # without the GUI: model, link, jobs, port, end-to-end and cli.
 ASAN_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 stage asan-build sanitizer_build "$ASAN_DIR" "$ASAN_FLAGS"
-# Left out: the tuning test over the line, which reads the running bit
-# within the simulated tuning's 0.4 s, less than the instrumented vantel-cli
-# takes to start on a busy machine.
-stage asan-tests sanitizer_tests asan "$ASAN_DIR" -E '^CliLink\.MotorAlarmAndTuningOverTheLine$'
+stage asan-tests sanitizer_tests asan "$ASAN_DIR"
 
 # ThreadSanitizer on the tests that run the threads: the port's watch thread,
 # the engine's sender thread, and the jobs and end-to-end tests on top.
@@ -173,17 +170,14 @@ TSAN_LABELS=(link port jobs e2e)
 mapfile -t tsan_targets < <(test_targets "${TSAN_LABELS[@]}")
 stage tsan-build sanitizer_build "$TSAN_DIR" "-fsanitize=thread" \
   --target vantel_data "${tsan_targets[@]}"
-# Left out: the tuning test as above, and the vantel-cli test against every
-# fault of vantel-sim, whose dozens of 150 ms reply time-outs in a row are too
-# short for two programs under TSan. The engine's fault handling runs
-# in-process under TSan all the same (EngineOverPty).
-# Also the test that stops vantel-sim with SIGINT and SIGTERM: TSan defers a
-# signal handler to the program's next intercepted call, and a signal sent
-# the moment the simulator has printed its path is now and then never
-# delivered (seen: the simulator polling on, its stop flag unset). Without
-# TSan it passes in the main and ASan stages.
+# Left out: the test that stops vantel-sim with SIGINT and SIGTERM. Under
+# TSan a signal sent the moment the simulator has printed its path is now and
+# then never handled (seen: the simulator polling on, its stop flag unset,
+# also with the signal sent to its main thread alone); not a matter of time,
+# so a longer wait does not help. Without TSan it passes in the main and
+# ASan stages.
 stage tsan-tests sanitizer_tests tsan "$TSAN_DIR" -L "^($(IFS='|'; echo "${TSAN_LABELS[*]}"))\$" \
-  -E '^CliLink\.(MotorAlarmAndTuningOverTheLine|EveryInjectedFaultEndsWithItsMessageAndACleanNextExchange|SimulatorStopsOnInterruptAndTerminate)$'
+  -E '^CliLink\.SimulatorStopsOnInterruptAndTerminate$'
 
 echo "stage durations ($JOBS cores):"
 printf '  %s\n' "${timings[@]}"

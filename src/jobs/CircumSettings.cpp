@@ -22,14 +22,13 @@ bool TStationCircumLink::OpenPort(std::string& reason) {
         return false;
     }
     // Closed first so that the open tries the port now chosen, not the one
-    // that happens to be open.
-    comm->Close();
-    try {
-        comm->Open();
-    } catch (const ECommError& e) {
+    // that happens to be open; through the engine, which makes it in turn
+    // with the sender thread's own opening and writing.
+    std::string error;
+    if (!inverters_.KorvanTransmit1().ReopenPort(error)) {
         auto* vantel = dynamic_cast<TCommVantel*>(comm);
-        reason = vantel ? vantel->LastOpenFailure() : std::string(e.what());
-        if (reason.empty()) reason = e.what();
+        reason = vantel ? vantel->LastOpenFailure() : error;
+        if (reason.empty()) reason = error;
         return false;
     }
     reason.clear();

@@ -296,8 +296,11 @@ std::string TCommVantel::OpenedPath() const {
 }
 
 void TCommVantel::Open() {
+    // The whole open under the port lock: two callers cannot both connect
+    // and both start a watch thread, and no write meets a half-open port.
+    std::lock_guard<std::mutex> life(portMutex_);
     if (IsOpen()) return;
-    if (fd_.load() >= 0) Close();  // the server hung up or the device went: start afresh
+    if (fd_.load() >= 0) CloseLocked();  // the server hung up or the device went: start afresh
     const std::string path = DevicePath();
     const bool network = IsNetworkDevice(path);
     std::string reason;
@@ -501,6 +504,14 @@ void TCommVantel::Wake() {
 }
 
 void TCommVantel::Close() {
+    // A write in progress ends first: its descriptor (and the wake-up
+    // descriptor it may signal) is closed only after it, so neither number
+    // can be reused by the next open while the write still holds it.
+    std::lock_guard<std::mutex> life(portMutex_);
+    CloseLocked();
+}
+
+void TCommVantel::CloseLocked() {
     const int fd = fd_.load();
     if (fd < 0) return;
     StopWatch();
@@ -659,6 +670,7 @@ std::size_t TCommVantel::OutQueueCount() const {
 }
 
 void TCommVantel::Purge() {
+    std::lock_guard<std::mutex> life(portMutex_);
     const int fd = fd_.load();
     if (fd < 0) return;
     // What a socket has sent on its way cannot be called back; only the
@@ -670,6 +682,7 @@ void TCommVantel::Purge() {
 }
 
 void TCommVantel::Write(const void* buffer, std::size_t length) {
+    std::lock_guard<std::mutex> life(portMutex_);
     const int fd = fd_.load();
     if (fd < 0) throw ECommError("Communication not started yet");
     std::size_t outQueueSize;
@@ -680,7 +693,6 @@ void TCommVantel::Write(const void* buffer, std::size_t length) {
         rtsSendHi = settings_.rtsSendHi;
     }
     if (length > outQueueSize) throw ECommError("Too long sending data length");
-    std::lock_guard<std::mutex> writing(writeMutex_);
     const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeOutMs);
     auto msLeft = [&] {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

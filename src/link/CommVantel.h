@@ -9,6 +9,13 @@
 // The engine talks to it through TCommPortBase. Property writes are stored
 // while the port is closed and applied at once while it is open (except
 // Port/Device, which take effect at the next Open).
+//
+// Open, Close, Write and Purge may be called from any thread: they run one
+// at a time under the port lock, so a descriptor is never closed under a
+// write in progress and a second Open never starts a second watch thread.
+// (The engine goes further and makes every open, close and write of its
+// port one after another; see TKorvanTransmit.) Read belongs to the watch
+// thread, which Close ends before it closes the descriptor.
 #include "link/CommPort.h"
 
 #include <atomic>
@@ -152,6 +159,11 @@ public:
     // no parity), so it is public for checking.
     void MakeLineSettings(struct termios& t) const;
 
+    // True while the watch thread has stopped polling the port: the bytes
+    // waiting were announced and nobody took them, or the far end hung up.
+    // It looks again when a write re-arms it or, every 50 ms, for more.
+    bool WatchParked() const { return parked_.load(); }
+
     // DTR and the queue counts of the open port (0 while closed).
     void SetDTR(bool on);
     std::size_t InQueueCount() const;
@@ -223,21 +235,25 @@ private:
     // peer has hung up.
     bool DrainSocket(int fd);
     void MarkLost() { lost_.store(true); }
+    void CloseLocked();  // portMutex_ held
     void StopWatch();
-    void Wake();
+    void Wake();          // portMutex_ held (wakeFd_ lives under it)
 
-    // Lock order: lineMutex_, then settingsMutex_; never the other way.
+    // Lock order: portMutex_, then lineMutex_, then settingsMutex_; never
+    // the other way.
+    // The port's life: the descriptors, the watch thread object, and every
+    // open, close, write and purge.
+    std::mutex portMutex_;
     mutable std::mutex settingsMutex_;
     Settings settings_;
 
     std::atomic<int> fd_{-1};
     std::atomic<bool> network_{false};      // fd_ is a TCP socket
     mutable std::atomic<bool> lost_{false};  // the network peer hung up, or the device is gone
-    int wakeFd_ = -1;
+    int wakeFd_ = -1;  // under portMutex_; the watch thread reads it only while it runs
     std::string openedPath_;
     std::string lastOpenFailure_;
     mutable std::mutex lineMutex_;  // line settings and RTS against each other
-    std::mutex writeMutex_;
     RtsControl rtsControl_ = RtsControl::None;
     bool rs485Saved_ = false;
     unsigned char rs485Original_[32] = {};  // struct serial_rs485 as found

@@ -116,7 +116,7 @@ TInverters1::~TInverters1() {
 
 void TInverters1::SetComm(std::unique_ptr<TCommPortBase> port) {
     if (comm_) {
-        comm_->Close();
+        transmit_->ClosePort();  // in turn with the sender thread's writes
         retiredPorts_.push_back(std::move(comm_));
     }
     comm_ = std::move(port);

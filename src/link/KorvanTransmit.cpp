@@ -118,7 +118,6 @@ void TSendMessage::Run(std::stop_token stop) {
             HandleReceiveBuffer();
             if (stop.stop_requested()) break;
             if (!Busy() && count_ > 0 && !e_.suspended_.load()) {
-                if (e_.closePort_.exchange(false) && port_ && port_->IsOpen()) port_->Close();
                 if (!RefreshCycle()) break;  // the head may have changed while reporting
                 if (count_ > 0) SendHead();
                 worked = true;
@@ -135,9 +134,14 @@ void TSendMessage::Run(std::stop_token stop) {
         if (worked) continue;
         std::unique_lock lk(e_.rxMutex_);
         const std::int64_t deadline = e_.busy_ ? deadline_ : -1;
+        if (deadline < 0) {
+            e_.idle_ = true;
+            e_.idleSeq_ = seen;
+        }
         e_.clock_.WaitUntil(e_.rxCv_, lk, stop, deadline, [&] {
             return e_.wakeSeq_ != seen || (e_.busy_ && e_.clock_.NowMs() >= deadline_);
         });
+        e_.idle_ = false;
     }
 }
 
@@ -184,12 +188,19 @@ void TSendMessage::SendHead() {
     attempt_ = 0;
     error_ = false;
     broadcast_ = head_.Station == vantel::kBroadcastStation;
+    if (port_) {
+        // New line settings take effect: closed here, opened again with them
+        // by this request (or by the first one after demo mode).
+        std::lock_guard port(e_.portMutex_);
+        if (e_.closePort_.exchange(false) && port_->IsOpen()) port_->Close();
+    }
     if (demo_) {
         SendDemo();
         return;
     }
     bool opened = false;
     if (port_) {
+        std::lock_guard port(e_.portMutex_);
         try {
             if (!port_->IsOpen()) port_->Open();
             opened = true;
@@ -248,6 +259,7 @@ void TSendMessage::SendFrame(const std::string& frame) {
     Monitor(0, frame);
     if (stop_.stop_requested()) return;
     try {
+        std::lock_guard port(e_.portMutex_);
         if (port_) port_->Write(frame.data(), frame.size());
     } catch (const ECommError&) {
         // Nothing went out: the attempt runs into its time-out and is repeated.
@@ -257,9 +269,10 @@ void TSendMessage::SendFrame(const std::string& frame) {
 }
 
 bool TSendMessage::OpenForRepetition() {
-    if (!port_ || port_->IsOpen()) return true;
+    if (!port_) return true;
     try {
-        port_->Open();
+        std::lock_guard port(e_.portMutex_);
+        if (!port_->IsOpen()) port_->Open();
         return true;
     } catch (const ECommError&) {
     }
@@ -357,6 +370,7 @@ void TKorvanTransmit::Shutdown() {
         Kick();
         thread_.join();
     }
+    std::lock_guard port(portMutex_);  // the sender has ended; a port call from elsewhere may not have
     if ((ProtcolChange == 1 || ProtcolChange == 2) && !Demo && Comm && Comm->IsOpen()) {
         const std::string& frame =
             ProtcolChange == 1 ? vantel::kSwitchToRtuFrame : vantel::kSwitchToKeypadFrame;
@@ -454,6 +468,33 @@ void TKorvanTransmit::SetSuspend(bool suspend) {
 void TKorvanTransmit::RequestPortClose() {
     closePort_ = true;
     Kick();
+}
+
+bool TKorvanTransmit::ReopenPort(std::string& error) {
+    error.clear();
+    if (!Comm) return false;
+    std::lock_guard port(portMutex_);
+    closePort_ = false;  // what it asked for happens here
+    try {
+        Comm->Close();
+        Comm->Open();
+        return true;
+    } catch (const ECommError& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+void TKorvanTransmit::ClosePort() {
+    if (!Comm) return;
+    std::lock_guard port(portMutex_);
+    Comm->Close();
+}
+
+bool TKorvanTransmit::Idle() {
+    if (!thread_.joinable()) return true;
+    std::lock_guard lk(rxMutex_);
+    return idle_ && idleSeq_ == wakeSeq_;
 }
 
 void TKorvanTransmit::RemoveHead(int key) {

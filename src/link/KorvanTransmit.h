@@ -76,6 +76,21 @@ public:
     void SetSuspend(bool suspend);
     bool Suspended() const { return suspended_.load(); }
     void RequestPortClose();
+    // Closes the port and opens it again now, with the settings in force
+    // (the settings dialog's Apply); false with the error's text when it
+    // will not open. Waits for a write or open of the sender thread in
+    // progress to end, never for an exchange: the request on the line, if
+    // any, then goes on over the reopened port (or times out and repeats).
+    bool ReopenPort(std::string& error);
+    // Closes the port now, in turn with the sender thread's port work.
+    void ClosePort();
+
+    // True while the sender thread waits with nothing it may do: every
+    // request so far has been answered or is held (suspended, or the port
+    // would not open), and nothing has been asked of it since it decided
+    // so. Lets tests check that something did not happen without waiting
+    // on the clock. Also true before the first request.
+    bool Idle();
 
     // Flags of the exchange being reported (inside OnKorvanTransmitReceive).
     bool ErrTimeOut() const { return errTimeOut_; }
@@ -116,12 +131,21 @@ private:
     std::atomic<bool> suspended_{false};
     std::atomic<bool> closePort_{false};
 
+    // The one rule for the port's life: every Open, Close and Write of Comm
+    // by the engine is made under this lock, by the sender thread for its
+    // requests and by the UI thread through ReopenPort, ClosePort and
+    // Shutdown. Whoever holds it never waits for the UI thread (no
+    // dispatcher step inside), so the UI thread waits at most one port call.
+    std::mutex portMutex_;
+
     // Receive buffer and wake-ups, shared by the three threads.
     std::mutex rxMutex_;
     std::condition_variable_any rxCv_;
     std::string rxBuffer_;
     bool busy_ = false;  // a request is in flight
     std::uint64_t wakeSeq_ = 0;
+    bool idle_ = false;           // the sender waits without a deadline...
+    std::uint64_t idleSeq_ = 0;   // ...having seen every wake-up up to this one
 
     std::unique_ptr<TSendMessage> sender_;
     std::jthread thread_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +152,22 @@ public:
         }
         return s;
     }
+    // What the simulator writes to standard error from now on, read until
+    // done(text) holds; `within` is only against a hang.
+    std::string ErrorsUntil(const std::function<bool(const std::string&)>& done,
+                            std::chrono::milliseconds within = 20s) const {
+        std::string s;
+        char buf[4096];
+        const auto end = Clock::now() + within;
+        while (!done(s) && Clock::now() < end) {
+            pollfd p{errFd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0 || !(p.revents & (POLLIN | POLLHUP))) continue;
+            const ssize_t n = ::read(errFd_, buf, sizeof buf);
+            if (n <= 0) break;
+            s.append(buf, static_cast<std::size_t>(n));
+        }
+        return s;
+    }
 
 private:
     pid_t pid_ = -1;
@@ -158,9 +175,11 @@ private:
     std::string path_;
 };
 
-// vantel-cli COMMAND --port PATH --station 1 ARGS... with short time-outs.
+// vantel-cli COMMAND --port PATH --station 1 ARGS.... The reply time-out
+// costs time only where a reply is withheld, and is long enough that no
+// answer misses it on a busy machine or under a sanitizer.
 inline RunResult Cli(const std::string& command, const Sim& sim, std::vector<std::string> args,
-              std::vector<std::string> link = {"--timeout", "150", "--retry", "1"}) {
+              std::vector<std::string> link = {"--timeout", "600", "--retry", "1"}) {
     std::vector<std::string> argv = {kDir + "/vantel-cli", command, "--port", sim.Path(), "--station", "1"};
     argv.insert(argv.end(), link.begin(), link.end());
     argv.insert(argv.end(), args.begin(), args.end());

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <regex>
 #include <string>
@@ -140,6 +141,11 @@ TEST(CliLink, EveryShippedModelAnswersItsIdentityAndRanges) {
 TEST(CliLink, EveryInjectedFaultEndsWithItsMessageAndACleanNextExchange) {
     // Each run reads M24 (capacity, 370) and M25 (ROM version); faults aimed
     // at M24 leave M25 to show that the exchange after the fault is clean.
+    // The reply time-out only runs out where a fault withholds the reply; it
+    // is long enough that an answer never misses it, even from two programs
+    // under a sanitizer on a busy machine. (The 30 ms one below must run
+    // out: the line alone takes longer.)
+    const char* const T = "600";
     struct Case {
         std::vector<std::string> sim;
         std::vector<std::string> link;
@@ -147,29 +153,31 @@ TEST(CliLink, EveryInjectedFaultEndsWithItsMessageAndACleanNextExchange) {
         bool m24, m25;  // which values are printed
         const char* err;
     } cases[] = {
-        {{"--fault", "silence:code=M24"}, {"--timeout", "150", "--retry", "1"}, 3, false, true,
+        {{"--fault", "silence:code=M24"}, {"--timeout", T, "--retry", "1"}, 3, false, true,
          "M24: Communication timeout error\n"},
-        {{"--fault", "silence:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
-        {{"--fault", "nak=79:code=M24"}, {"--timeout", "150", "--retry", "2"}, 2, false, true,
+        {{"--fault", "silence:count=1"}, {"--timeout", T, "--retry", "1"}, 0, true, true, ""},
+        {{"--fault", "nak=79:code=M24"}, {"--timeout", T, "--retry", "2"}, 2, false, true,
          "M24: 79:Writing prohibited error\n"},
-        {{"--fault", "nak=71:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
-        {{"--fault", "nak=71:code=M24"}, {"--timeout", "150", "--retry", "1"}, 2, false, true,
+        {{"--fault", "nak=71:count=1"}, {"--timeout", T, "--retry", "1"}, 0, true, true, ""},
+        {{"--fault", "nak=71:code=M24"}, {"--timeout", T, "--retry", "1"}, 2, false, true,
          "M24: 71:Checksum error\n"},
-        {{"--fault", "nak=99:code=M24"}, {"--timeout", "400", "--retry", "0"}, 2, false, true,
+        {{"--fault", "nak=99:code=M24"}, {"--timeout", T, "--retry", "0"}, 2, false, true,
          "M24: refused with code 99\n"},
-        {{"--fault", "bcc:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
-        {{"--fault", "bcc:code=M24"}, {"--timeout", "150", "--retry", "1"}, 3, false, true,
+        {{"--fault", "bcc:count=1"}, {"--timeout", T, "--retry", "1"}, 0, true, true, ""},
+        {{"--fault", "bcc:code=M24"}, {"--timeout", T, "--retry", "1"}, 3, false, true,
          "M24: Communication timeout error\n"},
-        {{"--fault", "other:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
-        {{"--fault", "other:code=M24"}, {"--timeout", "150", "--retry", "1"}, 3, false, true,
+        {{"--fault", "other:count=1"}, {"--timeout", T, "--retry", "1"}, 0, true, true, ""},
+        {{"--fault", "other:code=M24"}, {"--timeout", T, "--retry", "1"}, 3, false, true,
          "M24: Communication timeout error\n"},
-        {{"--fault", "extra=3:code=M24"}, {"--timeout", "400", "--retry", "0"}, 0, true, true, ""},
-        {{"--fault", "missing=2:count=1"}, {"--timeout", "150", "--retry", "1"}, 0, true, true, ""},
-        {{"--fault", "missing=2:code=M24"}, {"--timeout", "150", "--retry", "1"}, 3, false, true,
+        {{"--fault", "extra=3:code=M24"}, {"--timeout", T, "--retry", "0"}, 0, true, true, ""},
+        {{"--fault", "missing=2:count=1"}, {"--timeout", T, "--retry", "1"}, 0, true, true, ""},
+        {{"--fault", "missing=2:code=M24"}, {"--timeout", T, "--retry", "1"}, 3, false, true,
          "M24: Communication timeout error\n"},
-        // Wire time and latency: 2 x 16 characters at 19200 bit/s 8N2 + 20 ms.
-        {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", "400", "--retry", "0"}, 0, true, true, ""},
-        {{"--latency", "20", "--wire-speed", "19200"}, {"--timeout", "30", "--retry", "0"}, 3, false, false,
+        // Wire time and latency: 2 x 16 characters at 1200 bit/s 8N2 + 20 ms,
+        // 313 ms: the latency alone would be in time for 30 ms, the wire
+        // time is not, even when vantel-cli starts its wait late.
+        {{"--latency", "20", "--wire-speed", "1200"}, {"--timeout", "2000", "--retry", "0"}, 0, true, true, ""},
+        {{"--latency", "20", "--wire-speed", "1200"}, {"--timeout", "30", "--retry", "0"}, 3, false, false,
          "M24: Communication timeout error\nM25: Communication timeout error\n"},
     };
     for (const ShippedModel& m : ShippedModels()) {
@@ -198,7 +206,7 @@ TEST(CliLink, ShareOfGarbledRepliesIsRepeatedAway) {
         codes.push_back(i % 2 ? "M24" : "M23");
         expect += i % 2 ? "M24=3000\n" : "M23=8467\n";
     }
-    const RunResult r = Cli("get", sim, codes, {"--timeout", "100", "--retry", "6"});
+    const RunResult r = Cli("get", sim, codes, {"--timeout", "400", "--retry", "6"});
     EXPECT_EQ(r.status, 0) << Describe(r);
     EXPECT_EQ(r.out, expect);
 }
@@ -255,7 +263,7 @@ TEST(CliLink, RefusedWriteChangesNothing) {
 TEST(CliLink, ProtocolLeftAtExitAndTheSwitchBack) {
     Sim sim({});
     // Switched to Modbus RTU at exit: the station falls silent for XPB-BUS...
-    RunResult r = Cli("get", sim, {"M24"}, {"--timeout", "400", "--retry", "0", "--protocol-at-exit", "rtu"});
+    RunResult r = Cli("get", sim, {"M24"}, {"--timeout", "2000", "--retry", "0", "--protocol-at-exit", "rtu"});
     EXPECT_EQ(r.status, 0) << Describe(r);
     r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "1", "--protocol-at-exit", "keep"});
     EXPECT_EQ(r.status, 3) << Describe(r);
@@ -263,7 +271,7 @@ TEST(CliLink, ProtocolLeftAtExitAndTheSwitchBack) {
     // first repetition does.
     r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "1", "--protocol-at-exit", "keypad"});
     EXPECT_EQ(r.status, 3) << Describe(r);
-    r = Cli("get", sim, {"M24"}, {"--timeout", "150", "--retry", "1", "--protocol-at-exit", "rtu"});
+    r = Cli("get", sim, {"M24"}, {"--timeout", "600", "--retry", "1", "--protocol-at-exit", "rtu"});
     EXPECT_EQ(r.status, 0) << Describe(r);
     EXPECT_EQ(r.out, "M24=3000\n");
     r = Cli("get", sim, {"F03"}, {"--timeout", "150", "--retry", "0"});
@@ -271,11 +279,26 @@ TEST(CliLink, ProtocolLeftAtExitAndTheSwitchBack) {
 }
 
 TEST(CliLink, MotorAlarmAndTuningOverTheLine) {
-    Sim sim({"--stations", "1-2", "--alarm", "2:5", "--tuning-time", "0.4"});
+    // The simulated tuning runs long enough for vantel-cli to start and see
+    // it running however slowly it starts; the ramp and the tuning's end
+    // are waited for, not slept for.
+    // (Seen: four seconds from the tuning's start to the next vantel-cli's
+    // read on a machine with ten processes to two cores.)
+    Sim sim({"--stations", "1-2", "--alarm", "2:5", "--tuning-time", "10"});
+    // Reads until `done` holds for the output (a generous bound, only
+    // against a hang).
+    auto getUntil = [&](std::vector<std::string> codes, const std::function<bool(const std::string&)>& done) {
+        RunResult r;
+        const auto end = Clock::now() + 30s;
+        do {
+            r = Cli("get", sim, codes);
+        } while (!done(r.out) && Clock::now() < end);
+        return r;
+    };
     RunResult r = Cli("set", sim, {"H30=3", "S05=3000", "S06=1"});
     EXPECT_EQ(r.status, 0) << Describe(r);
-    std::this_thread::sleep_for(700ms);  // 30 Hz at 60 Hz/s
-    r = Cli("get", sim, {"M09", "M05"});
+    // 30 Hz at 60 Hz/s
+    r = getUntil({"M09", "M05"}, [](const std::string& out) { return out == "M09=3000\nM05=3000\n"; });
     EXPECT_EQ(r.out, "M09=3000\nM05=3000\n");
     r = Cli("set", sim, {"S06=0"});
     EXPECT_EQ(r.status, 0);
@@ -283,7 +306,7 @@ TEST(CliLink, MotorAlarmAndTuningOverTheLine) {
     // Station 2 tripped with alarm 5 at start; RESET clears it.
     auto station2 = [&](std::vector<std::string> args, const char* cmd = "get") {
         std::vector<std::string> argv = {kDir + "/vantel-cli", cmd, "--port", sim.Path(), "--station", "2",
-                                         "--timeout", "150", "--retry", "1"};
+                                         "--timeout", "600", "--retry", "1"};
         argv.insert(argv.end(), args.begin(), args.end());
         return RunProgram(argv);
     };
@@ -300,10 +323,13 @@ TEST(CliLink, MotorAlarmAndTuningOverTheLine) {
     r = Cli("set", sim, {"P04=1", "S06=1"});
     EXPECT_EQ(r.status, 0) << Describe(r);
     r = Cli("get", sim, {"M14"});
+    ASSERT_EQ(r.out.rfind("M14=", 0), 0u) << Describe(r);
     EXPECT_NE(std::stoul(r.out.substr(4)) & 0x8000u, 0u) << r.out;
-    std::this_thread::sleep_for(500ms);
-    r = Cli("get", sim, {"M14", "P04"});
-    EXPECT_EQ(std::stoul(r.out.substr(4)) & 0x8000u, 0u) << r.out;
+    auto tuningOver = [](const std::string& out) {
+        return out.rfind("M14=", 0) == 0 && (std::stoul(out.substr(4)) & 0x8000u) == 0;
+    };
+    r = getUntil({"M14", "P04"}, tuningOver);
+    EXPECT_TRUE(tuningOver(r.out)) << r.out;
     EXPECT_NE(r.out.find("P04=0\n"), std::string::npos);
     EXPECT_NE(Cli("get", sim, {"P07", "P08"}).out, before);
 }
@@ -317,7 +343,7 @@ TEST(CliLink, SeveralStationsAndModelsOnOneLine) {
     } cases[] = {{"3", 0, "M23=8467\n"}, {"4", 0, "M23=16674\n"}, {"5", 0, "M23=8467\n"}, {"2", 3, ""}};
     for (const Case& c : cases) {
         const RunResult r = RunProgram({kDir + "/vantel-cli", "get", "--port", sim.Path(), "--station", c.station,
-                                 "--timeout", "300", "--retry", "0", "M23"});
+                                 "--timeout", "1000", "--retry", "0", "M23"});
         EXPECT_EQ(r.status, c.status) << c.station << Describe(r);
         EXPECT_EQ(r.out, c.out);
     }

@@ -90,8 +90,9 @@ TEST(CliTcp, DroppedConnectionIsMadeAgainByTheNextRequest) {
     EXPECT_EQ(r.status, 0) << Describe(r);
     EXPECT_EQ(CountOf(r.out, "M23=8467\n"), 2) << Describe(r);
     EXPECT_EQ(CountOf(r.out, "\n"), 4) << Describe(r);
-    std::this_thread::sleep_for(100ms);
-    const std::string log = sim.Errors();
+    // The simulator logs the fourth drop after the client has its reply.
+    const std::string log =
+        sim.ErrorsUntil([](const std::string& t) { return CountOf(t, "dropped after 1 replies") >= 4; });
     EXPECT_EQ(CountOf(log, "client connected"), 4) << log;
     EXPECT_EQ(CountOf(log, "dropped after 1 replies"), 4) << log;
 }

@@ -1,5 +1,6 @@
 // The request engine on the real serial port against the simulator, both in
 // this process, over a pseudo-terminal.
+#include "jobs/CircumSettings.h"
 #include "link/CommVantel.h"
 #include "link/Dispatcher.h"
 #include "link/Inverters1.h"
@@ -73,10 +74,14 @@ TEST(EngineOverPty, LateReplyDoesNotSpoilTheNextExchange) {
     ASSERT_TRUE(sim.Ok()) << sim.Error();
     Line line(sim.Path());
     line.Engine().Retry = 0;
+    // The simulator answers no sooner than 150 ms: a 60 ms wait always ends
+    // in a time-out, however slow the machine.
     const Result first = line.Exchange("R", "M", 23, 0, 60);
     EXPECT_TRUE(first.timeOut);
-    std::this_thread::sleep_for(200ms);  // M23's reply arrives with nothing in flight
-    const Result next = line.Exchange("R", "M", 24, 0, 1000);
+    // M23's reply arrives with nothing in flight, or (on a slow machine)
+    // during the next exchange, which must not take it for its own either.
+    std::this_thread::sleep_for(200ms);
+    const Result next = line.Exchange("R", "M", 24, 0, 10000);
     EXPECT_FALSE(next.timeOut);
     EXPECT_FALSE(next.err);
     EXPECT_EQ(next.funcKind, "M");
@@ -97,8 +102,11 @@ TEST(EngineOverPty, EveryExchangeRightUnderMixedLineFaults) {
     SimPty sim(o);
     ASSERT_TRUE(sim.Ok()) << sim.Error();
     Line line(sim.Path());
+    // Replies come within a millisecond or two; the time-out only ends the
+    // silences, and is long enough that a busy machine does not add some.
+    const int timeOut = 500;
     line.Engine().Retry = 6;
-    const Result set = line.Exchange("W", "S", 5, 1234, 60);
+    const Result set = line.Exchange("W", "S", 5, 1234, timeOut);
     ASSERT_FALSE(set.timeOut || set.err);
     struct Ask {
         const char* group;
@@ -107,7 +115,7 @@ TEST(EngineOverPty, EveryExchangeRightUnderMixedLineFaults) {
     } asks[] = {{"M", 23, 8467}, {"S", 5, 1234}, {"M", 25, 50000}, {"M", 5, 1234}, {"M", 24, 3000}};
     for (int i = 0; i < 100; ++i) {
         const Ask& a = asks[i % 5];
-        const Result r = line.Exchange("R", a.group, a.number, 0, 60);
+        const Result r = line.Exchange("R", a.group, a.number, 0, timeOut);
         ASSERT_FALSE(r.timeOut) << i;
         ASSERT_FALSE(r.err) << i;
         EXPECT_EQ(r.funcKind, a.group);
@@ -195,5 +203,89 @@ TEST(EngineOverPty, SettingsAppliedWhileRequestsRunReachTheSenderWhole) {
     EXPECT_EQ(port->BaudRate(), 9600);
     EXPECT_EQ(port->byteSize(), cbs8);
     EXPECT_TRUE(port->RS485());
+    inverters.Windows().Unregister(window);
+}
+
+// Apply in the settings dialog closes the port and opens it again with the
+// new settings on the UI thread while the windows poll; the sender thread
+// opens, closes (for RequestPortClose) and writes the same port meanwhile.
+// They take turns, so no write reaches a descriptor being closed or reused
+// and no second watch thread is started (ThreadSanitizer checks the rest);
+// a reply lost to a reopening costs a repetition, never the request.
+TEST(EngineOverPty, ApplyReopensThePortWhileRequestsRun) {
+    SimOptions o = Options();
+    o.stations = {1, 2};
+    SimPty sim(o);
+    ASSERT_TRUE(sim.Ok()) << sim.Error();
+    TLoopDispatcher dispatcher;
+    TInverters1 inverters(dispatcher);
+    auto comm = std::make_unique<TCommVantel>();
+    comm->SetDevice(sim.Path());  // whichever port number Apply chooses
+    inverters.SetComm(std::move(comm));
+    TStationCircumLink link(inverters);
+
+    TKorvanIniFile ini;
+    TCircumSettings w;
+    w.LoadFromSettings(ini, [](std::uint16_t, std::uint16_t, std::uint16_t) { return std::string(" "); });
+    // Two settings sets told apart by everything a pseudo-terminal keeps
+    // (parity it may refuse, so it stays off).
+    auto choose = [&](bool second) {
+        w.PortNo = second ? 1 : 0;
+        w.Baudrate = TCircumSettings::IndexOf(TCircumSettings::BaudrateItems(), second ? "19200bps" : "9600bps");
+        w.StopBit = TCircumSettings::IndexOf(TCircumSettings::StopBitItems(), second ? "2bit" : "1bit");
+        w.ByteSize = TCircumSettings::IndexOf(TCircumSettings::ByteSizeItems(), "8bit");
+        w.Parity = TCircumSettings::IndexOf(TCircumSettings::ParityItems(), "None");
+        w.AnsInterval = TCircumSettings::AnsIntervalIndex(second ? 500 : 300);
+        w.Retry = TCircumSettings::RetryIndex(second ? 6 : 5);
+    };
+    choose(false);
+    ASSERT_TRUE(w.ApplySettings(ini, link).Opened);
+
+    std::vector<std::string> warnings;
+    inverters.OnMessage = [&](const std::string& text) { warnings.push_back(text); };
+    std::vector<std::pair<std::uint32_t, std::int32_t>> responses;
+    const TWindowHandle window = inverters.Windows().Register(
+        [&](unsigned msg, std::uint32_t wParam, std::int32_t lParam) {
+            if (msg == WM_INV_RESPONSE) responses.emplace_back(wParam, lParam);
+        });
+    const struct {
+        int item, value;
+    } asks[] = {{23, 8467}, {24, 3000}, {25, 50000}};
+    int applied = 0;
+    for (int round = 0; round < 25; ++round) {
+        responses.clear();
+        // Both stations poll three items each; the two queues share the line.
+        for (int invNo : {0, 1})
+            for (const auto& ask : asks)
+                inverters.GetStation(invNo)->ReadMonitor(window, ask.item, inverters.KorvanTransmit1().TimeOut);
+        // Apply after each answer but the last, while the next request is
+        // being opened for or written by the sender thread.
+        for (std::size_t seen = 0; seen < 6; ++seen) {
+            ASSERT_TRUE(dispatcher.ProcessUntil([&] { return responses.size() > seen || !warnings.empty(); }, 60s))
+                << "round " << round << ": request " << seen << " never ended";
+            ASSERT_TRUE(warnings.empty()) << warnings.front();
+            if (seen + 1 < 6) {
+                choose(++applied % 2 == 1);
+                const auto r = w.ApplySettings(ini, link);
+                ASSERT_TRUE(r.Opened) << r.Reason;
+            }
+        }
+        ASSERT_EQ(responses.size(), 6u);
+        for (int invNo : {0, 1}) {
+            const TKorvanInverter& st = *inverters.GetStation(invNo);
+            for (const auto& ask : asks) {
+                EXPECT_EQ(st.MonitorState(ask.item), 1) << "round " << round << " station " << invNo;
+                EXPECT_EQ(st.GetMonitorValue(ask.item) & 0xFFFF, ask.value) << "round " << round;
+            }
+        }
+        for (const auto& [wParam, lParam] : responses) EXPECT_EQ(lParam, 1) << "round " << round;
+    }
+    // The last set applied is the one in force.
+    auto* port = static_cast<TCommVantel*>(inverters.Comm1());
+    const bool second = applied % 2 == 1;
+    EXPECT_EQ(port->BaudRate(), second ? 19200 : 9600);
+    EXPECT_EQ(port->StopBits(), second ? csb2 : csb1);
+    EXPECT_EQ(inverters.KorvanTransmit1().TimeOut, second ? 500 : 300);
+    EXPECT_TRUE(port->IsOpen());
     inverters.Windows().Unregister(window);
 }

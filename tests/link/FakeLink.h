@@ -1,10 +1,13 @@
 #pragma once
 // Test doubles for the link: a scripted serial port and a controllable clock.
 #include "link/CommPort.h"
+#include "link/Dispatcher.h"
+#include "link/KorvanTransmit.h"
 #include "link/LinkClock.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -73,6 +76,8 @@ public:
     std::function<std::string(const std::string& written)> Responder;
     bool Echo = false;  // the adapter returns what is sent (RS485 off)
     std::atomic<bool> FailOpen{false};
+    // Called as the port closes (on the closing thread).
+    std::function<void()> OnClose;
 
     void Open() override {
         if (FailOpen) throw ECommOpenError("Open error ErrorCode = -1");
@@ -81,9 +86,15 @@ public:
         ++opens_;
     }
     void Close() override {
-        std::lock_guard lk(m_);
-        if (open_) ++closes_;
-        open_ = false;
+        std::function<void()> onClose;
+        {
+            std::lock_guard lk(m_);
+            if (!open_) return;
+            ++closes_;
+            open_ = false;
+            onClose = OnClose;
+        }
+        if (onClose) onClose();
     }
     bool IsOpen() const override {
         std::lock_guard lk(m_);
@@ -167,3 +178,20 @@ private:
     std::vector<std::int64_t> writeTimes_;
     TCommLineSettings settings_;
 };
+
+// Runs the UI loop until the engine's sender thread waits with nothing it
+// may do and every message it posted has been delivered: from then on
+// nothing more happens by itself, so a test may check that something did
+// not happen. The bound is only against a hang; a slow machine just takes
+// longer to get there.
+inline bool Settle(TLoopDispatcher& ui, TKorvanTransmit& engine,
+                   std::chrono::milliseconds within = std::chrono::seconds(20)) {
+    // The sender thread going idle posts nothing that would wake the loop,
+    // so the loop looks in short slices.
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!ui.ProcessUntil([&] { return engine.Idle(); }, std::chrono::milliseconds(2))) continue;
+        if (ui.ProcessPending() == 0 && engine.Idle()) return true;
+    }
+    return false;
+}

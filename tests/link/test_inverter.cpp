@@ -192,7 +192,7 @@ TEST(Station, WriteResults) {
     rig.set.KorvanTransmit1().SetSuspend(false);
     ASSERT_TRUE(rig.WaitMsgs(2));
     EXPECT_EQ(rig.msgs[1].LParam, 79);
-    rig.ui.RunFor(30ms);
+    ASSERT_TRUE(Settle(rig.ui, rig.set.KorvanTransmit1()));
     EXPECT_EQ(rig.msgs.size(), 2u);
     EXPECT_EQ(st.Queue().Count(), 1);
     EXPECT_FALSE(st.Busy());
@@ -213,7 +213,7 @@ TEST(Station, TimeOutDropsStationQueue) {
     st.ReadFunctionCode(rig.window, "F04", 1000);
     other.ReadFunctionCode(rig.window, "F02", 1000);
     ASSERT_TRUE(rig.WaitMsgs(2));
-    rig.ui.RunFor(30ms);
+    ASSERT_TRUE(Settle(rig.ui, rig.set.KorvanTransmit1()));
     ASSERT_EQ(rig.msgs.size(), 2u);
     // the other station's answer and one time-out for this station
     int timeOuts = 0;
@@ -268,7 +268,7 @@ TEST(Station, ResponseForUnregisteredWindowIsDropped) {
     rig.St(1).ReadFunctionCode(rig.window, "F01", 1000);
     rig.set.Windows().Unregister(gone);
     ASSERT_TRUE(rig.WaitMsgs(1));
-    rig.ui.RunFor(30ms);
+    ASSERT_TRUE(Settle(rig.ui, rig.set.KorvanTransmit1()));
     EXPECT_TRUE(other.empty());
     EXPECT_EQ(rig.msgs.size(), 1u);
     EXPECT_FALSE(rig.St(0).Busy());  // the station is released all the same

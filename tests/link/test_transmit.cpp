@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace std::chrono_literals;
 using namespace vantel;
@@ -127,8 +128,9 @@ TEST(Transmit, SilentStationRepeatsWithSwitchBack) {
         EXPECT_EQ(rig.events[0].InvNo, 0);
         EXPECT_EQ(rig.events[0].FuncNo, 3);
         EXPECT_EQ(rig.engine.DataCount(), 0);
-        rig.ui.RunFor(20ms);
+        ASSERT_TRUE(Settle(rig.ui, rig.engine));
         EXPECT_EQ(rig.events.size(), 1u);
+        EXPECT_EQ(rig.port.Written().size(), expected.size());
     }
 }
 
@@ -311,8 +313,11 @@ TEST(Transmit, SuspendHoldsNewRequests) {
     rig.port.Responder = Station(1, 5);
     rig.engine.SetSuspend(true);
     ASSERT_TRUE(rig.Read(0, "F", 3));
-    rig.ui.RunFor(50ms);
+    // The sender thread has seen the request and decided to hold it.
+    ASSERT_TRUE(Settle(rig.ui, rig.engine));
     EXPECT_TRUE(rig.port.Written().empty());
+    EXPECT_EQ(rig.engine.DataCount(), 1);
+    EXPECT_TRUE(rig.events.empty());
     rig.engine.SetSuspend(false);
     ASSERT_TRUE(rig.WaitEvents(1));
     EXPECT_EQ(rig.events[0].Data, 5);
@@ -347,6 +352,41 @@ TEST(Transmit, RequestPortCloseReopensBeforeNextRequest) {
     EXPECT_EQ(rig.port.Closes(), 1);
     EXPECT_EQ(rig.port.Opens(), 2);
     EXPECT_TRUE(rig.port.IsOpen());
+}
+
+// The UI thread reopens the port (Apply of the settings) while the sender
+// thread opens and writes it: the two take turns, so the port is never
+// closed under a write in progress, and each request is still answered
+// (a reply lost to a reopening costs a repetition).
+TEST(Transmit, ReopenTakesTurnsWithTheSenderThread) {
+    Rig rig;
+    std::atomic<int> writing{0}, closedUnderWrite{0};
+    rig.port.Responder = [&](const std::string& w) {
+        ++writing;
+        std::this_thread::sleep_for(200us);  // a write that takes a while
+        --writing;
+        return Station(1, 7)(w);
+    };
+    rig.port.OnClose = [&] {
+        if (writing.load() > 0) ++closedUnderWrite;
+    };
+    const int requests = 200;
+    for (int i = 0; i < requests; ++i) {
+        ASSERT_TRUE(rig.Read(0, "F", i % 50));
+        rig.ui.ProcessPending();  // the sender thread takes it up meanwhile
+        std::string error;
+        ASSERT_TRUE(rig.engine.ReopenPort(error)) << error;
+        ASSERT_TRUE(rig.WaitEvents(static_cast<std::size_t>(i) + 1)) << "request " << i;
+    }
+    ASSERT_TRUE(Settle(rig.ui, rig.engine));
+    EXPECT_EQ(closedUnderWrite.load(), 0);
+    EXPECT_GE(rig.port.Closes(), requests - 1);  // the first may find it not yet open
+    EXPECT_TRUE(rig.port.IsOpen());
+    ASSERT_EQ(rig.events.size(), static_cast<std::size_t>(requests));
+    for (const auto& e : rig.events) {
+        EXPECT_FALSE(e.TimeOut);
+        EXPECT_EQ(e.Data, 7);
+    }
 }
 
 // A network port whose server hung up counts as closed: the connection is
@@ -421,7 +461,7 @@ TEST(Transmit, Broadcast) {
         const auto t = rig.port.WriteTimes();
         EXPECT_GE(t[1] - t[0], 11);
         EXPECT_LT(t[1] - t[0], 1000);  // not held until a time-out
-        rig.ui.RunFor(20ms);
+        ASSERT_TRUE(Settle(rig.ui, rig.engine));
         EXPECT_EQ(rig.events.size(), 1u);
         EXPECT_EQ(rig.engine.DataCount(), 0);
     }
@@ -437,7 +477,7 @@ TEST(Transmit, DemoAnswers) {
     ASSERT_TRUE(rig.engine.AddRequest("W", 123, 1000, 7, "F", "", 2));
     ASSERT_TRUE(rig.Read(1, "P", 2));
     ASSERT_TRUE(rig.WaitEvents(4));
-    rig.ui.RunFor(20ms);
+    ASSERT_TRUE(Settle(rig.ui, rig.engine));
     ASSERT_EQ(rig.events.size(), 4u);  // none for the broadcast
     EXPECT_EQ(rig.events[0].Data, 2500);
     EXPECT_GE(rig.events[0].At - start, 50);

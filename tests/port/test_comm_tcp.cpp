@@ -49,14 +49,14 @@ struct Listener {
     }
     std::string Url() const { return "tcp://127.0.0.1:" + std::to_string(port); }
     // The next client, or -1 when none came in time.
-    int Accept(std::chrono::milliseconds within = 2000ms) const {
+    int Accept(std::chrono::milliseconds within = 10s) const {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(within.count())) <= 0) return -1;
         return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
     }
 };
 
-std::string ReceiveFrom(int fd, std::size_t n, std::chrono::milliseconds within = 1000ms) {
+std::string ReceiveFrom(int fd, std::size_t n, std::chrono::milliseconds within = 10s) {
     std::string out;
     const auto end = Clock::now() + within;
     while (out.size() < n && Clock::now() < end) {
@@ -74,7 +74,7 @@ std::string ReceiveFrom(int fd, std::size_t n, std::chrono::milliseconds within 
 void SendTo(int fd, const std::string& s) { ASSERT_EQ(::send(fd, s.data(), s.size(), MSG_NOSIGNAL), (ssize_t)s.size()); }
 
 template <class F>
-bool Eventually(F pred, std::chrono::milliseconds within = 2000ms) {
+bool Eventually(F pred, std::chrono::milliseconds within = 10s) {
     const auto end = Clock::now() + within;
     while (Clock::now() < end) {
         if (pred()) return true;
@@ -192,7 +192,7 @@ TEST(CommTcp, ServerHangingUpClosesThePortAndOpenConnectsAgain) {
     EXPECT_TRUE(Eventually([&] { return !port.IsOpen(); }));
     const auto t0 = Clock::now();
     port.Close();
-    EXPECT_LT(Clock::now() - t0, 500ms);
+    EXPECT_LT(Clock::now() - t0, 5s);
     EXPECT_EQ(port.OpenedPath(), "");
 }
 
@@ -272,20 +272,27 @@ TEST(CommTcp, EveryReasonForAFailedOpenIsNamed) {
 }
 
 TEST(CommTcp, AServerThatNeverAcceptsTimesOutInsteadOfHanging) {
-    // A backlog of 0 holds one pending connection; the SYN of the next is
-    // dropped, so its connect never completes on its own.
+    // A server that never accepts: its queue of pending connections is
+    // filled first. How many it holds depends on the backlog and the
+    // system, so connections are added until one no longer completes (over
+    // the loopback one completes at once; the SYN of one that finds the
+    // queue full is dropped and only sent again a second later).
     Listener full(0);
     std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
+    bool queueFull = false;
+    for (int i = 0; i < 64 && !queueFull; ++i) {
         const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(s, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(static_cast<std::uint16_t>(full.port));
         ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
         fillers.push_back(s);
+        pollfd p{s, POLLOUT, 0};
+        queueFull = ::poll(&p, 1, 500) == 0;
     }
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(queueFull) << "the listening socket took every connection";
     TCommVantel port;
     port.SetDevice(full.Url());
     port.SetConnectTimeOut(300);
@@ -293,7 +300,7 @@ TEST(CommTcp, AServerThatNeverAcceptsTimesOutInsteadOfHanging) {
     EXPECT_THROW(port.Open(), ECommOpenError);
     const auto took = Clock::now() - t0;
     EXPECT_GE(took, 250ms);
-    EXPECT_LT(took, 3s);
+    EXPECT_LT(took, 10s);
     EXPECT_EQ(port.LastOpenFailure(),
               "time-out: 127.0.0.1:" + std::to_string(full.port) + " did not accept the connection within 300 ms");
     for (int s : fillers) ::close(s);
