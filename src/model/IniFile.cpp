@@ -24,10 +24,6 @@ int HexDigit(char c) {
     return -1;
 }
 
-std::string ErrnoText(const std::string& what, const std::string& path) {
-    return what + " \"" + path + "\": " + std::strerror(errno);
-}
-
 }  // namespace
 
 std::string ToLowerAscii(std::string_view s) {
