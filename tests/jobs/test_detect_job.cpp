@@ -130,9 +130,12 @@ TEST(DetectJob, CancelStopsTheProbingAndRestoresTheRepetitions) {
     EXPECT_EQ(job.Phase(), TJob::TPhase::Cancelled);
     EXPECT_EQ(rig.set.KorvanTransmit1().Retry, Rig::kSettingsRetry);
     for (int i = 0; i < TInverters1::kStations; ++i) EXPECT_TRUE(rig.set.GetStation(i)->Queue().IsEmpty()) << i;
-    rig.ui.RunFor(100ms);
+    // The exchange in flight may finish; after that the engine has nothing
+    // left to send.
+    ASSERT_TRUE(Settle(rig.ui, rig.set.KorvanTransmit1()));
     const std::size_t after = rig.line.Count();
-    rig.ui.RunFor(100ms);
+    rig.ui.ProcessPending();
+    ASSERT_TRUE(Settle(rig.ui, rig.set.KorvanTransmit1()));
     EXPECT_EQ(rig.line.Count(), after);
     EXPECT_EQ(rig.line.Attempts(10, 23), 0);
     EXPECT_EQ(job.Position(), 3);  // late replies move nothing
