@@ -97,6 +97,13 @@ public:
     // the page number drawn, or -1 when there is no further page.
     int Preview(QImage& image, bool restart);
 
+    // Draws page (0-based) of the grid with a painter already begun and
+    // scaled to screen pixels (a report that puts several grids on one
+    // sheet); fontScale as the painter's vertical scale.
+    void DrawPageOn(QPainter& p, int page, QSizeF pageSize, double fontScale) {
+        DrawPage(p, page, pageSize.height(), pageSize.width(), fontScale);
+    }
+
     // Layout on a page of the given size in screen pixels.
     int RowsPerPageFor(double pageHeight) const;
     int PageCount(double pageHeight) const;

@@ -531,6 +531,27 @@ bool PlainGrid(std::vector<std::vector<QString>> cells, const std::vector<bool>&
 
 }  // namespace
 
+bool FitPlainList(std::vector<std::vector<QString>> cells, const std::vector<bool>& wraps, const TPageFrame& frame,
+                  TPrintGrid& g, TUserMessage* message, double dpi) {
+    const int room = Room(frame) - static_cast<int>(wraps.size());
+    auto natural = [&](const QFont& font) {
+        const TMeasure m = Measure(cells, wraps, ScreenFontMetrics(font, dpi));
+        return std::accumulate(m.Natural.begin(), m.Natural.end(), 0);
+    };
+    if (natural(g.Font) > room) {
+        const double chosen = g.Font.pointSizeF();
+        for (double pt = chosen - 0.25; pt >= chosen * 0.75 - 1e-9; pt -= 0.25) {
+            QFont smaller = g.Font;
+            smaller.setPointSizeF(pt);
+            if (natural(smaller) <= room) {
+                g.Font = smaller;
+                break;
+            }
+        }
+    }
+    return PlainGrid(std::move(cells), wraps, frame, g, message, dpi);
+}
+
 bool PreparePrintJob(TPrintKind kind, const TPrintSource& s, const TPrintInfo& info, int groupIndex,
                      const std::string& comment, const TPageFrame& frame, TPrintJob& job, TUserMessage* message,
                      double dpi) {

@@ -85,6 +85,15 @@ std::vector<int> FitColumns(const std::vector<int>& natural, const std::vector<i
 // the word alone is wider.
 QStringList WrapText(const QString& text, double width, const QFont& font, double screenDpi);
 
+// Lays cells out as a list without blocks, by the parameter list's rule
+// that no text is ever cut: each column as wide as its widest text; where
+// the page is too narrow, the grid's font shrinks down to three quarters of
+// its size, then the columns that may wrap are narrowed and their texts
+// wrapped within their rows. False with "Font too large" when even that does
+// not fit. Sets the grid's cells, widths, row heights and font.
+bool FitPlainList(std::vector<std::vector<QString>> cells, const std::vector<bool>& wraps, const TPageFrame& frame,
+                  TPrintGrid& grid, TUserMessage* message, double screenDpi = ScreenDpi());
+
 // Metrics of a font as the screen draws it.
 QFontMetricsF ScreenFontMetrics(const QFont& font, double screenDpi);
 
