@@ -39,6 +39,7 @@
 #include "workspace/MenuRules.h"
 #include "workspace/OpenFileHistories.h"
 #include "workspace/PowerSus.h"
+#include "workspace/ReportDlg.h"
 #include "model/ParamEditorCore.h"
 #include "link/CommVantel.h"
 #include "link/Inverters1.h"
@@ -268,6 +269,8 @@ void TMainForm::BuildMenus() {
             "Download all parameters to inverter", Qt::Key_F5, [this] { InvSaveItemClick(); });
     file->addSeparator();
     AddItem(file, "PrintItem", "&Print", "Execute printing", Qt::Key_F7, [this] { PrintItemClick(); });
+    AddItem(file, "ReportItem", "Commissioning &report...",
+            "Make the commissioning report of the stations as a PDF file", {}, [this] { ReportItemClick(); });
     file->addSeparator();
     AddItem(file, "FileExitItem", "E&xit", "Close application", {}, [this] { close(); });
 
@@ -499,6 +502,7 @@ void TMainForm::UpdateMenuItems() {
     ToolButton(QStringLiteral("ToolBtnFileSave"))->setEnabled(s.ToolSave);
     ToolButton(QStringLiteral("ToolBtnParamChg"))->setEnabled(s.ToolEdit);
     Action(QStringLiteral("PrintItem"))->setEnabled(s.Print);
+    Action(QStringLiteral("ReportItem"))->setEnabled(ReadEnabled());
     ToolButton(QStringLiteral("ToolBtnPrint"))->setEnabled(s.Print);
     if (linkCommandsLocked_) {
         for (const char* n : {"OpCircumItem", "InvOpenItem", "InvSaveItem", "OpNowInfo"})
@@ -967,6 +971,17 @@ void TMainForm::PrintItemClick() {
     {
         TPrintForm1 form(this, &sys_->KorvanIniFile1, std::move(source));
         form.exec();
+    }
+    SetMonitorTimers(true);
+}
+
+void TMainForm::ReportItemClick() {
+    // The report reads every station whole: the monitor windows pause
+    // meanwhile, as for printing.
+    SetMonitorTimers(false);
+    {
+        TReportDlg dlg(this, this);
+        dlg.exec();
     }
     SetMonitorTimers(true);
 }

@@ -88,6 +88,7 @@ public:
     void ChgParamItemClick();
     // Opens the print dialog on the active editor window's set.
     void PrintItemClick();
+    void ReportItemClick();
     // What the print dialog gets of the active editor window (set, comparison).
     TPrintSource PrintSourceOfActiveEditor() const;
     void WindowCascadeItemClick();
