@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libsodium-dev
+  libsodium-dev libsqlite3-dev
   libcli11-dev nlohmann-json3-dev python3
   fonts-liberation
   xvfb xauth x11-apps

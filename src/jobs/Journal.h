@@ -17,6 +17,7 @@ struct TJournalEntry {
         Accepted,   // the station took the value
         Refused,    // the station refused it: RefusalCode (71..81)
         NotSent,    // the run stopped before this code went out
+        NoAnswer,   // sent, but the station did not answer: it may or may not hold the value
     };
 
     std::int64_t Id = 0;        // given by the database; 0 before Add
@@ -74,8 +75,17 @@ public:
     // Entries matching filter, oldest first.
     std::vector<TJournalEntry> List(const TJournalFilter& filter, std::string* error = nullptr) const;
 
-    // Text of a result: "accepted", "refused 72", "not sent".
+    // Text of a result: "accepted", "refused 72", "not sent", "no answer".
     static std::string ResultText(const TJournalEntry& e);
+
+    // The journal's time text of a moment: local time with its offset,
+    // "2026-12-13T19:40:02.125+01:00".
+    static std::string TimeText(std::int64_t timeMs);
+    // A filter bound typed by the user, in local time: "YYYY-MM-DD" or
+    // "YYYY-MM-DDTHH:MM[:SS]" (a blank may stand for the T). With dayEnd a
+    // date alone means the end of that day, so "--until 2026-12-13" keeps
+    // the whole 13th. Empty when the text is not such a time.
+    static std::optional<std::int64_t> ParseTime(const std::string& text, bool dayEnd = false);
 
 private:
     struct TImpl;
