@@ -24,6 +24,7 @@
 #include "Progress.h"
 #include "RecordWriter.h"
 #include "TransferCommon.h"
+#include "jobs/Journal.h"
 #include "jobs/ReportJob.h"
 #include "link/Inverters1.h"
 #include "model/AtomicFile.h"
@@ -36,14 +37,15 @@ namespace {
 using namespace vantel::cli;
 
 const std::string kReportUsage =
-    std::string("report LINK --stations LIST -o OUT.pdf [--font-size PT] [--paper a4|letter]\n"
-                "       [--quiet] [--csv|--json]\n") +
+    std::string("report LINK --stations LIST -o OUT.pdf [--since DATE] [--until DATE] [--journal PATH]\n"
+                "       [--font-size PT] [--paper a4|letter] [--quiet] [--csv|--json]\n") +
     kLinkUsage;
 
 struct ReportOptions : LinkOptions {
     std::string stations;
     std::string pdf;
     std::optional<int> fontSize;
+    std::optional<std::string> since, until, journal;
     std::string paper = "a4";
     bool quiet = false;
     RecordFormat format = RecordFormat::Text;
@@ -94,6 +96,15 @@ int RunReport(const ReportOptions& o) {
     if (o.stations.empty() || !ParseStations(o.stations, addresses))
         throw CliUsageError("--stations: give the stations, e.g. 1,3-5 (1..31)");
 
+    std::optional<std::int64_t> since, until;
+    if (o.since && !(since = TJournal::ParseTime(*o.since)))
+        throw CliUsageError("--since: not a date or time \"" + *o.since + "\" (YYYY-MM-DD or YYYY-MM-DDTHH:MM)");
+    if (o.until && !(until = TJournal::ParseTime(*o.until, true)))
+        throw CliUsageError("--until: not a date or time \"" + *o.until + "\" (YYYY-MM-DD or YYYY-MM-DDTHH:MM)");
+    std::string period;
+    if (o.since) period = "since " + *o.since;
+    if (o.until) period += (period.empty() ? "until " : ", until ") + *o.until;
+
     LinkSession session(o, false, o.quiet);
     TSysData1& sys = session.Sys();
     TKorvanIniFile& ini = sys.KorvanIniFile1;
@@ -114,6 +125,7 @@ int RunReport(const ReportOptions& o) {
 
     const auto started = std::chrono::steady_clock::now();
     TReportJob job(sys, session.Inverters(), invNos, LineFields(o, session));
+    job.SetJournal(o.journal.value_or(TJournal::DefaultPath()), since, until, period);
     TLoopDispatcher& ui = session.Ui();
     TKorvanTransmit& engine = session.Inverters().KorvanTransmit1();
     ProgressLine progress;
@@ -153,6 +165,8 @@ int RunReport(const ReportOptions& o) {
         return kExitUsage;
     }
     const TReportData& data = job.Data();
+    if (!data.JournalError.empty())
+        std::fprintf(stderr, "vantel-cli report: the change journal could not be read: %s\n", data.JournalError.c_str());
     for (const TReportStation& s : data.Stations) {
         if (!s.Answered) std::fprintf(stderr, "station %s: did not answer\n", Address(s.InvNo + 1).c_str());
         for (const std::string& n : s.Notes)
@@ -192,6 +206,11 @@ CliAction SetupReport(CLI::App& cmd) {
     AddLinkOptions(cmd, *o);
     cmd.add_option("--stations", o->stations, "the stations of the report (required)")->type_name("1,3-5");
     cmd.add_option("-o,--output", o->pdf, "the PDF file to write")->required()->type_name("OUT.pdf");
+    cmd.add_option("--since", o->since, "change journal entries from this time on (local time)")
+        ->type_name("DATE");
+    cmd.add_option("--until", o->until, "change journal entries up to this time (a date alone: its whole day)")
+        ->type_name("DATE");
+    cmd.add_option("--journal", o->journal, "the change journal to read (default: the user's)")->type_name("PATH");
     cmd.add_option("--font-size", o->fontSize, "font size in points (default: the stored print layout's, 8 without one)")
         ->transform(IntIn(4, 72))
         ->type_name("PT");
@@ -201,8 +220,10 @@ CliAction SetupReport(CLI::App& cmd) {
     cmd.add_flag("--quiet", o->quiet, "no progress line");
     AddRecordFormatOptions(cmd, o->format);
     cmd.footer("Each station is read whole (as read does), its maintenance items and its alarm\n"
-               "history; a station that does not answer gets a page that says so, and the PDF is\n"
-               "still written: exit status 3 then, 0 when every station answered. Tables follow\n"
+               "history, and its change journal entries of the period (DATE: YYYY-MM-DD or\n"
+               "YYYY-MM-DDTHH:MM, local time; the journal is only read). A station that does\n"
+               "not answer gets a page that says so, and the PDF is still written: exit status\n"
+               "3 then, 0 when every station answered. Tables follow\n"
                "the printed lists' rule: columns as wide as their widest text, names and values\n"
                "wrap within their row, no text is cut. The PDF replaces OUT.pdf only when it was\n"
                "written whole.\n"

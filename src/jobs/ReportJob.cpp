@@ -1,9 +1,11 @@
 #include "jobs/ReportJob.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <unordered_map>
 
 #include "jobs/AlarmJob.h"
+#include "jobs/Journal.h"
 #include "jobs/MaintenanceJob.h"
 #include "jobs/ReadAllJob.h"
 #include "jobs/StationAlarmLink.h"
@@ -357,8 +359,51 @@ void TReportJob::NextStation() {
     BeginStation();
 }
 
+void TReportJob::SetJournal(std::string path, std::optional<std::int64_t> sinceMs,
+                            std::optional<std::int64_t> untilMs, std::string periodText) {
+    journalPath_ = std::move(path);
+    journalSince_ = sinceMs;
+    journalUntil_ = untilMs;
+    data_.Period = std::move(periodText);
+}
+
+void TReportJob::ReadJournal() {
+    if (!journalPath_) return;
+    data_.JournalPath = *journalPath_;
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(*journalPath_, ec);
+    std::unique_ptr<TJournal> journal;
+    if (exists) {
+        journal = std::make_unique<TJournal>(*journalPath_);
+        if (!journal->IsOpen()) {
+            data_.JournalError = journal->Error();
+            return;
+        }
+    }
+    for (TReportStation& st : data_.Stations) {
+        if (!st.Answered) continue;
+        st.JournalRead = true;
+        if (!journal) continue;  // no journal yet: nothing was ever written
+        TJournalFilter filter;
+        filter.Station = st.InvNo + 1;
+        filter.SinceMs = journalSince_;
+        filter.UntilMs = journalUntil_;
+        std::string error;
+        const std::vector<TJournalEntry> entries = journal->List(filter, &error);
+        if (!error.empty()) {
+            st.JournalRead = false;
+            data_.JournalError = error;
+            continue;
+        }
+        for (const TJournalEntry& e : entries)
+            st.Journal.push_back({e.Time, e.User + (e.Host.empty() ? "" : "@" + e.Host), e.Code, e.OldText, e.NewText,
+                                  TJournal::ResultText(e)});
+    }
+}
+
 void TReportJob::Finish() {
     impl_->Drop();
+    if (!portFailed_) ReadJournal();
     SetProgress(static_cast<int>(data_.Asked.size()), static_cast<int>(data_.Asked.size()));
     TJobResult r{TJobResult::TKind::Done};
     if (portFailed_) {

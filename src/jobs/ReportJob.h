@@ -15,6 +15,7 @@
 // when the port could not be used, Cancelled after Cancel.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,8 @@ struct TReportData {
     std::vector<int> Asked;          // station indices asked for, in order
     std::vector<TReportStation> Stations;
     std::string Period;  // the journal period as text ("" : all)
+    std::string JournalPath;   // "" : no journal section
+    std::string JournalError;  // why the journal could not be read
     // Stations that answered.
     int Found() const;
 };
@@ -101,6 +104,13 @@ public:
     void Tick(std::int64_t nowMs) override;
     void Cancel() override;
 
+    // The change journal whose entries of the period each station's page
+    // lists (TimeMs in [sinceMs, untilMs)); periodText is how the cover
+    // names the period. Without a call the report has no journal section.
+    // A journal file that does not exist is read as empty, never made.
+    void SetJournal(std::string path, std::optional<std::int64_t> sinceMs, std::optional<std::int64_t> untilMs,
+                    std::string periodText);
+
     const TReportData& Data() const { return data_; }
     TReportData& Data() { return data_; }
     // The station being read (-1 none).
@@ -114,6 +124,7 @@ private:
     void EndStep();
     void NextStation();
     void Finish();
+    void ReadJournal();
     void OnTransfer(std::uint32_t wParam, std::int32_t lParam);
     void ReadAllEnded();
     void MaintenanceEnded(bool answered);
@@ -131,4 +142,6 @@ private:
     bool portFailed_ = false;
     std::int64_t now_ = 0;
     std::int64_t alarmSince_ = -1;
+    std::optional<std::string> journalPath_;
+    std::optional<std::int64_t> journalSince_, journalUntil_;
 };

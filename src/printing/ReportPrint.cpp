@@ -282,7 +282,15 @@ int PrintReport(const TReportData& data, const TPrintInfo& info, const QDateTime
     out.AddText(QStringLiteral("Date: ") + when.toString(QStringLiteral("yyyy/MM/dd hh:mm")));
     out.AddText(QStringLiteral("%1 of %2 stations answered.").arg(data.Found()).arg(data.Asked.size()),
                 TBlock::TKind::Text, 0);
-    if (!data.Period.empty()) out.AddText(QStringLiteral("Change journal period: ") + Q(data.Period), TBlock::TKind::Text, 0);
+    if (!data.JournalPath.empty()) {
+        out.AddText(QStringLiteral("Change journal: ") + Q(data.JournalPath), TBlock::TKind::Text, 0);
+        out.AddText(QStringLiteral("Period: ") +
+                        (data.Period.empty() ? QStringLiteral("every entry") : Q(data.Period)),
+                    TBlock::TKind::Text, 0);
+        if (!data.JournalError.empty())
+            out.AddText(QStringLiteral("The change journal could not be read: ") + Q(data.JournalError),
+                        TBlock::TKind::Text, 0);
+    }
     if (!data.Line.empty() &&
         !out.AddTable(QStringLiteral("Line"), FieldRows("Setting", "Value", data.Line), {false, true}, error))
         return -1;

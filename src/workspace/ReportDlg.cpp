@@ -19,6 +19,7 @@
 #include <chrono>
 
 #include "controls/ViewHost.h"
+#include "jobs/Journal.h"
 #include "jobs/ReportJob.h"
 #include "link/Inverters1.h"
 #include "model/AtomicFile.h"
@@ -134,11 +135,25 @@ void TReportDlg::Make() {
         message_->setText(QStringLiteral("Choose the PDF file of the report."));
         return;
     }
+    const QString sinceText = since_->text().trimmed(), untilText = until_->text().trimmed();
+    std::optional<std::int64_t> since, until;
+    if (!sinceText.isEmpty() && !(since = TJournal::ParseTime(sinceText.toStdString()))) {
+        message_->setText(QStringLiteral("Journal since: not a date (YYYY-MM-DD or YYYY-MM-DD HH:MM)."));
+        return;
+    }
+    if (!untilText.isEmpty() && !(until = TJournal::ParseTime(untilText.toStdString(), true))) {
+        message_->setText(QStringLiteral("Journal until: not a date (YYYY-MM-DD or YYYY-MM-DD HH:MM)."));
+        return;
+    }
+    std::string period;
+    if (since) period = "since " + sinceText.toStdString();
+    if (until) period += (period.empty() ? "until " : ", until ") + untilText.toStdString();
     TSysData1* sys = host_->Sys();
     TInverters1* inverters = host_->Inverters();
     if (!sys || !inverters) return;
     inverters->RetryPort();
     job_ = std::make_unique<TReportJob>(*sys, *inverters, invNos, ReportLineOf(*sys));
+    job_->SetJournal(JournalPath.empty() ? TJournal::DefaultPath() : JournalPath, since, until, period);
     job_->OnChanged = [this] {
         bar_->setMaximum(std::max(1, job_->Total()));
         bar_->setValue(job_->Position());

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -27,6 +28,8 @@ public:
     // The save dialog of "Browse…" (tests replace it); returns "" when
     // cancelled.
     std::function<QString(const QString& current)> ChoosePdf;
+    // The change journal read ("" : the user's).
+    std::string JournalPath;
 
     QListWidget* Stations() const { return stations_; }
     QLineEdit* Since() const { return since_; }

@@ -8,18 +8,24 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "GuiTestSupport.h"
 #include "SimSupport.h"
+#include "jobs/Journal.h"
 #include "jobs/ReportJob.h"
 #include "workspace/ReportDlg.h"
 
 class TestReportDialog : public QObject {
     Q_OBJECT
+    QTemporaryDir home;
 private slots:
     void initTestCase() {
         if (!TSimProcess::Built()) QSKIP("vantel-sim is not built");
+        // The user's own journal is never read by a test.
+        QVERIFY(home.isValid());
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
     }
 
     void writesTheReportOfTheCheckedStations() {
@@ -40,7 +46,34 @@ private slots:
         QVERIFY(item->isEnabled());
         QCOMPARE(item->text(), QStringLiteral("Commissioning &report..."));
 
+        // The journal: two writes to station 1 in the period, one before it,
+        // one to station 2.
+        const std::string journalPath = (f->temp.path() + QStringLiteral("/journal.sqlite3")).toStdString();
+        {
+            TJournal journal(journalPath);
+            QVERIFY(journal.IsOpen());
+            const std::int64_t day = *TJournal::ParseTime("2026-12-10");
+            auto entry = [](int station, const char* code, std::int64_t when, const char* oldText, const char* newText) {
+                TJournalEntry e;
+                e.Station = station;
+                e.Code = code;
+                e.TimeMs = when;
+                e.OldRaw = 1;
+                e.OldText = oldText;
+                e.NewRaw = 2;
+                e.NewText = newText;
+                e.User = "tester";
+                e.Source = "change dialog";
+                return e;
+            };
+            QVERIFY(journal.AddAll({entry(1, "F07", day - 3600000, "0.2Hz", "0.7Hz"),
+                                    entry(1, "F07", day + 3600000, "0.7Hz", "1.0Hz"),
+                                    entry(1, "F08", day + 7200000, "0.00s", "0.25s"),
+                                    entry(2, "F03", day + 3600000, "60Hz", "50Hz")}));
+        }
         TReportDlg dlg(main.get());
+        dlg.JournalPath = journalPath;
+        dlg.Since()->setText(QStringLiteral("2026-12-10"));
         QCOMPARE(dlg.Stations()->count(), 3);
         for (int i = 0; i < 3; ++i) QCOMPARE(dlg.Stations()->item(i)->checkState(), Qt::Checked);
         // The file comes from the save dialog when none is typed.
@@ -73,6 +106,15 @@ private slots:
         QCOMPARE(d.Stations[0].Alarm.Latest.Code, std::string("MMF"));
         QCOMPARE(d.Stations[0].Alarm.History[0].Code, std::string("XF"));
         QVERIFY(d.Stations[1].CodesRead > 0);
+        QCOMPARE(d.Period, std::string("since 2026-12-10"));
+        QVERIFY(d.Stations[0].JournalRead);
+        QCOMPARE(d.Stations[0].Journal.size(), std::size_t{2});
+        QCOMPARE(d.Stations[0].Journal[0].Code, std::string("F07"));
+        QCOMPARE(d.Stations[0].Journal[0].OldText, std::string("0.7Hz"));
+        QCOMPARE(d.Stations[0].Journal[0].NewText, std::string("1.0Hz"));
+        QCOMPARE(d.Stations[0].Journal[1].Code, std::string("F08"));
+        QCOMPARE(d.Stations[1].Journal.size(), std::size_t{1});
+        QVERIFY(!d.Stations[2].JournalRead);  // did not answer: no page sections
         QVERIFY(dlg.Job()->Outcome().Is(TJobResult::TKind::TimedOut));
         QCOMPARE(dlg.Job()->Outcome().InvNo, 2);
     }
