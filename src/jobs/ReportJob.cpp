@@ -57,9 +57,14 @@ std::vector<TReportParam> ChangedFromDefault(const TKorvanSerFile* ser, const TK
     for (std::size_t i = 0; i < cfg.ParamDef.size(); ++i) {
         const TParamRow& row = cfg.Row(i);
         const auto it = data.find(row.Code);
-        if (it == data.end() || row.DefaultKind != 1 || !vantel::DiffersFromDefault(it->second, row)) continue;
+        if (it == data.end()) continue;
+        // The editor's range of changed codes: the data differs from the
+        // row's default number. Where the default depends on the drive
+        // ("Drive rating"), its text stands for it, as the editor shows it.
+        if (!vantel::DiffersFromDefault(it->second, row)) continue;
+        const bool numeric = row.DefaultKind == 1;
         out.push_back({row.Code, row.Name, vantel::ValueCellText(it->second, row, listFn),
-                       vantel::ValueCellText(row.Default, row, listFn)});
+                       numeric ? vantel::ValueCellText(row.Default, row, listFn) : row.DefaultText});
     }
     return out;
 }

@@ -78,8 +78,9 @@ struct TReportData {
 
 // The parameters of a read set that differ from their definition's default,
 // in definition order: code, name, value and default as the editor shows
-// them (value-text lists from ser, the station's series). Rows without a
-// numeric default are left out.
+// them (value-text lists from ser, the station's series): the rows the
+// editor's range of changed codes shows. A default that depends on the
+// drive is given as its text ("Drive rating").
 std::vector<TReportParam> ChangedFromDefault(const TKorvanSerFile* ser, const TKorvanCfgFile& cfg,
                                              const std::vector<std::string>& parameters);
 
