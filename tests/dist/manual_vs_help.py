@@ -139,7 +139,7 @@ def main():
                             .split("\n.SH ", 1)[0].splitlines() if l.startswith(".SS")}
     # The commands a build without Qt leaves out, which the manual (written
     # for the full program) documents all the same.
-    gui_only = {"print"} if "--no-gui" in sys.argv else set()
+    gui_only = {"print", "report"} if "--no-gui" in sys.argv else set()
     compare("vantel-cli commands", documented_commands - gui_only, set(commands))
 
     def applies(sub, command):
