@@ -223,10 +223,9 @@ CliAction SetupReport(CLI::App& cmd) {
                "history, and its change journal entries of the period (DATE: YYYY-MM-DD or\n"
                "YYYY-MM-DDTHH:MM, local time; the journal is only read). A station that does\n"
                "not answer gets a page that says so, and the PDF is still written: exit status\n"
-               "3 then, 0 when every station answered. Tables follow\n"
-               "the printed lists' rule: columns as wide as their widest text, names and values\n"
-               "wrap within their row, no text is cut. The PDF replaces OUT.pdf only when it was\n"
-               "written whole.\n"
+               "3 then, 0 when every station answered. Tables follow the printed lists' rule:\n"
+               "columns as wide as their widest text, names and values wrap within their row,\n"
+               "no text is cut. The PDF replaces OUT.pdf only when it was written whole.\n"
                "Record: pdf, pages, stations, found (stations that answered), seconds.");
     return [o] { return RunReport(*o); };
 }
