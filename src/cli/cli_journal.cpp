@@ -11,6 +11,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -83,9 +85,11 @@ int RunJournal(const JournalOptions& o) {
     filter.Code = o.code;
     filter.SinceMs = Bound(o.since, "--since", false);
     filter.UntilMs = Bound(o.until, "--until", true);
-    TJournal journal(o.journal.value_or(TJournal::DefaultPath()));
+    const std::string path = o.journal.value_or(TJournal::DefaultPath());
     std::string error;
-    const std::vector<TJournalEntry> entries = journal.List(filter, &error);
+    std::vector<TJournalEntry> entries;
+    // A journal nobody has written yet has no entries; listing it does not make it.
+    if (::access(path.c_str(), F_OK) == 0) entries = TJournal(path).List(filter, &error);
     if (!error.empty()) {
         std::fprintf(stderr, "vantel-cli journal: %s\n", error.c_str());
         return kExitUsage;

@@ -199,9 +199,10 @@ void TJournalForm::Refresh() {
             return;
         }
     }
-    TJournal journal(path_);
     std::string error;
-    std::vector<TJournalEntry> entries = journal.List(filter, &error);
+    std::vector<TJournalEntry> entries;
+    // A journal nobody has written yet has no entries; showing it does not make it.
+    if (QFileInfo::exists(QString::fromStdString(path_))) entries = TJournal(path_).List(filter, &error);
     const std::size_t n = entries.size();
     model_->SetEntries(std::move(entries));
     status_->setText(error.empty() ? QStringLiteral("%1 entries").arg(n) : Q(error));

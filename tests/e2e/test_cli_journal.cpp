@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -145,5 +146,7 @@ TEST(CliJournal, BadDatesAndAnotherJournalFile) {
     EXPECT_NE(r.err.find("vantel-cli journal: "), std::string::npos) << r.err;
     const RunResult empty = Cli({"journal", "--csv", "--journal", home.path + "/other.sqlite3"});
     EXPECT_EQ(empty.status, 0) << Describe(empty);
-    EXPECT_EQ(empty.out.substr(0, 10), "time,user,");
+    EXPECT_EQ(empty.out, "time,user,host,program,version,station,type,capacity,rom,code,old_raw,old,new_raw,new,"
+                         "source,result\r\n");
+    EXPECT_NE(::access((home.path + "/other.sqlite3").c_str(), F_OK), 0);  // listing made no journal
 }
