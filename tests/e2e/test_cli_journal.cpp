@@ -106,17 +106,23 @@ TEST(CliJournal, SetAndWriteAreListedWithTheirOldAndNewValues) {
 
 TEST(CliJournal, RefusalsAndStopsAreKeptWithTheirResult) {
     DataHome home;
-    // Every write refused: the first stops the write, the rest were not sent.
-    Sim sim({"--stations", "1", "--fault", "nak=76:after=2"});  // the model check passes
+    // F03 refused: the codes before it are written, the refusal stops the
+    // write, and the codes after it were not sent.
+    Sim sim({"--stations", "1", "--fault", "nak=76:code=F03"});
     RunResult r = Link("write", sim, {"--station", "1", kSample, "--quiet"});
     EXPECT_EQ(r.status, 2) << Describe(r);
     const nlohmann::json j = Journal({});
-    ASSERT_GT(j.size(), 10u) << j.dump();
-    EXPECT_EQ(j[0]["result"], "refused 76");
-    for (std::size_t i = 1; i < j.size(); ++i) EXPECT_EQ(j[i]["result"], "not sent") << i;
-    r = Link("set", sim, {"--station", "1", "F07=25"});
+    std::size_t at = j.size();
+    for (std::size_t i = 0; i < j.size(); ++i)
+        if (j[i]["code"] == "F03") at = i;
+    ASSERT_LT(at, j.size()) << j.dump();
+    ASSERT_GT(j.size(), at + 10) << j.dump();
+    EXPECT_EQ(j[at]["result"], "refused 76");
+    for (std::size_t i = 0; i < at; ++i) EXPECT_EQ(j[i]["result"], "accepted") << i;
+    for (std::size_t i = at + 1; i < j.size(); ++i) EXPECT_EQ(j[i]["result"], "not sent") << i;
+    r = Link("set", sim, {"--station", "1", "F03=700"});
     EXPECT_EQ(r.status, 2) << Describe(r);
-    EXPECT_EQ(Journal({"--code", "F07"}).back()["result"], "refused 76");
+    EXPECT_EQ(Journal({"--code", "F03"}).back()["result"], "refused 76");
 }
 
 TEST(CliJournal, AJournalThatCannotBeKeptWarnsOnceAndTheWriteGoesOn) {
