@@ -7,8 +7,10 @@
 //  - ReadAllJob: every code of the largest shipped model (VX21S4a) read by
 //    the read job through the station set, its progress followed as a
 //    window follows it (every OnChanged).
-//  - WriteAllJob: a shipped set written to two stations by the write job
-//    (model check of both, then every code to each).
+//  - WriteAllJob/0, WriteAllJob/1: a shipped set written to two stations by
+//    the write job (model check of both, then every code to each), without
+//    and with the change journal (a fresh one in a temporary folder): the
+//    journal must not take the write below the wire's rate.
 //  - CliRead, CliWrite: the same through the vantel-cli program, start-up
 //    and file handling included.
 // Counters: "exchanges_per_s", "bound_per_s" and "of_bound", the share of
@@ -16,6 +18,7 @@
 // "sim_late_ms" how late the simulator's replies left (machine load). Set
 // against bench_link_pty's EngineExchange/1 on the same machine, the share
 // shows what the jobs and the program add to the bare engine.
+#include "jobs/JournalWrites.h"
 #include "jobs/ReadAllJob.h"
 #include "jobs/TransferLink.h"
 #include "jobs/WriteAllJob.h"
@@ -34,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,11 +138,19 @@ void WriteAllJob(benchmark::State& state) {
     if (core.OpenParameterFile(ProgramDir() + "Data/Sample.prm") != TParamEditorCore::TOpenResult::Ok)
         return state.SkipWithError("Data/Sample.prm cannot be opened");
     double exchanges = 0, seconds = 0, updates = 0;
+    std::string folder = (std::filesystem::temp_directory_path() / "vantel-bench-journal-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return state.SkipWithError("no temporary folder");
+    TJournalKeeper journal(folder + "/journal.sqlite3");
+    const bool withJournal = state.range(0) != 0;
     for (auto _ : state) {
         TStationTransferLink link(line.set, {});
         TWriteAllJob job(line.sys, link);
         link.SetHandler([&job](std::uint32_t w, std::int32_t l) { job.OnResponse(w, l); });
         job.Options.Mode = TWriteMode::DownloadAll;
+        if (withJournal) {
+            job.Journal = &journal;
+            job.JournalSource = "write all (all) Sample.prm";
+        }
         job.OnChanged = [&] { ++updates; };
         const auto t0 = Clock::now();
         job.StartWrite(core.Dat, core.Cfg, {0, 1});
@@ -147,16 +159,24 @@ void WriteAllJob(benchmark::State& state) {
         exchanges += 4;  // M23 and M24 of each station
         for (const auto& s : job.Report().Stations) exchanges += static_cast<double>(s.Written.size());
     }
+    std::filesystem::remove_all(folder);
+    if (journal.Failed()) return state.SkipWithError("the journal could not be kept");
     Report(state, sim, o, exchanges, seconds);
     state.counters["progress_updates"] = updates;
 }
+
+// The XDG data folder of the vantel-cli runs: their change journal stays
+// out of the user's own.
+std::string CliDataHome() { return "/tmp/vantel-bench-data-" + std::to_string(::getpid()); }
 
 // Runs vantel-cli with args; its standard output, or "" when it failed.
 std::string RunCli(const std::vector<std::string>& args) {
     int out[2];
     if (::pipe(out) != 0) return {};
+    const std::string dataHome = CliDataHome();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         ::dup2(out[1], 1);
         ::close(out[0]);
         std::vector<char*> argv;
@@ -223,13 +243,14 @@ void CliWrite(benchmark::State& state) {
         if (out.empty()) return state.SkipWithError("vantel-cli write failed");
         exchanges += 4 + CodesIn(out);
     }
+    std::filesystem::remove_all(CliDataHome());
     Report(state, sim, o, exchanges, seconds);
 }
 
 }  // namespace
 
 BENCHMARK(ReadAllJob)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteAllJob)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteAllJob)->Arg(0)->Arg(1)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CliRead)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CliWrite)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

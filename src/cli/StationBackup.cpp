@@ -63,6 +63,7 @@ StationBackupResult BackupStation(LinkSession& session, int invNo, const std::st
     r.ok = true;
     r.file = name;
     r.codes = job.Dat().Parameter.size();
+    r.lines = job.Dat().Parameter;
     r.leftOut = job.LeftOut();
     return r;
 }

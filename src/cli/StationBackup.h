@@ -15,6 +15,7 @@ struct StationBackupResult {
     std::string file;        // written file (ok)
     std::string model;       // display name of the model
     std::size_t codes = 0;   // codes in the file
+    std::vector<std::string> lines;  // the set as read: "F03,600" lines
     std::vector<std::string> leftOut;
     std::string why;         // failure
     bool interrupted = false;

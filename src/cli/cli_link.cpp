@@ -1,18 +1,21 @@
 // vantel-cli get / set: read or write single codes of one station over the
 // line (or the engine's demo mode), one request at a time through the
 // request engine.
+#include "CliJournal.h"
 #include "CliOptions.h"
 #include "Command.h"
 #include "LinkSession.h"
 #include "Progress.h"
 #include "RecordWriter.h"
 
+#include "jobs/JournalWrites.h"
 #include "link/CommVantel.h"
 #include "link/Dispatcher.h"
 #include "link/Frames.h"
 #include "link/Inverters1.h"
 #include "link/KorvanTransmit.h"
 #include "model/IniFile.h"
+#include "model/KorvanCfgFile.h"
 #include "model/KorvanIniFile.h"
 #include "model/SysData1.h"
 
@@ -131,6 +134,40 @@ int RunLink(const GetSetOptions& o, bool write) {
         static const TCommParityBits kParity[] = {cpbNone, cpbOdd, cpbEven};
         if (o.parity) comm.SetParityBits(kParity[*o.parity]);
     }
+    // The change journal of set: the station's model as detection stored
+    // it, whose definition gives the value texts; nothing is asked of the
+    // station for it. Without a known model the values are kept as numbers.
+    std::unique_ptr<TSysData1> defs;
+    TKorvanCfgFile cfg;
+    bool haveCfg = false;
+    TJournalTarget target;
+    std::unique_ptr<TJournalFormat> format;
+    if (write) {
+        defs = std::make_unique<TSysData1>("", false);
+        defs->SaveOnDestroy = false;
+        target = JournalTargetOf(CommandLine(), station - 1, defs.get(), nullptr);
+        if (target.InvType != 0) {
+            const auto type = static_cast<std::uint16_t>(target.InvType);
+            const auto cap = static_cast<std::uint16_t>(target.Capacity);
+            const auto rom = static_cast<std::uint16_t>(target.RomVer);
+            cfg.FileName = defs->ModelFile(defs->BuildModelName(type, cap, rom) + ".cfg");
+            haveCfg = cfg.LoadCfg(cap, defs->SerFileLookup());
+            format = std::make_unique<TJournalFormat>(defs->GetSerFile(type, cap, rom));
+        }
+        if (!format) format = std::make_unique<TJournalFormat>();
+    }
+    // Kept as each reply comes; from: the codes not sent after a stop.
+    const auto journal = [&](std::size_t index, TJournalEntry::TResult result, int refusal = 0) {
+        if (!write) return;
+        const CodeRef& code = jobs[index].code;
+        const int row = haveCfg ? cfg.IndexOfCode(code.text) : -1;
+        CliJournal().Keep({JournalEntryOf(target, code.text, row >= 0 ? &cfg.Row(static_cast<std::size_t>(row)) : nullptr,
+                                          *format, std::nullopt, jobs[index].value, result, refusal)});
+    };
+    const auto journalNotSent = [&](std::size_t from) {
+        for (std::size_t k = from; k < jobs.size(); ++k) journal(k, TJournalEntry::TResult::NotSent);
+    };
+
     const int timeout = o.timeout.value_or(info.AnsInterval > 0 ? info.AnsInterval : 1000);
     const int retry = o.retry.value_or(std::max(0, info.Retry));
 
@@ -200,21 +237,25 @@ int RunLink(const GetSetOptions& o, bool write) {
                                    std::string(1, job.code.group), "", station - 1)) {
                 progress.Clear();
                 std::fprintf(stderr, "%s: the request queue is full\n", job.code.text.c_str());
+                journalNotSent(i);
                 return kExitUsage;
             }
             const bool finished = dispatcher.ProcessUntil([&] { return done || portFailed; }, bound);
             progress.Clear();
             if (portFailed) {
                 engine.CancelRequests(-1);
+                journalNotSent(i);
                 return kExitUsage;
             }
             if (!finished || timedOut) {
                 if (!finished) engine.CancelRequests(-1);
+                journal(i, TJournalEntry::TResult::NoAnswer);
                 std::fprintf(stderr, "%s: Communication timeout error\n", job.code.text.c_str());
                 status = std::max(status, kExitTimeOut);
                 continue;
             }
             if (refused) {
+                journal(i, TJournalEntry::TResult::Refused, data);
                 const std::string text = vantel::RefusalText(data);
                 if (text.empty())
                     std::fprintf(stderr, "%s: refused with code %d\n", job.code.text.c_str(), data);
@@ -223,6 +264,7 @@ int RunLink(const GetSetOptions& o, bool write) {
                 if (status != kExitTimeOut) status = kExitRefused;
                 continue;
             }
+            journal(i, TJournalEntry::TResult::Accepted);
             const unsigned shown = write ? static_cast<unsigned>(job.value) & 0xFFFFu
                                          : static_cast<unsigned>(data) & 0xFFFFu;
             out.Row({job.code.text, std::to_string(shown)});

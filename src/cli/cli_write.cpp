@@ -1,6 +1,7 @@
 // vantel-cli write: a parameter data file to one or more stations, as the
 // write window writes it: model check first, then every code of the set to
 // the first station, then to the next.
+#include "CliJournal.h"
 #include "Command.h"
 #include "CliOptions.h"
 #include "LinkSession.h"
@@ -9,6 +10,8 @@
 #include "TransferCommon.h"
 
 #include "jobs/CompareJob.h"
+#include "jobs/JournalWrites.h"
+#include "model/ParamRow.h"
 #include "jobs/TransferLink.h"
 #include "jobs/WriteAllJob.h"
 #include "link/LineResults.h"
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -81,6 +85,8 @@ int RunWrite(const WriteOptions& o) {
     if (!session.Open()) return kExitUsage;
 
     // Before anything is written: each target's own set, so it can be put back.
+    // Its values are the old values the journal keeps.
+    std::map<int, std::map<std::string, int, std::less<>>> before;
     if (o.backup) {
         for (int a : addresses) {
             const StationBackupResult b = BackupStation(session, a - 1, *o.backup, o.selection.system);
@@ -90,12 +96,24 @@ int RunWrite(const WriteOptions& o) {
                 return b.status;
             }
             std::printf("station %s: backup %s (%zu codes)\n", Address(a).c_str(), b.file.c_str(), b.codes);
+            auto& values = before[a - 1];
+            for (const std::string& line : b.lines)
+                if (const std::size_t comma = line.find(','); comma != std::string::npos)
+                    values.emplace(line.substr(0, comma), vantel::ItemInt(std::string_view(line).substr(comma + 1)));
         }
     }
 
     TStationTransferLink link(session.Inverters(), {});
     TWriteAllJob job(sys, link);
     link.SetHandler([&job](std::uint32_t w, std::int32_t l) { job.OnResponse(w, l); });
+    job.Journal = &CliJournal();
+    job.JournalSource = CommandLine();
+    job.OldValue = [&before](int invNo, const std::string& code) -> std::optional<int> {
+        const auto st = before.find(invNo);
+        if (st == before.end()) return std::nullopt;
+        const auto it = st->second.find(code);
+        return it == st->second.end() ? std::nullopt : std::optional<int>(it->second);
+    };
     job.Options.Mode = mode;
     job.Options.Voltage = excluded.count("voltage");
     job.Options.Motor = excluded.count("motor");

@@ -1,3 +1,4 @@
+#include "CliJournal.h"
 #include "Command.h"
 
 #include <CLI/CLI.hpp>
@@ -46,6 +47,7 @@ const std::vector<CliCommand>& CliCommands() { return Registry(); }
 CliRegistrar::CliRegistrar(const CliCommand& command) { Registry().push_back(command); }
 
 int main(int argc, char** argv) {
+    vantel::cli::SetCommandLine(argc, argv);
     CLI::App app("vantel-cli: parameter files, model files and single codes of the stations on the line.",
                  "vantel-cli");
     app.set_version_flag("--version", std::string("vantel-cli ") + VANTEL_VERSION, "print the version and exit");

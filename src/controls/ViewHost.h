@@ -12,6 +12,7 @@
 #include "model/MessageService.h"
 
 class QWidget;
+class TJournalKeeper;
 
 // The station windows another window may open for a station.
 enum class TStationWindow { Drive, Alarm };
@@ -40,6 +41,9 @@ public:
     // Shows the drive or the alarm window with its station selector at this
     // position of the connected stations, as if the user had picked it there.
     // A host without those windows does nothing.
+    // The change journal that keeps every write to a station; null when the
+    // host keeps none.
+    virtual TJournalKeeper* Journal() { return nullptr; }
     virtual void ShowStationWindow(TStationWindow which, int position) {
         (void)which;
         (void)position;

@@ -1,7 +1,7 @@
 #include "jobs/Journal.h"
 
-#include <sqlite3.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+#include "model/TimeText.h"
 
 #ifndef VANTEL_VERSION
 #define VANTEL_VERSION ""
@@ -106,20 +108,7 @@ std::string Text(sqlite3_stmt* s, int col) {
 
 }  // namespace
 
-std::string TJournal::TimeText(std::int64_t timeMs) {
-    std::time_t secs = static_cast<std::time_t>(timeMs / 1000);
-    int ms = static_cast<int>(timeMs % 1000);
-    if (ms < 0) ms += 1000, --secs;
-    std::tm tm{};
-    localtime_r(&secs, &tm);
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm);
-    const long off = tm.tm_gmtoff / 60;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s.%03d%c%02ld:%02ld", date, ms, off < 0 ? '-' : '+',
-                  (off < 0 ? -off : off) / 60, (off < 0 ? -off : off) % 60);
-    return buf;
-}
+std::string TJournal::TimeText(std::int64_t timeMs) { return vantel::IsoLocalTime(timeMs); }
 
 struct TJournal::TImpl {
     std::string path;

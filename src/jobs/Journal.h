@@ -79,7 +79,7 @@ public:
     static std::string ResultText(const TJournalEntry& e);
 
     // The journal's time text of a moment: local time with its offset,
-    // "2026-12-13T19:40:02.125+01:00".
+    // "2026-12-13T19:40:02.125+01:00" (vantel::IsoLocalTime).
     static std::string TimeText(std::int64_t timeMs);
     // A filter bound typed by the user, in local time: "YYYY-MM-DD" or
     // "YYYY-MM-DDTHH:MM[:SS]" (a blank may stand for the T). With dayEnd a

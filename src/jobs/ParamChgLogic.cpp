@@ -35,12 +35,13 @@ TChgDefinition TChgDefinition::FromRow(const TParamRow& row) {
     d.Attribute = row.RunAttr;
     d.WriteTimeOut = row.WriteTimeOut;
     d.CompareFlag = row.DefaultKind;
+    d.Row = row;
     return d;
 }
 
 TParamChgLogic::TParamChgLogic(const TChgDefinition& def, int raw, TTypedStart typed,
                                int storedRaw)
-    : def_(def), raw_(raw), typed_(typed) {
+    : def_(def), raw_(raw), typed_(typed), storedRaw_(storedRaw) {
     editMin_ = ToEditValue(def_.Minimum, def_.DataType);
     editMax_ = ToEditValue(def_.Maximum, def_.DataType);
     int storedPattern = -1;
@@ -241,8 +242,25 @@ std::string TParamChgLogic::ErrorText(int code) {
     return vantel::LineResultText(code, vantel::TTextFamily::ChangeDialog);
 }
 
+void TParamChgLogic::JournalWrite(std::int32_t result) {
+    if (!Journal || invNo_ < 0) return;
+    using R = TJournalEntry::TResult;
+    const R kept = result == 0 ? R::NoAnswer : result >= 71 ? R::Refused : R::Accepted;
+    const auto known = stationValue_.find(invNo_);
+    const int old = known != stationValue_.end() ? known->second : storedRaw_;
+    TJournalTarget target = JournalTarget ? JournalTarget(invNo_) : TJournalTarget{"change dialog", invNo_ + 1};
+    const TJournalFormat format(JournalLists ? JournalLists : vantel::TTextListFn([](int) {
+        return static_cast<const std::vector<std::string>*>(nullptr);
+    }));
+    const TParamRow* row = def_.Row.Parsed ? &def_.Row : nullptr;
+    Journal->Keep({JournalEntryOf(target, def_.Code, row, format, old, lastWriteValue_, kept,
+                                  kept == R::Refused ? result : 0)});
+    if (kept == R::Accepted) stationValue_[invNo_] = lastWriteValue_;
+}
+
 void TParamChgLogic::OnResponse(std::uint32_t, std::int32_t result) {
     busy_ = false;
+    if (lastOp_ == TOp::Write) JournalWrite(result);
     if (result == 0) {
         SetButtons(false);
         Repeat = false;  // an error ends a repeat loop
@@ -266,6 +284,7 @@ void TParamChgLogic::OnResponse(std::uint32_t, std::int32_t result) {
     if (result == 1) {
         int value = 0;
         if (Link && Link->ParamValue(invNo_, def_.Code, &value)) {
+            if (lastOp_ == TOp::Read) stationValue_[invNo_] = value;
             if (ListMode()) {
                 raw_ = value;
                 listIndex_ = value >= 0 && value < static_cast<int>(list_.size()) ? value : -1;

@@ -6,10 +6,12 @@
 // this state and asks the questions the job stops at.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "jobs/Job.h"
+#include "jobs/JournalWrites.h"
 #include "model/ParamRow.h"
 #include "model/ValueCodec.h"
 
@@ -39,6 +41,7 @@ struct TChgDefinition {
     int DataType = 0, DispFormat = 0, Scale = 0;
     std::string SpecialA, SpecialB;
     int Attribute = 0, WriteTimeOut = 0, CompareFlag = 0;
+    TParamRow Row;  // the row itself, for its value texts
 
     static TChgDefinition FromRow(const std::vector<std::string>& items);
     static TChgDefinition FromRow(const TParamRow& row);
@@ -128,6 +131,14 @@ public:
     void OnResponse(std::uint32_t wParam, std::int32_t lParam) override;
     const std::string& StationText() const { return stationText_; }
 
+    // The change journal: when set, every write's reply is kept, with the
+    // value the dialog read from that station before (or wrote to it last),
+    // else the editor's value as the old value. JournalTarget gives the
+    // station's model and the source; JournalLists the value lists.
+    TJournalKeeper* Journal = nullptr;
+    std::function<TJournalTarget(int invNo)> JournalTarget;
+    vantel::TTextListFn JournalLists;
+
     static std::string ErrorText(int code);
 
 private:
@@ -160,5 +171,8 @@ private:
     enum class TOp { None, Read, Write } lastOp_ = TOp::None;
     int invNo_ = -1;
     int lastWriteValue_ = 0;
+    int storedRaw_ = 0;
+    std::map<int, int> stationValue_;  // per station: the value last read or written here
+    void JournalWrite(std::int32_t result);
     std::string stationText_;
 };

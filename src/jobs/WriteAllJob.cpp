@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "jobs/JournalWrites.h"
 #include "jobs/TransferLink.h"
 #include "jobs/TransferStations.h"
 #include "link/KorvanInverter.h"
@@ -121,6 +122,8 @@ bool TWriteAllJob::StartWrite(const TKorvanDatFile& dat, const TKorvanCfgFile& c
     writes_.clear();
     writeOfReply_.clear();
     report_ = TWriteReport();
+    journalEntries_.clear();
+    journalFormat_.reset();
     ansInterval_ = sys_.KorvanIniFile1.TransmitInfo.AnsInterval;
     ClearOutcome();
     link_.RetryPort();
@@ -162,6 +165,7 @@ void TWriteAllJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
         TJobResult result{TJobResult::TKind::TimedOut, st};
         result.Message = text;
         SetOutcome(std::move(result));
+        if (!modelPhase_) JournalStop(TJournalEntry::TResult::NoAnswer);
         Ask({"Error", text, TMsgButtons::OK, true, TDecisionKind::TimedOut, st}, [this](int) {
             if (modelPhase_) ClearQueues();
             else link_.ClearQueue(CurrentStation());
@@ -244,7 +248,7 @@ void TWriteAllJob::BeginWriting() {
             continue;
         }
         writeOfReply_.emplace(ReplyKeyOf(row.LinkCode), writes_.size());
-        writes_.push_back({row.Code, row.LinkCode, vantel::ItemInt(it->second)});
+        writes_.push_back({row.Code, row.LinkCode, vantel::ItemInt(it->second), i});
         report_.Planned.push_back(row.Code);
     }
     cfg_.ManageInfo.ParamNo = static_cast<std::int32_t>(cfg_.ParamDef.size());
@@ -268,6 +272,7 @@ void TWriteAllJob::QueueStation() {
     const int st = accepted_[current_];
     SetMessage("Download code to address " + StationAddress(st));
     pending_ = perStation_;
+    settled_.assign(writes_.size(), false);
     for (const TWrite& w : writes_) link_.WriteFunctionCode(st, w.LinkCode, w.Value, ansInterval_);
 }
 
@@ -276,11 +281,13 @@ void TWriteAllJob::Settled(std::uint32_t wParam, bool written) {
     if (it == writeOfReply_.end() || current_ >= report_.Stations.size()) return;
     TStationWriteReport& s = report_.Stations[current_];
     (written ? s.Written : s.Skipped).push_back(writes_[it->second].Code);
+    if (written) JournalSettled(it->second, TJournalEntry::TResult::Accepted);
 }
 
 void TWriteAllJob::AfterReply() {
     if (pending_ <= 0) {
         report_.Stations[current_].Finished = true;
+        JournalStation();
         SetProgress(Position() + 1, Total());
         ++current_;
         if (current_ >= accepted_.size()) {
@@ -316,12 +323,17 @@ void TWriteAllJob::Refused(std::uint32_t wParam, int code) {
             return;
         }
         if (answer == mrIgnore) {
+            if (const auto it = writeOfReply_.find(wParam); it != writeOfReply_.end())
+                JournalSettled(it->second, TJournalEntry::TResult::Refused, code);
             Settled(wParam, false);
             link_.SendNext(st);
             AfterReply();
             return;
         }
         // Abort (and a box closed any other way).
+        if (const auto it = writeOfReply_.find(wParam); it != writeOfReply_.end())
+            JournalSettled(it->second, TJournalEntry::TResult::Refused, code);
+        JournalStop();
         link_.CancelRequests(st);
         link_.ClearQueue(st);
         aborted_ = true;
@@ -347,6 +359,7 @@ void TWriteAllJob::Ended() {
 }
 
 void TWriteAllJob::PortFailed() {
+    if (!modelPhase_) JournalStop();
     // Sending is held with our writes still queued: nobody will answer them.
     for (const int st : selected_) {
         link_.ClearQueue(st);
@@ -366,6 +379,7 @@ void TWriteAllJob::PortFailed() {
 void TWriteAllJob::Cancel() {
     if (Finished()) return;
     if (writing_) {
+        if (!modelPhase_) JournalStop();
         ClearQueues();
         aborted_ = true;
     }
@@ -373,4 +387,49 @@ void TWriteAllJob::Cancel() {
     SetStatusText("");
     SetOutcome({TJobResult::TKind::Cancelled});
     SetPhase(TPhase::Cancelled);
+}
+
+void TWriteAllJob::JournalSettled(std::size_t write, TJournalEntry::TResult result, int refusal) {
+    if (!Journal || write >= writes_.size() || write >= settled_.size() || settled_[write]) return;
+    settled_[write] = true;
+    const int st = CurrentStation();
+    if (st < 0) return;
+    TJournalTarget target = JournalTargetOf(JournalSource, st, &sys_, nullptr);
+    // The model the station told in this run's check.
+    target.InvType = link_.MonitorValue(st, 23) & 0xFFFF;
+    target.Capacity = link_.MonitorValue(st, 24) & 0xFFFF;
+    if (const int rom = link_.MonitorValue(st, 25) & 0xFFFF) target.RomVer = rom;
+    const TWrite& w = writes_[write];
+    if (!journalFormat_)
+        journalFormat_ = std::make_shared<TJournalFormat>(
+            sys_.GetSerFile(dat_.Management.InvType, dat_.Management.Capacity, dat_.Management.RomVer));
+    journalEntries_.push_back(JournalEntryOf(target, w.Code, &cfg_.Row(w.Row), *journalFormat_,
+                                             OldValue ? OldValue(st, w.Code) : std::nullopt, w.Value, result,
+                                             refusal));
+}
+
+void TWriteAllJob::JournalStation() {
+    if (!Journal) return;
+    Journal->Keep(std::move(journalEntries_));
+    journalEntries_.clear();
+}
+
+void TWriteAllJob::JournalStop(std::optional<TJournalEntry::TResult> inFlight) {
+    if (!Journal || !writing_ || modelPhase_) return;
+    // The current station's codes not settled: the first one was on the
+    // line (or next to go) when the run stopped.
+    for (std::size_t i = 0; i < writes_.size(); ++i) {
+        if (i < settled_.size() && settled_[i]) continue;
+        JournalSettled(i, inFlight.value_or(TJournalEntry::TResult::NotSent));
+        inFlight.reset();
+    }
+    JournalStation();
+    // The stations not reached.
+    const std::size_t reached = current_;
+    for (current_ = reached + 1; current_ < accepted_.size(); ++current_) {
+        settled_.assign(writes_.size(), false);
+        for (std::size_t i = 0; i < writes_.size(); ++i) JournalSettled(i, TJournalEntry::TResult::NotSent);
+    }
+    current_ = reached;
+    JournalStation();
 }

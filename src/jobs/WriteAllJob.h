@@ -28,14 +28,20 @@
 // by position; a definition code the set lacks is not written.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "jobs/Job.h"
+#include "jobs/Journal.h"
 #include "model/KorvanCfgFile.h"
 #include "model/KorvanDatFile.h"
 
+class TJournalFormat;
+class TJournalKeeper;
 class TSysData1;
 class TTransferLink;
 struct TWriteParam;
@@ -92,6 +98,15 @@ public:
     // Mode "Download by list": the codes the editor lists (column 1 of its grid).
     std::vector<std::string> ListedCodes;
 
+    // The change journal: when set, every planned code of every accepted
+    // station is kept with its result (accepted, refused, no answer, not
+    // sent after a stop), a station's codes once the station is done or the
+    // run stops. JournalSource says where the write came from; OldValue
+    // gives a code's value on a station before the write when it is known.
+    TJournalKeeper* Journal = nullptr;
+    std::string JournalSource;
+    std::function<std::optional<int>(int invNo, const std::string& code)> OldValue;
+
     // The row the list pre-selects: the first whose text begins with the
     // first two characters of the active editor's station panel; -1 when
     // that text is empty or matches no row (then row 0 is made current).
@@ -135,6 +150,12 @@ private:
     void PortFailed();
     void ClearQueues();
     void SetMessage(const std::string& text);
+    // The journal's entries of the current station's settled codes, and at
+    // a stop those of every code not settled (the first one of the current
+    // station with `inFlight` when the station did not answer it).
+    void JournalStation();
+    void JournalStop(std::optional<TJournalEntry::TResult> inFlight = std::nullopt);
+    void JournalSettled(std::size_t write, TJournalEntry::TResult result, int refusal = 0);
 
     TSysData1& sys_;
     TTransferLink& link_;
@@ -155,8 +176,13 @@ private:
     struct TWrite {
         std::string Code, LinkCode;
         int Value = 0;
+        std::size_t Row = 0;  // its definition row
     };
     std::vector<TWrite> writes_;
     std::unordered_map<std::uint32_t, std::size_t> writeOfReply_;
     TWriteReport report_;
+    // The current station's writes settled so far (journal), and their entries.
+    std::vector<bool> settled_;
+    std::vector<TJournalEntry> journalEntries_;
+    std::shared_ptr<const TJournalFormat> journalFormat_;
 };

@@ -107,6 +107,7 @@ TWriteInvSel1::TWriteInvSel1(TViewHost* host, QWidget* parent)
         job_ = std::make_unique<TWriteAllJob>(*host_->Sys(), *link_);
         link_->SetHandler([this](std::uint32_t w, std::int32_t l) { Response(w, l); });
         job_->OnChanged = [this] { Mirror(); };
+        job_->Journal = host_->Journal();
     }
 
     connect(btnOK_, &QPushButton::clicked, this, [this] { BtnOKClick(); });
@@ -229,6 +230,9 @@ void TWriteInvSel1::BtnOKClick() {
     listBoxInv_->setEnabled(false);
     job_->Options = OptionsFromControls();
     job_->ListedCodes = ListedCodes;
+    static const char* const kModeWords[] = {"all", "select", "list"};
+    job_->JournalSource = std::string("write all (") + kModeWords[static_cast<int>(job_->Options.Mode)] + ")" +
+                          (JournalFile.empty() ? std::string() : " " + JournalFile);
     job_->StartWrite(Dat, Cfg, stations);
     AfterJob();
 }

@@ -37,6 +37,8 @@ public:
     TKorvanCfgFile Cfg;
     std::vector<std::string> ListedCodes;
     std::string EditorStationPanel;
+    // The file name the change journal names as the source of the write.
+    std::string JournalFile;
     void SetParamName(const QString& name);
 
     // Null when the program runs without a station set.

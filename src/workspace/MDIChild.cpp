@@ -397,7 +397,27 @@ bool TMDIChild::OpenParameterFile(const QString& fileName) {
     return true;
 }
 
+namespace {
+// "F03,600" lines as code and value.
+void AddValues(std::map<std::string, int, std::less<>>& values, const TKorvanDatFile& dat,
+               const std::vector<std::string>* only = nullptr) {
+    for (const std::string& line : dat.Parameter) {
+        const std::size_t comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        const std::string code = line.substr(0, comma);
+        if (only && std::find(only->begin(), only->end(), code) == only->end()) continue;
+        values[code] = vantel::ItemInt(std::string_view(line).substr(comma + 1));
+    }
+}
+}  // namespace
+
+void TMDIChild::NoteWritten(const TKorvanDatFile& dat, const std::vector<std::string>& codes) {
+    AddValues(readValues_, dat, &codes);
+}
+
 void TMDIChild::BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& dat) {
+    readValues_.clear();
+    AddValues(readValues_, dat);
     main_->SetPanelText(3, QStringLiteral("Read all parameters from inverter"));
     core_.SysMode = main_->Sys()->KorvanIniFile1.SysMode;
     TUserMessage message;

@@ -9,6 +9,9 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <array>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "controls/StringGrid.h"
 #include "model/ParamEditorCore.h"
@@ -39,6 +42,12 @@ public:
 
     bool OpenParameterFile(const QString& fileName);
     void BindToReadData(const TKorvanCfgFile& cfg, const TKorvanDatFile& dat);
+    // The values of the station this window was read from, as read (and as
+    // written since from here): the change journal's old values. Empty for
+    // a set opened from a file.
+    const std::map<std::string, int, std::less<>>& ReadValues() const { return readValues_; }
+    // The codes a write of dat to that station got through.
+    void NoteWritten(const TKorvanDatFile& dat, const std::vector<std::string>& codes);
     // Switches to the standard definition of the set or to another
     // configuration file of the program folder (false: nothing changed).
     bool ChangeParameterDefinition(const QString& name, bool standard);
@@ -116,4 +125,5 @@ private:
     int helpContext_ = 10009;
     bool syncing_ = false;
     bool closing_ = false;
+    std::map<std::string, int, std::less<>> readValues_;
 };

@@ -47,6 +47,8 @@
 #include "transfer/ParamComp1.h"
 #include "transfer/ReadInvSel1.h"
 #include "transfer/WriteInvSel1.h"
+#include "jobs/JournalWrites.h"
+#include "workspace/JournalForm.h"
 #include "printing/PrintForm1.h"
 
 TMainForm* MainForm = nullptr;
@@ -306,6 +308,8 @@ void TMainForm::BuildMenus() {
     AddItem(win, "WinInv", "&Inverter list", "Show Inverter list", Qt::Key_F8, nullptr)->setCheckable(true);
     AddItem(win, "WinDrive", "&Operation mode", "Show operation mode", Qt::Key_F9, nullptr)->setCheckable(true);
     AddItem(win, "WinAlarm", "&Alarm monitor", "Show alarm monitor", Qt::Key_F10, nullptr)->setCheckable(true);
+    AddItem(win, "WinJournal", "Change &journal", "Show the journal of parameter writes", {},
+            [this] { JournalItemClick(); });
     win->addSeparator();
     AddItem(win, "WindowCascadeItem", "&Cascade", "Set windows cascade", {},
             [this] { WindowCascadeItemClick(); });
@@ -406,6 +410,12 @@ void TMainForm::BuildStatusBar() {
         bar->addWidget(l, i < 3 ? 0 : 1);
         panels_[static_cast<size_t>(i)] = l;
     }
+    // Shown only when the change journal could not be kept; hints and
+    // progress never write over it.
+    journalNote_ = new QLabel(bar);
+    journalNote_->setObjectName(QStringLiteral("JournalNote"));
+    journalNote_->hide();
+    bar->addPermanentWidget(journalNote_);
 }
 
 QAction* TMainForm::Action(const QString& name) const { return findChild<QAction*>(name); }
@@ -420,6 +430,27 @@ void TMainForm::SetPanelText(int panel, const QString& text) {
 
 QString TMainForm::PanelText(int panel) const {
     return panel >= 0 && panel <= 3 ? panels_[static_cast<size_t>(panel)]->text() : QString();
+}
+
+TJournalKeeper* TMainForm::Journal() {
+    if (!journal_) {
+        journal_ = std::make_unique<TJournalKeeper>();
+        journal_->OnFailure = [this](const std::string& why) {
+            journalNote_->setText(QStringLiteral("Change journal not kept"));
+            journalNote_->setToolTip(QString::fromStdString(
+                "The change journal could not be kept: " + why + "\nWrites to the stations go on."));
+            journalNote_->show();
+        };
+    }
+    return journal_.get();
+}
+
+void TMainForm::JournalItemClick() {
+    if (!journalForm_) journalForm_ = new TJournalForm(this, journal_ ? journal_->Path() : TJournal::DefaultPath(), this);
+    journalForm_->show();
+    journalForm_->raise();
+    journalForm_->activateWindow();
+    journalForm_->Refresh();
 }
 
 void TMainForm::SetStatusPanelText(int panel, const std::string& text) {
@@ -669,11 +700,28 @@ void TMainForm::InvSaveItemClick() {
         dlg.Cfg = core.Cfg;
         dlg.ListedCodes = core.ListedCodes();
         dlg.EditorStationPanel = S(active->StatusPanel(2));
+        dlg.JournalFile = S(QFileInfo(active->DataFileName().isEmpty() ? active->windowTitle()
+                                                                       : active->DataFileName()).fileName());
+        // The set this window was read from holds the station's values
+        // before the write: the journal's old values for that station.
+        const int readFrom = core.StationNo - 1;
+        if (dlg.Job() && !active->ReadValues().empty() && readFrom >= 0) {
+            const auto values = active->ReadValues();
+            dlg.Job()->OldValue = [values, readFrom](int invNo, const std::string& code) -> std::optional<int> {
+                if (invNo != readFrom) return std::nullopt;
+                const auto it = values.find(code);
+                return it == values.end() ? std::nullopt : std::optional<int>(it->second);
+            };
+        }
         // A long caption (a file name with its folders) keeps its end.
         QString name = active->windowTitle();
         if (name.size() > 40) name = QStringLiteral("..") + name.right(40);
         dlg.SetParamName(name);
         if (dlg.exec() == QDialog::Accepted) active->SetStatusPanel(2, Q(dlg.ResultTitle()));
+        // What the station now holds, for the next write's old values.
+        if (dlg.Job() && readFrom >= 0)
+            for (const TStationWriteReport& s : dlg.Job()->Report().Stations)
+                if (s.InvNo == readFrom) active->NoteWritten(dlg.Dat, s.Written);
     }
     SetMonitorTimers(true);
     MinimizeMonitorWindows(false);

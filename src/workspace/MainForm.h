@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "controls/VantelFont.h"
@@ -30,6 +31,8 @@ class TPowerSus;
 class THelpViewer;
 class TSysData1;
 class TInverters1;
+class TJournalForm;
+class TJournalKeeper;
 class QMenu;
 
 class TMainForm : public QMainWindow, public TWorkspaceHost {
@@ -73,6 +76,13 @@ public:
     void SetReadEnabled(bool on);
     void ShowHelpTopic(int topic) override;
     void SetLinkCommandsLocked(bool locked) override;
+    // The user's change journal, opened at the first write; a journal that
+    // cannot be kept shows a note in the status bar (JournalNote), once.
+    TJournalKeeper* Journal() override;
+    QLabel* JournalNote() const { return journalNote_; }
+    // Window menu: the change journal window (made at the first showing).
+    void JournalItemClick();
+    TJournalForm* JournalWindow() const { return journalForm_; }
 
     // --- commands (menu items and tool buttons run these) -----------------
     void FileOpenItemClick();
@@ -198,6 +208,9 @@ private:
     bool linkHeld_ = false;
     QTimer* linkHeldTimer_ = nullptr;
     std::function<void(const std::string&)> previousOnMessage_;
+    std::unique_ptr<TJournalKeeper> journal_;
+    QLabel* journalNote_ = nullptr;
+    TJournalForm* journalForm_ = nullptr;
 };
 
 // The main window of the running program (null before it exists).

@@ -164,6 +164,10 @@ TParamChg1::TParamChg1(TWorkspaceHost* main, QWidget* parent, const TChgDefiniti
         logic_.Link = stationLink_.get();
     }
     logic_.AnsInterval = main_->Sys()->KorvanIniFile1.TransmitInfo.AnsInterval;
+    logic_.Journal = main_->Journal();
+    logic_.JournalTarget = [this](int invNo) {
+        return JournalTargetOf("change dialog", invNo, main_->Sys(), main_->Inverters());
+    };
     logic_.OnChanged = [this] {
         chkRepeat_->setChecked(logic_.Repeat);
         for (QPushButton* b : {btnRead_, btnWrite_, btnOK_, btnCancel_}) b->setEnabled(logic_.ButtonsEnabled());
@@ -184,6 +188,13 @@ TParamChg1::~TParamChg1() {
 }
 
 void TParamChg1::SetSeriesFile(const TKorvanSerFile* ser) {
+    // The journal's value texts use the same lists as the editor's grid.
+    auto lists = std::make_shared<std::map<int, std::vector<std::string>>>();
+    logic_.JournalLists = [ser, lists](int n) {
+        auto it = lists->find(n);
+        if (it == lists->end()) it = lists->emplace(n, vantel::SplitTextList(ser, n)).first;
+        return &it->second;
+    };
     if (logic_.ListMode())
         logic_.SetList(ser ? vantel::SplitCommaText(ser->ShowChgText(logic_.Def().DispFormat))
                            : std::vector<std::string>());

@@ -52,7 +52,7 @@ vantel-cli set --protocol-at-exit|keep keypad rtu
 vantel-cli show --range|all changed index
 vantel-cli get --stop|1 2
 vantel-cli sniff --parity|even none odd
-vantel-cli help|alarm backup compare detect get list model monitor print read report set show sniff trace write
+vantel-cli help|alarm backup compare detect get journal list model monitor print read report set show sniff trace write
 vantel-cli list --parity|even none odd
 vantel-cli detect --baud|115200 1200 19200 2400 38400 4800 57600 9600
 vantel-cli write --mode|all list select

@@ -14,12 +14,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "../link/FakeLink.h"
 #include "GuiTestSupport.h"
+#include "jobs/Journal.h"
 #include "jobs/ParamChgLogic.h"
 #include "link/Inverters1.h"
 #include "model/KorvanCfgFile.h"
@@ -28,6 +31,9 @@
 #include "transfer/ParamComp1.h"
 #include "transfer/ReadInvSel1.h"
 #include "transfer/WriteInvSel1.h"
+#include "workspace/JournalForm.h"
+#include "workspace/ParamChg1.h"
+#include "controls/DecimalEdit.h"
 #include "workspace/QtDispatcher.h"
 
 namespace {
@@ -327,6 +333,132 @@ private slots:
         QVERIFY(!inverters->KorvanTransmit1().Suspended());
         // The mode chosen is kept for the next time.
         QCOMPARE(f->sys->KorvanIniFile1.WriteParam.WriteMode, 0);
+    }
+
+    // The change dialog writes one code of a read set, then write all writes
+    // the set with another code changed: the journal holds both, with the
+    // values read before as their old values.
+    void writesAreKeptInTheJournalWithTheirOldValues() {
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        Read([](TReadInvSel1* dlg) { PickFirstAndOk(dlg); });
+        TMDIChild* e = main->ActiveEditor();
+        QVERIFY(e);
+        const TChgDefinition& dialogCode = PlainCode(1);
+        const TChgDefinition& setCode = PlainCode(2);
+
+        // The change dialog: read the station's value, then write another.
+        e->ParamGrid()->SetRow(e->Core().FindGridRow(dialogCode.Code));
+        WhenModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<TParamChg1*>(w);
+            QVERIFY(dlg);
+            dlg->BtnReadClick();
+            QTRY_VERIFY(!dlg->Logic().Busy());
+            TParamChgLogic& logic = dlg->Logic();
+            dlg->SpinData()->Edit()->setText(QString::fromStdString(vantel::FormatInMode(
+                logic.ToEditValue(dialogCode.Minimum, dialogCode.DataType) / logic.EntryFactor(), logic.Mode())));
+            dlg->BtnWriteClick();
+            QTRY_VERIFY(!dlg->Logic().Busy());
+            dlg->reject();
+        });
+        e->OpenChangeDialog(QString());
+        {
+            std::lock_guard lk(simMutex);
+            QCOMPARE(int(sim->Station(1)->CodeValue(dialogCode.CommCode)), dialogCode.Minimum);
+        }
+
+        // Write all of the set with one more code changed (pasted into its row).
+        e->ParamGrid()->SetRow(e->Core().FindGridRow(setCode.Code));
+        e->PasteValue(setCode.Code, setCode.Minimum);
+        const QString shownNew = e->ParamGrid()->Cell(5, e->Core().FindGridRow(setCode.Code));
+        e->SetStatusPanel(2, QStringLiteral("01:"));
+        WhenModal([](QWidget* w) {
+            auto* dlg = qobject_cast<TWriteInvSel1*>(w);
+            QVERIFY(dlg);
+            dlg->CmbWriteMode()->setCurrentIndex(0);
+            dlg->BtnOK()->click();
+        });
+        WhenModal([](QWidget* w) {
+            if (auto* dlg = qobject_cast<TWriteInvSel1*>(w); dlg && QTest::currentTestFailed()) dlg->reject();
+        });
+        main->Action(QStringLiteral("InvSaveItem"))->trigger();
+        {
+            std::lock_guard lk(simMutex);
+            QCOMPARE(int(sim->Station(1)->CodeValue(setCode.CommCode)), setCode.Minimum);
+        }
+        QVERIFY(main->JournalNote()->isHidden());
+
+        TJournal journal((data.path() + QStringLiteral("/vantel/journal.sqlite3")).toStdString());
+        const auto dialog = journal.List({1, dialogCode.Code, {}, {}});
+        QCOMPARE(dialog.size(), size_t(2));  // the dialog's write, then write all's
+        QCOMPARE(dialog[0].Source, std::string("change dialog"));
+        QCOMPARE(dialog[0].OldRaw, std::optional<int>(dialogCode.Default));  // read by the dialog
+        QCOMPARE(dialog[0].NewRaw, dialogCode.Minimum);
+        QCOMPARE(TJournal::ResultText(dialog[0]), std::string("accepted"));
+        QCOMPARE(dialog[0].InvType, int(vantel::sim::ModelId().invType));
+        QCOMPARE(dialog[0].Capacity, int(vantel::sim::ModelId().capacity));
+        QVERIFY(!dialog[0].NewText.empty());
+
+        const auto written = journal.List({1, setCode.Code, {}, {}});
+        QCOMPARE(written.size(), size_t(1));
+        QVERIFY2(written[0].Source.rfind("write all (all) 01:", 0) == 0, written[0].Source.c_str());
+        QCOMPARE(written[0].OldRaw, std::optional<int>(setCode.Default));  // the set as read
+        QCOMPARE(written[0].NewRaw, setCode.Minimum);
+        QCOMPARE(QString::fromStdString(written[0].NewText), shownNew);  // as the editor shows it
+        QCOMPARE(written[0].Capacity, int(vantel::sim::ModelId().capacity));
+        // Every code written, once, and accepted.
+        const auto all = journal.List({});
+        QVERIFY(all.size() > 20);
+        std::set<std::string> codes;
+        for (const TJournalEntry& entry : all) {
+            QCOMPARE(TJournal::ResultText(entry), std::string("accepted"));
+            if (entry.Source != "change dialog") QVERIFY2(codes.insert(entry.Code).second, entry.Code.c_str());
+        }
+
+        // The window lists them, and a journal that cannot be kept is shown.
+        main->JournalItemClick();
+        QVERIFY(main->JournalWindow()->isVisible());
+        QCOMPARE(main->JournalWindow()->Table()->model()->rowCount(), int(all.size()));
+        main->JournalWindow()->close();
+        if (savedHome.isNull()) qunsetenv("XDG_DATA_HOME");
+        else qputenv("XDG_DATA_HOME", savedHome);
+    }
+
+    // A change journal that cannot be kept: the write goes on, and the
+    // status bar says so once, without a box.
+    void aJournalThatCannotBeKeptIsShownAndTheWriteGoesOn() {
+        QTemporaryDir data;
+        QFile plain(data.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.filePath(QStringLiteral("plain/data")).toUtf8());
+        Read([](TReadInvSel1* dlg) { PickFirstAndOk(dlg); });
+        TMDIChild* e = main->ActiveEditor();
+        const TChgDefinition& setCode = PlainCode(2);
+        e->ParamGrid()->SetRow(e->Core().FindGridRow(setCode.Code));
+        e->PasteValue(setCode.Code, setCode.Minimum);
+        e->SetStatusPanel(2, QStringLiteral("01:"));
+        WhenModal([](QWidget* w) {
+            auto* dlg = qobject_cast<TWriteInvSel1*>(w);
+            QVERIFY(dlg);
+            dlg->BtnOK()->click();
+        });
+        main->Action(QStringLiteral("InvSaveItem"))->trigger();
+        {
+            std::lock_guard lk(simMutex);
+            QCOMPARE(int(sim->Station(1)->CodeValue(setCode.CommCode)), setCode.Minimum);
+        }
+        // No box: the status bar says it.
+        for (const auto& box : f->boxes.Shown) QVERIFY2(box.Text.find("journal") == std::string::npos, box.Text.c_str());
+        QVERIFY(main->JournalNote()->isVisible());
+        QCOMPARE(main->JournalNote()->text(), QStringLiteral("Change journal not kept"));
+        QVERIFY2(main->JournalNote()->toolTip().contains(QStringLiteral("plain")),
+                 qPrintable(main->JournalNote()->toolTip()));
+        if (savedHome.isNull()) qunsetenv("XDG_DATA_HOME");
+        else qputenv("XDG_DATA_HOME", savedHome);
     }
 
     // Compare a read set, one value changed since, with its station; then

@@ -4,9 +4,11 @@
 // loop dispatcher.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "jobs/Journal.h"
 #include "jobs/ParamChgLogic.h"
 #include "jobs/StationChgLink.h"
 #include "link/Dispatcher.h"
@@ -150,4 +152,49 @@ TEST(ChangeJob, ReadsThroughTheStationSetInDemoMode) {
     ASSERT_TRUE(dispatcher.ProcessUntil([&] { return !job.Busy(); }, std::chrono::seconds(10)));
     EXPECT_FALSE(job.NeedsDecision());
     EXPECT_EQ(job.EditValue(), 3000);  // the demo table's motor capacity
+}
+
+TEST(ChangeJob, EachWriteIsKeptWithTheValueReadBeforeElseTheEditorsValue) {
+    namespace fs = std::filesystem;
+    std::string folder = (fs::temp_directory_path() / "vantel-chg-journal-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(folder.data()));
+    struct TValueLink : TRecLink {
+        using TRecLink::TRecLink;
+        int value = 55;  // what the station holds for a read
+        bool ParamValue(int, const std::string&, int* v) override {
+            *v = value;
+            return true;
+        }
+    };
+    std::vector<std::string> log;
+    TValueLink link(&log);
+    TJournalKeeper keeper(folder + "/journal.sqlite3");
+    TParamChgLogic job(Def(10, 100), 40, TTypedStart::None, 40);  // the editor's value: 40
+    job.Link = &link;
+    job.Journal = &keeper;
+    job.JournalTarget = [](int invNo) { return TJournalTarget{"change dialog", invNo + 1, 0x2113, 3000, 2300}; };
+    const auto write = [&](int invNo, int value, int reply) {
+        job.SetEntryInt(value);
+        job.WriteClick(invNo, "x");
+        job.OnResponse(0, reply);
+        Settle(job, log, mrOK);
+    };
+    write(2, 60, 2);  // nothing read: the editor's value is the old one
+    write(2, 70, 79);  // refused: the station still holds 60
+    job.ReadClick(2, "x");
+    job.OnResponse(0, 1);  // read: 55
+    write(2, 80, 0);  // no answer
+    write(4, 90, 2);  // another station: the editor's value again
+
+    std::vector<std::string> kept;
+    for (const TJournalEntry& e : TJournal(folder + "/journal.sqlite3").List({})) {
+        kept.push_back(std::to_string(e.Station) + " " + e.Code + " " + (e.OldRaw ? e.OldText : "?") + "->" +
+                       e.NewText + " " + TJournal::ResultText(e));
+        EXPECT_EQ(e.Source, "change dialog");
+        EXPECT_EQ(e.RomVer, 2300);
+    }
+    EXPECT_EQ(kept, (std::vector<std::string>{"3 P02 40->60 accepted", "3 P02 60->70 refused 79",
+                                              "3 P02 55->80 no answer", "5 P02 40->90 accepted"}));
+    EXPECT_FALSE(keeper.Failed());
+    fs::remove_all(folder);
 }

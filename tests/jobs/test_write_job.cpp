@@ -1,10 +1,15 @@
 // Writing a set to stations through the real station set on a scripted
 // line: station after station, the model question, the exclusions of the
 // write modes, refusals answered with retry, ignore and abort, a set whose
-// lines are out of order, a time-out and Cancel.
+// lines are out of order, a time-out and Cancel; and what the change
+// journal keeps of each.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "TransferRig.h"
+#include "jobs/JournalWrites.h"
 #include "jobs/WriteAllJob.h"
 #include "model/KorvanIniFile.h"
 
@@ -291,4 +296,64 @@ TEST(WriteAllJob, CancelEmptiesTheQueues) {
     EXPECT_LE(r.line.Sent('W', 1).size(), 1u);
     EXPECT_TRUE(r.line.Sent('W', 2).empty());
     EXPECT_TRUE(r.job.Report().Incomplete());
+}
+
+TEST(WriteAllJob, TheJournalKeepsEveryPlannedCodeWithItsResult) {
+    struct Case {
+        const char* name;
+        std::vector<int> stations;
+        std::function<void(rig::TLine&)> line;
+        std::vector<int> answers;
+        // per station address: "code result" in writing order
+        std::map<int, std::vector<std::string>> kept;
+    };
+    const std::vector<std::string> allAccepted = {"F03 accepted", "F07 accepted", "u01 accepted",
+                                                  "E20 accepted", "P02 accepted", "n02 accepted"};
+    const std::vector<std::string> noneSent = {"F03 not sent", "F07 not sent", "u01 not sent",
+                                               "E20 not sent", "P02 not sent", "n02 not sent"};
+    const Case cases[] = {
+        {"two stations written", {0, 1}, [](rig::TLine&) {}, {}, {{1, allAccepted}, {2, allAccepted}}},
+        {"a refusal ignored", {0}, [](rig::TLine& l) { l.refuse["F07"] = {80, 1}; }, {mrIgnore},
+         {{1, {"F03 accepted", "F07 refused 80", "u01 accepted", "E20 accepted", "P02 accepted", "n02 accepted"}}}},
+        {"a refusal retried", {0}, [](rig::TLine& l) { l.refuse["F07"] = {80, 1}; }, {mrRetry}, {{1, allAccepted}}},
+        {"an abort leaves the rest and the next station unsent", {0, 1},
+         [](rig::TLine& l) { l.refuse["F07"] = {80, 1}; }, {mrAbort},
+         {{1, {"F03 accepted", "F07 refused 80", "u01 not sent", "E20 not sent", "P02 not sent", "n02 not sent"}},
+          {2, noneSent}}},
+        {"a station that stops answering", {0}, [](rig::TLine& l) { l.silent.insert("E20"); }, {},
+         {{1, {"F03 accepted", "F07 accepted", "u01 accepted", "E20 no answer", "P02 not sent", "n02 not sent"}}}},
+    };
+    for (const Case& c : cases) {
+        TWriteRig r;
+        r.Station(1);
+        c.line(r.line);
+        TJournalKeeper keeper(r.folder + "/journal.sqlite3");
+        r.job.Journal = &keeper;
+        r.job.JournalSource = "write all (select) Test.prm";
+        // The old values of station 1 are known, those of station 2 are not.
+        r.job.OldValue = [](int invNo, const std::string& code) -> std::optional<int> {
+            if (invNo == 0 && code == "F03") return 600;
+            return std::nullopt;
+        };
+        r.job.StartWrite(Dat(), Cfg(), c.stations);
+        r.Run(r.job, c.answers);
+        EXPECT_FALSE(keeper.Failed()) << c.name;
+        TJournal journal(r.folder + "/journal.sqlite3");
+        const auto entries = journal.List({});
+        std::map<int, std::vector<std::string>> kept;
+        for (const TJournalEntry& e : entries) {
+            kept[e.Station].push_back(e.Code + " " + TJournal::ResultText(e));
+            EXPECT_EQ(e.Source, "write all (select) Test.prm");
+            EXPECT_EQ(e.InvType, 0x2113);
+            EXPECT_EQ(e.Capacity, 3000);
+        }
+        EXPECT_EQ(kept, c.kept) << c.name;
+        ASSERT_FALSE(entries.empty());
+        const TJournalEntry& f03 = entries.front();
+        EXPECT_EQ(f03.OldRaw, std::optional<int>(600)) << c.name;
+        EXPECT_EQ(f03.OldText, "60.0Hz") << c.name;  // as the editor shows the row
+        EXPECT_EQ(f03.NewRaw, 500);
+        EXPECT_EQ(f03.NewText, "50.0Hz");
+        if (c.stations.size() > 1) EXPECT_FALSE(entries.back().OldRaw.has_value()) << c.name;
+    }
 }

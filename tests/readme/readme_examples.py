@@ -93,10 +93,11 @@ def main():
     try:
         os.symlink(build, os.path.join(scratch, "build"))
         env = dict(os.environ)
-        # The reader's own folders: settings, history and the single-instance
-        # lock stay inside the scratch folder.
+        # The reader's own folders: settings, history, the change journal and
+        # the single-instance lock stay inside the scratch folder.
         env["HOME"] = os.path.join(scratch, "home")
         env["XDG_CONFIG_HOME"] = os.path.join(scratch, "home", ".config")
+        env["XDG_DATA_HOME"] = os.path.join(scratch, "home", ".local", "share")
         env["XDG_RUNTIME_DIR"] = scratch
         os.makedirs(env["HOME"])
         run = subprocess.run(["bash", "-c", script(found, os.path.basename(readme))], cwd=scratch, env=env,

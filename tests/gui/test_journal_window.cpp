@@ -1,0 +1,152 @@
+// The change journal window over a journal of known entries: the filters
+// narrow the rows, a column sorts by its value (numbers as numbers), and
+// "Export…" writes the rows shown as CSV, whole or not at all.
+#include <QtTest>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <ctime>
+
+#include "jobs/Journal.h"
+#include "workspace/JournalForm.h"
+
+namespace {
+
+// 2026-12-13 10:00:00 UTC
+constexpr std::int64_t kT0 = 1797156000000;
+
+TJournalEntry Entry(int station, const char* code, int minute, int newRaw, const char* source = "change dialog") {
+    TJournalEntry e;
+    e.TimeMs = kT0 + minute * 60000LL;
+    e.Station = station;
+    e.Code = code;
+    e.NewRaw = newRaw;
+    e.NewText = std::to_string(newRaw / 10) + "." + std::to_string(newRaw % 10) + "Hz";
+    e.Source = source;
+    return e;
+}
+
+enum { colStation = 5, colCode = 9, colOld = 11, colNewRaw = 12, colSource = 14, colResult = 15 };
+
+}  // namespace
+
+class TestJournalWindow : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+    std::string path;
+
+    QStringList Column(TJournalForm& form, int column) {
+        QStringList out;
+        QAbstractItemModel* m = form.Table()->model();
+        for (int r = 0; r < m->rowCount(); ++r) out << m->index(r, column).data().toString();
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TZ", "UTC0");
+        tzset();
+        QVERIFY(dir.isValid());
+        path = dir.filePath(QStringLiteral("journal.sqlite3")).toStdString();
+        TJournal j(path);
+        TJournalEntry refused = Entry(3, "F08", 2, 100, "write all (select) Pump 2.prm");
+        refused.Result = TJournalEntry::TResult::Refused;
+        refused.RefusalCode = 79;
+        refused.OldRaw = 50;
+        refused.OldText = "5.0Hz";
+        QVERIFY(j.AddAll({Entry(1, "F07", 0, 9), Entry(3, "F07", 1, 10), refused, Entry(3, "f07", 60 * 24, 250),
+                          Entry(12, "F07", 60 * 48, 30)}));
+    }
+
+    void filtersNarrowTheRows() {
+        TJournalForm form(nullptr, path);
+        form.show();  // showing reads the journal
+        QCOMPARE(Column(form, colCode), (QStringList{"F07", "F07", "F08", "f07", "F07"}));
+        QCOMPARE(form.StatusLine()->text(), QStringLiteral("5 entries"));
+
+        form.Station()->setValue(3);
+        form.RefreshButton()->click();
+        QCOMPARE(Column(form, colStation), (QStringList{"3", "3", "3"}));
+        form.Code()->setText(QStringLiteral("f07"));
+        form.RefreshButton()->click();
+        QCOMPARE(Column(form, colNewRaw), (QStringList{"10", "250"}));
+
+        form.Station()->setValue(0);  // every station
+        form.Since()->setText(QStringLiteral("2026-12-13T10:01"));
+        form.Until()->setText(QStringLiteral("2026-12-14"));  // a date alone: the whole day
+        form.RefreshButton()->click();
+        QCOMPARE(Column(form, colNewRaw), (QStringList{"10", "250"}));
+        form.Until()->setText(QStringLiteral("2026-12-14T10:00"));
+        form.RefreshButton()->click();
+        QCOMPARE(Column(form, colNewRaw), (QStringList{"10"}));
+
+        // A date that is none: said, and the rows stay as they were.
+        form.Since()->setText(QStringLiteral("2026-12-32"));
+        form.RefreshButton()->click();
+        QVERIFY2(form.StatusLine()->text().contains(QStringLiteral("is not a date")),
+                 qPrintable(form.StatusLine()->text()));
+        QCOMPARE(Column(form, colNewRaw), (QStringList{"10"}));
+    }
+
+    void columnsSortByTheirValue() {
+        TJournalForm form(nullptr, path);
+        form.show();
+        form.Table()->sortByColumn(colNewRaw, Qt::DescendingOrder);
+        QCOMPARE(Column(form, colNewRaw), (QStringList{"250", "100", "30", "10", "9"}));  // not "9" first
+        form.Table()->sortByColumn(colStation, Qt::AscendingOrder);
+        QCOMPARE(Column(form, colStation).first(), QStringLiteral("1"));
+        QCOMPARE(Column(form, colStation).last(), QStringLiteral("12"));
+        form.Table()->sortByColumn(colResult, Qt::DescendingOrder);
+        QCOMPARE(Column(form, colResult).first(), QStringLiteral("refused 79"));
+    }
+
+    void exportWritesTheRowsShown() {
+        TJournalForm form(nullptr, path);
+        form.show();
+        form.Station()->setValue(3);
+        form.RefreshButton()->click();
+        form.Table()->sortByColumn(colNewRaw, Qt::DescendingOrder);
+        const QString file = dir.filePath(QStringLiteral("export.csv"));
+        form.ExportChooser = [file] { return file; };
+        form.ExportButton()->click();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 5);  // header, three rows, the empty rest after the last CR LF
+        QCOMPARE(lines[0], QStringLiteral("time,user,host,program,version,station,type,capacity,rom,code,old_raw,"
+                                          "old,new_raw,new,source,result"));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("2026-12-14T10:00:00.000+00:00,")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].endsWith(QStringLiteral(",F08,50,5.0Hz,100,10.0Hz,\"write all (select) Pump 2.prm\","
+                                                  "\"refused 79\"")),
+                 qPrintable(lines[2]));
+        QVERIFY2(lines[3].contains(QStringLiteral(",F07,,,10,1.0Hz,\"change dialog\",accepted")), qPrintable(lines[3]));
+        QCOMPARE(lines[4], QString());
+
+        // A folder that cannot be written: said, and nothing left behind.
+        QVERIFY(!form.ExportTo(dir.filePath(QStringLiteral("no/such/folder/out.csv"))));
+        QVERIFY(!form.StatusLine()->text().isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("no/such/folder/out.csv"))));
+    }
+
+    void aJournalThatCannotBeReadIsSaid() {
+        const QString garbage = dir.filePath(QStringLiteral("garbage.sqlite3"));
+        QFile f(garbage);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x5a'));
+        f.close();
+        TJournalForm form(nullptr, garbage.toStdString());
+        form.show();
+        QCOMPARE(form.Table()->model()->rowCount(), 0);
+        QVERIFY2(form.StatusLine()->text().contains(QStringLiteral("not a database")),
+                 qPrintable(form.StatusLine()->text()));
+    }
+};
+
+QTEST_MAIN(TestJournalWindow)
+#include "test_journal_window.moc"
