@@ -3,7 +3,8 @@
 // from default is in the report of its station with name, value and
 // default, whole (the no-cut rule, also at a font size that makes the
 // tables shrink and wrap); the model of each station, its alarm history by
-// name; a station that does not answer has its page and exit status 3.
+// name, the writes set kept in the journal, by period; a station that does
+// not answer has its page and exit status 3.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -95,13 +96,16 @@ TEST_F(CliReport, EveryChangedCodeAlarmAndModelOfEachStationIsInThePdfWhole) {
         EXPECT_TRUE(found) << "station " << s + 1 << " " << code;
     }
 
-    // The default size, and one at which the tables shrink and wrap.
-    for (const char* size : {"8", "16"}) {
+    // The default size with the writes of set in the user's journal (the
+    // test's data folder), and one at which the tables shrink and wrap with
+    // a period before any write.
+    for (const bool withPeriod : {false, true}) {
+        const char* size = withPeriod ? "16" : "8";
         SCOPED_TRACE(std::string("--font-size ") + size);
         const fs::path pdf = dir_ / "report.pdf";
-        const RunResult r = Run("report", sim,
-                                {"--stations", "1,2", "-o", pdf.string(), "--font-size", size, "--csv",
-                                 "--journal", (dir_ / "none.sqlite3").string()});
+        std::vector<std::string> args = {"--stations", "1,2", "-o", pdf.string(), "--font-size", size, "--csv"};
+        if (withPeriod) args.insert(args.end(), {"--since", "2000-01-01", "--until", "2000-12-31"});
+        const RunResult r = Run("report", sim, args);
         ASSERT_EQ(r.status, 0) << Describe(r);
         const std::vector<std::string> record = vantel::SplitCommaText(r.out.substr(r.out.find('\n') + 1));
         ASSERT_GE(record.size(), 5u) << r.out;
@@ -131,8 +135,22 @@ TEST_F(CliReport, EveryChangedCodeAlarmAndModelOfEachStationIsInThePdfWhole) {
         // The alarm history of the tripped station, by name.
         EXPECT_NE(text.find("LatestalarmMMFMotormeasurementfailed"), std::string::npos);
         EXPECT_NE(text.find("PreviousalarmXFExternalfaultinput"), std::string::npos);
-        // The journal holds nothing for the period; the signatures' lines.
-        EXPECT_NE(text.find("Noparameterwritesrecordedintheperiod."), std::string::npos);
+        // The journal: each station's writes by set, or none in a period
+        // before them.
+        const std::string part1 = text.substr(page1, page2 - page1), part2 = text.substr(page2);
+        if (withPeriod) {
+            EXPECT_NE(text.find("Period:since2000-01-01,until2000-12-31"), std::string::npos);
+            for (const std::string& part : {part1, part2})
+                EXPECT_NE(part.find("Noparameterwritesrecordedintheperiod."), std::string::npos);
+        } else {
+            EXPECT_NE(text.find("Period:everyentry"), std::string::npos);
+            for (const auto& [part, codes] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+                     {part1, {"F0710accepted", "F0825accepted"}}, {part2, {"F03500accepted", "F077accepted"}}}) {
+                EXPECT_NE(part.find("Changejournal(2)"), std::string::npos) << part;
+                for (const std::string& c : codes) EXPECT_NE(part.find(c), std::string::npos) << c;
+            }
+        }
+        // The signatures' lines.
         EXPECT_NE(text.find("Commissionedby"), std::string::npos);
         EXPECT_NE(text.find("Acceptedby"), std::string::npos);
         // The cover: the line and the stations found.
