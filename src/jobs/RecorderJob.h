@@ -57,6 +57,9 @@ public:
 
     // A trip was seen and its incident is not complete yet.
     bool Collecting() const { return tripSample_ >= 0; }
+    // ... and the trip sample has been taken: a stop now still gives the
+    // incident (cut short).
+    bool TripSampled() const { return tripAt_ >= 0; }
     int Trips() const { return trips_; }
     // Raised for each incident completed (also a cut one at the end).
     std::function<void(const TIncident&)> OnIncident;

@@ -390,10 +390,10 @@ void TKorvanIniFile::SaveTo(TIniFile& ini) {
     ini.WriteBool(tp, "CmdTrqCurrent", TraceParam.CmdTrqCurrent);
     ini.WriteBool(tp, "CmdMagnetic", TraceParam.CmdMagnetic);
     ini.WriteInteger(tp, "TimeLimit", TraceParam.TimeLimit);
-    ini.WriteBool(tp, "MIdVoltage", TraceParam.MidVoltage);
     ini.WriteBool(tp, "Capture", TraceParam.Capture);
     ini.WriteInteger(tp, "CapturePre", TraceParam.CapturePre);
     ini.WriteInteger(tp, "CapturePost", TraceParam.CapturePost);
+    ini.WriteBool(tp, "MIdVoltage", TraceParam.MidVoltage);
 
     ini.EraseSection("OverWriteInfo");
     ini.WriteBool("OverWriteInfo", "DigiSpeed", OverWriteInfo.DigiSpeed);
