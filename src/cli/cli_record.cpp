@@ -49,8 +49,11 @@ struct RecordOptions : LinkOptions {
 // The recorder takes the trend's samples after each tick: a few held are
 // enough.
 constexpr int kHeldSamples = 16;
-// The alarm poll and the trend run from a 5 ms tick, as in the windows.
-constexpr std::int64_t kTickMs = 5;
+// The loop wakes at each sample and at least this often for the alarm
+// poll (300 ms, a few ms late at most) and Ctrl+C; replies are handled as
+// they come in between. A 5 ms tick as in the windows costs a fifth more
+// CPU for nothing the recording shows.
+constexpr std::int64_t kTickMs = 20;
 
 // A folder that cannot take a file ends the command before anything is
 // recorded, with the reason.
