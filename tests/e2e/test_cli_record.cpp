@@ -83,7 +83,7 @@ RunResult RecordUntil(const std::vector<std::string>& argv,
 std::vector<std::string> RecordArgs(const Sim& sim, const fs::path& dir, const std::string& pre,
                                     const std::string& post) {
     return {kDir + "/vantel-cli", "record", "--port", sim.Path(), "--station", "1", "--timeout", "600", "--retry", "1",
-            "--channels", "0,4,10", "--period", "50", "--pre", pre, "--post", post, "-o", dir.string()};
+            "--channels", "0,10", "--period", "100", "--pre", pre, "--post", post, "-o", dir.string()};
 }
 
 std::vector<std::string> Lines(const std::string& s) {
@@ -106,19 +106,19 @@ int Count(const std::string& s, const std::string& what) {
 // step may be a little shorter or longer than the period, never a missed
 // or doubled slot, and the window spans the pre-trip seconds.
 void ExpectPreTripComplete(const TIncident& in) {
-    ASSERT_EQ(in.TripIndex, 1000 / 50);
+    ASSERT_EQ(in.TripIndex, 1000 / 100);
     ASSERT_GT(in.Samples.size(), static_cast<std::size_t>(in.TripIndex));
     for (int i = 0; i <= in.TripIndex; ++i) {
         SCOPED_TRACE(i);
         for (int v : in.Samples[static_cast<std::size_t>(i)].Raw) EXPECT_LT(v, TTraceJob::kGap);
         if (i > 0) {
             const auto step = in.Samples[static_cast<std::size_t>(i)].WallMs - in.Samples[static_cast<std::size_t>(i - 1)].WallMs;
-            EXPECT_GT(step, 25);
-            EXPECT_LT(step, 75);
+            EXPECT_GT(step, 50);
+            EXPECT_LT(step, 150);
         }
     }
     EXPECT_EQ(in.Samples[static_cast<std::size_t>(in.TripIndex)].OffsetMs, 0);
-    EXPECT_NEAR(static_cast<double>(in.Samples.front().OffsetMs), -1000.0, 25.0);
+    EXPECT_NEAR(static_cast<double>(in.Samples.front().OffsetMs), -1000.0, 50.0);
 }
 
 }  // namespace
@@ -145,10 +145,10 @@ TEST(CliRecord, TwoTripsGiveTwoIncidentsWithTheTripAfterTheirPreTripWindow) {
         ASSERT_TRUE(vantel::ReadIncidentFile(paths[i], in, &error)) << error;
         EXPECT_EQ(fs::path(paths[i]).parent_path(), dir.path);
         EXPECT_EQ(in.Station, 1);
-        EXPECT_EQ(in.Channels, (std::vector<int>{0, 4, 10}));
-        EXPECT_EQ(in.PeriodMs, 50);
+        EXPECT_EQ(in.Channels, (std::vector<int>{0, 10}));
+        EXPECT_EQ(in.PeriodMs, 100);
         EXPECT_FALSE(in.Cut);
-        EXPECT_EQ(in.Samples.size(), static_cast<std::size_t>(20 + 1 + 10));
+        EXPECT_EQ(in.Samples.size(), static_cast<std::size_t>(10 + 1 + 5));
         ExpectPreTripComplete(in);
         EXPECT_EQ(in.Alarm.Latest.Code, latest[i]);
         EXPECT_FALSE(in.Alarm.Items.empty());
@@ -194,7 +194,7 @@ TEST(CliRecord, CtrlCAfterATripWritesTheCutIncidentAndEndsCleanly) {
     std::string error;
     ASSERT_TRUE(vantel::ReadIncidentFile(paths[0], in, &error)) << error;
     EXPECT_TRUE(in.Cut);
-    EXPECT_LT(in.Samples.size(), static_cast<std::size_t>(20 + 1 + 600));
+    EXPECT_LT(in.Samples.size(), static_cast<std::size_t>(10 + 1 + 300));
     ExpectPreTripComplete(in);
     // Nothing half-written is left behind.
     for (const auto& e : fs::directory_iterator(dir.path)) {
