@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "jobs/TraceJob.h"
-#include "link/LineResults.h"
 #include "model/SysData1.h"
 
 TRecorderJob::TRecorderJob(TSysData1& sys, TTraceJob& trace, TAlarmLink& alarmLink)
