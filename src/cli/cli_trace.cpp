@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "LinkSession.h"
 #include "RecordWriter.h"
+#include "TraceSetup.h"
 
 #include "jobs/DetectJob.h"
 #include "jobs/StationTraceLink.h"
@@ -52,20 +53,6 @@ constexpr int kHeldSamples = 16;
 constexpr auto kWriteEvery = std::chrono::milliseconds(500);
 constexpr std::size_t kWriteBytes = 64 * 1024;
 
-std::vector<int> ParseChannels(const std::string& list) {
-    std::vector<int> out;
-    std::stringstream s(list);
-    std::string part;
-    while (std::getline(s, part, ',')) {
-        std::int32_t n = -1;
-        if (!vantel::ParseInt32(part, false, n) || n < 0 || n >= TTraceJob::kChannels)
-            throw CliUsageError("\"" + part + "\" is not a channel (0..10)");
-        if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
-    }
-    if (out.empty()) throw CliUsageError("--channels needs at least one channel");
-    return out;
-}
-
 // The recording's file: rows collected in memory for a moment, then
 // appended to the temporary file; the first failure ends the recording.
 class TraceFile {
@@ -93,11 +80,8 @@ private:
 
 int RunTrace(const TraceOptions& o) {
     CheckLinkOptions(o);
-    const std::vector<int> channels = ParseChannels(o.channels);
-    int timeBase = -1;
-    for (std::size_t i = 0; i < TTraceJob::kTimeBases.size(); ++i)
-        if (TTraceJob::kTimeBases[i] / 10 == o.period) timeBase = static_cast<int>(i);
-    if (timeBase < 0) throw CliUsageError("--period is one of 20, 50, 100, 200, 500, 1000, 10000 (ms)");
+    const std::vector<int> channels = ParseTraceChannels(o.channels);
+    const int timeBase = TraceTimeBaseOf(o.period);
     if (o.duration <= 0 || o.duration > 86400) throw CliUsageError("--duration is 0..86400 seconds");
 
     // No progress line: the output is the records, and a trace of hours
@@ -108,38 +92,14 @@ int RunTrace(const TraceOptions& o) {
     const int invNo = o.station - 1;
 
     // The station's model first, as the drive window has it before its
-    // trend runs: a channel the model does not offer would only record gaps.
-    TDetectJob identify(inverters, session.Retry(), session.ReplyTimeMs(), {invNo});
-    identify.Start();
-    const LinkSession::TEnd idEnd = session.Run(identify, [](const TDecision&) { return mrOK; }, {});
-    if (idEnd == LinkSession::TEnd::PortFailed) return kExitUsage;
-    if (idEnd == LinkSession::TEnd::Interrupted) {
-        std::fprintf(stderr, "vantel-cli trace: interrupted before the recording started\n");
-        return kExitUsage;
-    }
-    if (!identify.Found()[static_cast<std::size_t>(invNo)]) {
-        std::fprintf(stderr, "station %d: %s\n", o.station, vantel::kTimeOutText);
-        return kExitTimeOut;
-    }
-    const TDetectJob::TFound id = identify.Result().front();
+    // trend runs.
+    TDetectJob::TFound id;
+    if (const int status = IdentifyTracedStation(session, "trace", o.station, id); status != kExitOk) return status;
     TSysData1& sys = session.Sys();
-    const auto ser = sys.GetSerFile(id.InvType, id.Capacity, id.RomVer);
-
     TStationTraceLink link(inverters, {});
     TTraceJob job(sys, link, kHeldSamples);
-    job.ApplySeries(ser.get());
-    std::string missing;
-    for (int c : channels)
-        if (!job.ChannelEnabled(c)) missing += (missing.empty() ? "" : ", ") + std::to_string(c);
-    if (!missing.empty()) {
-        std::fprintf(stderr, "vantel-cli trace: station %d's model has no channel %s\n", o.station, missing.c_str());
-        return kExitUsage;
-    }
-    for (int i = 0; i < TTraceJob::kChannels; ++i) job.SetChannelChecked(i, false);
-    for (int c : channels) job.SetChannelChecked(c, true);
-    job.SetStation(invNo);
-    job.SetModelName(sys.FormatInvTypeName(id.InvType, id.Capacity, id.RomVer));
-    job.SetTimeBaseIndex(timeBase, 0);
+    if (const int status = SetUpTrace(job, session, "trace", o.station, id, channels, timeBase); status != kExitOk)
+        return status;
     const TKorvanInverter* station = inverters.GetStation(invNo);
 
     // The file before the first sample: a folder that cannot take it ends
@@ -222,20 +182,16 @@ CliAction SetupTrace(CLI::App& cmd) {
         ->transform(IntIn(1, 31))
         ->type_name("N");
     cmd.add_option("--channels", o->channels, "channels 0..10, comma-separated (default 0,4)")->type_name("LIST");
-    cmd.add_option("--period", o->period, "sample period in ms: 20, 50, 100, 200, 500, 1000 or 10000 (default 20)")
+    cmd.add_option("--period", o->period, kTracePeriodHelp)
         ->type_name("MS");
     cmd.add_option("--duration", o->duration, "how long to record, in seconds (default 10)")->type_name("S");
     cmd.add_option("-o,--output", o->output, "CSV file to write (required)")->required()->type_name("FILE.csv");
     AddRecordFormatOptions(cmd, o->format);
-    cmd.footer(std::string(
-        "Channels: 0 output frequency, 1 torque, 2 torque current, 3 motor output, 4 output current,\n"
-        "5 output voltage, 6 frequency command, 7 torque command, 8 torque current command,\n"
-        "9 magnetic flux command, 10 DC link voltage. A channel the station's model does not offer\n"
-        "is refused before anything is recorded.\n"
+    cmd.footer(std::string(kTraceChannelsFooter) +
         "Ctrl+C ends the recording early: the file holds the samples taken so far and the exit\n"
         "status is 0. Rows go to a temporary file beside FILE.csv that replaces it at the end.\n"
         "Without --demo or --port, the settings file beside the program gives the link.\n"
-        "Records: file, samples, gaps, skipped, last_ms."));
+        "Records: file, samples, gaps, skipped, last_ms.");
     return [o] { return RunTrace(*o); };
 }
 

@@ -27,6 +27,11 @@ constexpr int kIdentificationItems[] = {17, 18, 19, 31, 33, 34, 35, 36, 37, 38, 
 
 }  // namespace
 
+TAlarmChange AlarmChangeOf(bool shown, bool before, bool now) {
+    if (!shown) return TAlarmChange::First;
+    return now && !before ? TAlarmChange::Tripped : TAlarmChange::None;
+}
+
 int TAlarmJob::FieldItem(TAlarmField f) {
     static const int items[kAlarmFields] = {28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 40, 42, 43, 44, 45, 17, 18, 19};
     return items[f];
@@ -236,14 +241,15 @@ void TAlarmJob::Continue(int number, char group) {
     if (pending_ >= 1) return;
     pending_ = 0;
     if (group == 'M' && number == 14) {
-        const bool alarm = (Unsigned(14) & (1u << 11)) != 0;
+        const bool alarm = AlarmBitOf(Unsigned(14));
         if (alarm) {
             flashing_ = true;
         } else {
             flashing_ = false;
             codeColour_ = TAlarmColour::Red;
         }
-        if (alarmShown_ && (!alarm || lastAlarmFlag_)) {
+        const TAlarmChange change = AlarmChangeOf(alarmShown_, lastAlarmFlag_, alarm);
+        if (change == TAlarmChange::None) {
             waiting_ = false;  // nothing new
         } else {
             alarmShown_ = true;
@@ -251,6 +257,7 @@ void TAlarmJob::Continue(int number, char group) {
             QueueMonitor(16);
         }
         lastAlarmFlag_ = alarm;
+        if (change == TAlarmChange::Tripped && OnTripped) OnTripped();
         Changed();
         if (!waiting_) BatchDone();
         return;

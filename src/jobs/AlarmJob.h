@@ -42,6 +42,19 @@ enum TAlarmField : int {
 
 enum class TAlarmColour { Black, Red };
 
+// What one status poll (item 14) means for the data recorded at the alarm.
+enum class TAlarmChange {
+    None,     // nothing new: the data shown stays
+    First,    // the first poll of a set-up: fetch the data once
+    Tripped,  // the alarm bit rose since the last poll: a new alarm
+};
+// The new-alarm rule, kept once for the alarm window and the flight
+// recorder: shown says the data has been fetched since the set-up, before
+// and now are the alarm bit (bit 11 of item 14) at the last poll and this one.
+TAlarmChange AlarmChangeOf(bool shown, bool before, bool now);
+// The alarm bit of the status word.
+inline bool AlarmBitOf(int statusWord) { return (statusWord & (1 << 11)) != 0; }
+
 
 class TAlarmJob : public TStationMonitorJob {
 public:
@@ -86,6 +99,9 @@ public:
     bool AlarmShown() const { return alarmShown_; }
     // Recorded-data fetches displayed so far (vantel-cli waits for one).
     int Displays() const { return displays_; }
+    // Raised from OnResponse when a status poll sees a new alarm (not the
+    // first poll of a set-up); the recorded data is fetched next.
+    std::function<void()> OnTripped;
 
     // --- what the window shows -----------------------------------------------------
     const std::string& AlarmNowCode() const { return nowCode_; }

@@ -16,6 +16,7 @@ struct TAlarmPrintData {
     struct TItem {
         std::string Name;  // "Frequency", "Torque value", ...
         std::string Text;  // the value as the window shows it, unit included
+        bool operator==(const TItem&) const = default;
     };
 
     // Header texts: the station entry ("03: VX... comment") and the model's

@@ -222,6 +222,9 @@ void TKorvanIniFile::LoadFrom(const TIniFile& ini) {
     TraceParam.CmdMagnetic = ini.ReadBool(tp, "CmdMagnetic", false);
     TraceParam.TimeLimit = ini.ReadInteger(tp, "TimeLimit", 100000);
     TraceParam.MidVoltage = ini.ReadBool(tp, "MidVoltage", false);
+    TraceParam.Capture = ini.ReadBool(tp, "Capture", false);
+    TraceParam.CapturePre = ini.ReadInteger(tp, "CapturePre", 5);
+    TraceParam.CapturePost = ini.ReadInteger(tp, "CapturePost", 5);
 
     OverWriteInfo.DigiSpeed = ini.ReadBool("OverWriteInfo", "DigiSpeed", true);
     OverWriteInfo.FuncData = ini.ReadBool("OverWriteInfo", "FuncData", true);
@@ -387,6 +390,9 @@ void TKorvanIniFile::SaveTo(TIniFile& ini) {
     ini.WriteBool(tp, "CmdTrqCurrent", TraceParam.CmdTrqCurrent);
     ini.WriteBool(tp, "CmdMagnetic", TraceParam.CmdMagnetic);
     ini.WriteInteger(tp, "TimeLimit", TraceParam.TimeLimit);
+    ini.WriteBool(tp, "Capture", TraceParam.Capture);
+    ini.WriteInteger(tp, "CapturePre", TraceParam.CapturePre);
+    ini.WriteInteger(tp, "CapturePost", TraceParam.CapturePost);
     ini.WriteBool(tp, "MIdVoltage", TraceParam.MidVoltage);
 
     ini.EraseSection("OverWriteInfo");

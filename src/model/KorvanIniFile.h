@@ -87,6 +87,10 @@ struct TTraceParam {
          OutCurrent = true, OutVolt = false, CmdSpeed = false, CmdTrq = false,
          CmdTrqCurrent = false, CmdMagnetic = false, MidVoltage = false;
     std::int32_t TimeLimit = 100000;
+    // "Capture on alarm": incidents of trips while the trend runs, with
+    // these seconds before and after the trip.
+    bool Capture = false;
+    std::int32_t CapturePre = 5, CapturePost = 5;
 };
 
 struct TOverWriteInfo {

@@ -13,6 +13,8 @@
 
 #include "controls/DriveControls.h"
 #include "controls/ViewHost.h"
+#include "jobs/Incident.h"
+#include "operation/IncidentView.h"
 #include "jobs/StationAlarmLink.h"
 #include "link/Inverters1.h"
 #include "model/SysData1.h"
@@ -107,7 +109,12 @@ void TAlmForm1::Build() {
     auto* factors = new QPushButton(QStringLiteral("Alarm factors"), this);
     factors->setObjectName(QStringLiteral("BtnFactor"));
     factors->hide();  // the inverters keep no factors to show
+    btnTrend_ = new QPushButton(QStringLiteral("Trend around this trip"), this);
+    btnTrend_->setObjectName(QStringLiteral("BtnTrend"));
+    btnTrend_->setToolTip(QStringLiteral("The trend the flight recorder kept around this alarm"));
+    btnTrend_->hide();
     head->addWidget(cmbInvNo_, 1);
+    head->addWidget(btnTrend_);
     head->addWidget(btnPrint_);
     head->addWidget(factors);
     top->addLayout(head);
@@ -116,6 +123,13 @@ void TAlmForm1::Build() {
         Settle();
     });
     connect(btnPrint_, &QPushButton::clicked, this, [this] { PrintClick(); });
+    connect(btnTrend_, &QPushButton::clicked, this, [this] {
+        if (incidentPath_.isEmpty()) return;
+        if (!incidentView_) incidentView_ = new TIncidentView(this);
+        incidentView_->Open(incidentPath_);
+        incidentView_->show();
+        incidentView_->raise();
+    });
 
     // The latest alarm: code and name.
     auto* latest = new QHBoxLayout;
@@ -246,7 +260,26 @@ void TAlmForm1::Mirror() {
         inLamps_[b]->SetOn(j.InputLamp(b));
         outLamps_[b]->SetOn(j.OutputLamp(b));
     }
+    FindIncident();
     mirroring_ = false;
+}
+
+// The incidents are looked for when the station or the latest alarm changes
+// and every few seconds (an incident is written a few seconds after the
+// trip), not at every flash of the code field.
+void TAlmForm1::FindIncident() {
+    const TAlarmJob& j = *job_;
+    const int station = j.CurrentInvNo() + 1;
+    const std::string code = j.AlarmNowCode();
+    const std::string key = std::to_string(station) + ":" + code;
+    const qint64 now = clock_.isValid() ? clock_.elapsed() : 0;
+    if (key == incidentKey_ && incidentScanMs_ >= 0 && now - incidentScanMs_ < 2000) return;
+    incidentKey_ = key;
+    incidentScanMs_ = now;
+    incidentPath_.clear();
+    if (station >= 1 && !code.empty())
+        incidentPath_ = QString::fromStdString(vantel::FindIncident(vantel::DefaultIncidentFolder(), station, code));
+    btnTrend_->setVisible(!incidentPath_.isEmpty());
 }
 
 void TAlmForm1::Settle() {

@@ -7,12 +7,14 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <string>
 
 #include "jobs/AlarmJob.h"
 #include "jobs/Host.h"
 
 class TViewHost;
 class TLamp;
+class TIncidentView;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -45,6 +47,12 @@ public:
     // Controls by their names, for the tests.
     QComboBox* CmbInvNo() const { return cmbInvNo_; }
     QPushButton* BtnPrint() const { return btnPrint_; }
+    // "Trend around this trip": shown when the flight recorder has an
+    // incident of the shown station with the latest alarm shown.
+    QPushButton* BtnTrend() const { return btnTrend_; }
+    TIncidentView* IncidentView() const { return incidentView_; }
+    // The incident the button opens (empty: none).
+    const QString& IncidentPath() const { return incidentPath_; }
     QLabel* AlarmNowCode() const { return nowCode_; }
     QLabel* AlarmNowText() const { return nowText_; }
     QLabel* Field(TAlarmField f) const { return fields_[f]; }
@@ -72,6 +80,7 @@ private:
     void PlaceLamps();
     void Settle();
     void PrintClick();
+    void FindIncident();
     void RestorePlacement();
     void StorePlacement();
 
@@ -90,6 +99,12 @@ private:
 
     QComboBox* cmbInvNo_ = nullptr;
     QPushButton* btnPrint_ = nullptr;
+    QPushButton* btnTrend_ = nullptr;
+    TIncidentView* incidentView_ = nullptr;
+    QString incidentPath_;
+    // What the incident was last looked for: station and alarm code, and when.
+    std::string incidentKey_;
+    qint64 incidentScanMs_ = -1;
     QLabel* nowCode_ = nullptr;
     QLabel* nowText_ = nullptr;
     std::array<QLabel*, kAlarmFields> fields_{};

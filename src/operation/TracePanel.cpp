@@ -26,10 +26,14 @@
 #include <vector>
 
 #include "controls/ViewHost.h"
+#include "jobs/Incident.h"
+#include "jobs/RecorderJob.h"
+#include "jobs/StationAlarmLink.h"
 #include "jobs/StationTraceLink.h"
 #include "link/Inverters1.h"
 #include "model/AtomicFile.h"
 #include "model/SysData1.h"
+#include "printing/IncidentPlot.h"
 
 namespace {
 
@@ -137,6 +141,14 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
     csvBtn_->setObjectName(QStringLiteral("CsvBtn"));
     pngBtn_ = new QPushButton(QStringLiteral("Save as PNG"), this);
     pngBtn_->setObjectName(QStringLiteral("PngBtn"));
+    capture_ = new QCheckBox(QStringLiteral("Capture on alarm"), this);
+    capture_->setObjectName(QStringLiteral("CaptureCheck"));
+    capture_->setToolTip(QStringLiteral("While the trend runs, keep the trend around each trip of the station"));
+    captureStatus_ = new QLabel(this);
+    captureStatus_->setObjectName(QStringLiteral("CaptureStatus"));
+    // The status names the file written: it takes the room there is and
+    // never widens the page.
+    captureStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(itemDsp_);
     bar->addWidget(xCmb_);
     bar->addStretch(1);
@@ -191,6 +203,10 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
     }
     body->addWidget(channelPanel_);
     top->addLayout(body, 1);
+    auto* captureRow = new QHBoxLayout;
+    captureRow->addWidget(capture_);
+    captureRow->addWidget(captureStatus_, 1);
+    top->addLayout(captureRow);
 
     sampleTimer_ = new QTimer(this);
     sampleTimer_->setSingleShot(true);
@@ -240,15 +256,92 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
             drawTimer_->stop();
             ShowHistory();
         }
+        UpdateCapture();
         emit RunningChanged(on);
     };
     job_->OnChanged = [this] { Mirror(); };
+
+    // The flight recorder: its own alarm poll on its own window handle,
+    // only while capture is on and the trend runs.
+    TTraceParam& tp = host_.Sys()->KorvanIniFile1.TraceParam;
+    capture_->setChecked(tp.Capture);
+    if (TInverters1* inv = host_.Inverters()) {
+        alarmLink_ = std::make_unique<TStationAlarmLink>(*inv, std::function<void()>{});
+        recorder_ = std::make_unique<TRecorderJob>(*host_.Sys(), *job_, *alarmLink_);
+        alarmLink_->OnResponse = [this](std::uint32_t w, std::int32_t l) { recorder_->OnResponse(w, l); };
+        recorder_->OnIncident = [this](const TIncident& in) { WriteIncident(in); };
+        recorder_->OnChanged = [this] {
+            if (recorder_->Phase() == TJob::TPhase::Failed) {
+                recordTimer_->stop();
+                captureStatus_->setText(QStringLiteral("Capture stopped: ") +
+                                        QString::fromStdString(recorder_->Outcome().Message));
+            }
+        };
+        recordTimer_ = new QTimer(this);
+        recordTimer_->setInterval(TAlarmJob::kTickMs);
+        connect(recordTimer_, &QTimer::timeout, this, [this] { recorder_->Tick(clock_.elapsed()); });
+    } else {
+        capture_->setEnabled(false);
+    }
+    connect(capture_, &QCheckBox::toggled, this, [this](bool on) {
+        host_.Sys()->KorvanIniFile1.TraceParam.Capture = on;
+        UpdateCapture();
+    });
     Mirror();
+}
+
+void TTracePage::UpdateCapture() {
+    if (!recorder_) return;
+    const bool want = capture_->isChecked() && job_->Running();
+    if (want && !recorder_->Watching()) {
+        const TTraceParam& tp = host_.Sys()->KorvanIniFile1.TraceParam;
+        recorder_->SetWindow(std::max(0, tp.CapturePre) * 1000, std::max(0, tp.CapturePost) * 1000);
+        int type = 0, cap = 0, rom = 0;
+        if (TKorvanInverter* s = host_.Inverters()->GetStation(job_->Station())) {
+            type = s->GetMonitorValue(23) & 0xFFFF;
+            cap = s->GetMonitorValue(24) & 0xFFFF;
+            rom = s->GetMonitorValue(25) & 0xFFFF;
+        }
+        recorder_->SetModel(type, cap, rom, job_->ModelName());
+        recorder_->Start();
+        if (recorder_->Watching()) {
+            recordTimer_->start();
+            captureStatus_->setText(QStringLiteral("Watching for a trip"));
+        } else {
+            captureStatus_->setText(QStringLiteral("Capture stopped: ") +
+                                    QString::fromStdString(recorder_->Outcome().Message));
+        }
+    } else if (!want && recorder_->Watching()) {
+        // A trip still being recorded is written with what was sampled.
+        recorder_->Stop();
+        recordTimer_->stop();
+        if (lastIncident_.isEmpty()) captureStatus_->clear();
+    }
+}
+
+void TTracePage::WriteIncident(const TIncident& incident) {
+    std::string error;
+    const std::string folder = vantel::DefaultIncidentFolder();
+    const std::string path = vantel::WriteIncident(folder, incident, &error);
+    if (path.empty()) {
+        captureStatus_->setText(QStringLiteral("The incident could not be written: ") + QString::fromStdString(error));
+        return;
+    }
+    const std::string png = path.substr(0, path.size() - std::string(vantel::kIncidentExtension).size()) + ".png";
+    SaveIncidentPlot(incident, png, &error);
+    lastIncident_ = QString::fromStdString(path);
+    captureStatus_->setText(QStringLiteral("Incident written: ") + lastIncident_);
+    captureStatus_->setToolTip(lastIncident_);
+    emit StatusText(QStringLiteral("Incident written: ") + lastIncident_);
 }
 
 TTracePage::~TTracePage() {
     job_->OnChanged = nullptr;
     job_->OnRunningChanged = nullptr;
+    if (recorder_) {
+        recorder_->OnChanged = nullptr;
+        recorder_->OnIncident = nullptr;
+    }
 }
 
 void TTracePage::SetStation(int invNo) {

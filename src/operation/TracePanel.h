@@ -2,8 +2,11 @@
 // The "Real time trending" page of the drive window: the trace panel that
 // draws the curves like a chart recorder, the channel check boxes with their
 // legend lines, the time base, start/stop, "Hard copy" and the CSV and PNG
-// export. A thin view over TTraceJob: the job samples and keeps the ring,
-// the panel draws the window of history the job describes.
+// export, and "Capture on alarm". A thin view over TTraceJob: the job
+// samples and keeps the ring, the panel draws the window of history the job
+// describes; while capture is on and the trend runs, a TRecorderJob watches
+// the station and writes an incident of each trip into the user's data
+// folder.
 #include <QElapsedTimer>
 #include <QWidget>
 #include <array>
@@ -13,6 +16,9 @@
 
 #include "jobs/TraceJob.h"
 
+class TRecorderJob;
+class TStationAlarmLink;
+struct TIncident;
 class TViewHost;
 class QCheckBox;
 class QComboBox;
@@ -68,6 +74,13 @@ public:
     QComboBox* XCmb() const { return xCmb_; }
     QCheckBox* Channel(int i) const { return checks_[i]; }
     QScrollBar* ScrollBar() const { return scroll_; }
+    QCheckBox* CaptureCheck() const { return capture_; }
+    QLabel* CaptureStatus() const { return captureStatus_; }
+    // The flight recorder while capture is possible (a station set); null
+    // without one.
+    TRecorderJob* Recorder() const { return recorder_.get(); }
+    // The incident written last (empty: none yet).
+    const QString& LastIncident() const { return lastIncident_; }
     TTracePanelN* Panel() const { return panel_; }
 
     // The visible plot with its header, legend, y scale and time axis, as
@@ -97,6 +110,8 @@ private:
     QString Choose(const QString& title, const QString& filter, const QString& suffix);
     std::vector<int> RecordedChannels() const;
     void Tell(const QString& text);
+    void UpdateCapture();
+    void WriteIncident(const TIncident& incident);
 
     TViewHost& host_;
     bool linkLocked_ = false;  // the main window's link commands are locked by us
@@ -118,4 +133,11 @@ private:
     std::array<QCheckBox*, TTraceJob::kChannels> checks_{};
     TTracePanelN* panel_ = nullptr;
     QScrollBar* scroll_ = nullptr;
+
+    QCheckBox* capture_ = nullptr;
+    QLabel* captureStatus_ = nullptr;
+    std::unique_ptr<TStationAlarmLink> alarmLink_;
+    std::unique_ptr<TRecorderJob> recorder_;
+    QTimer* recordTimer_ = nullptr;
+    QString lastIncident_;
 };

@@ -52,7 +52,7 @@ vantel-cli set --protocol-at-exit|keep keypad rtu
 vantel-cli show --range|all changed index
 vantel-cli get --stop|1 2
 vantel-cli sniff --parity|even none odd
-vantel-cli help|alarm backup compare detect get journal list model monitor print read report set show sniff trace write
+vantel-cli help|alarm backup compare detect get incidents journal list model monitor print read record report set show sniff trace write
 vantel-cli list --parity|even none odd
 vantel-cli detect --baud|115200 1200 19200 2400 38400 4800 57600 9600
 vantel-cli write --mode|all list select
@@ -60,6 +60,7 @@ vantel-cli write --on-refusal|abort ignore
 vantel-cli print --range|all changed group word
 vantel-cli print --columns|1 2 3 auto
 vantel-cli trace --period|10000 1000 100 200 20 500 50
+vantel-cli record --period|10000 1000 100 200 20 500 50
 vantel-sim --line|7E1 7N2 7O1 8E1 8N1 8N2 8O1
 vantel-sim --fault|bcc extra forget missing nak= other silence
 CASES

@@ -386,16 +386,20 @@ TEST(SimOptions, ParsesTheCommandLine) {
     SimOptions o;
     std::string error;
     ASSERT_TRUE(ParseSimOptions({"--stations", "1,3-5", "--model", "$4122:370:1200", "--model=4=8467:3000:50000",
-                                 "--alarm", "3:37@1.5", "--fault", "nak=79:count=2", "--latency", "5",
+                                 "--alarm", "3:37@1.5", "--alarm", "4:5@2+0.5", "--fault", "nak=79:count=2",
+                                 "--latency", "5",
                                  "--wire-speed", "19200", "--line", "7E1"},
                                 o, error))
         << error;
     EXPECT_EQ(o.stations, (std::vector<int>{1, 3, 4, 5}));
     EXPECT_EQ(o.model.invType, 0x4122);
     EXPECT_EQ(o.stationModels.at(4).romVer, 50000);
-    ASSERT_EQ(o.alarms.size(), 1u);
+    ASSERT_EQ(o.alarms.size(), 2u);
     EXPECT_EQ(o.alarms[0].code, 37);
     EXPECT_DOUBLE_EQ(o.alarms[0].atSeconds, 1.5);
+    EXPECT_DOUBLE_EQ(o.alarms[0].holdSeconds, 0);  // stays until a reset
+    EXPECT_DOUBLE_EQ(o.alarms[1].atSeconds, 2);
+    EXPECT_DOUBLE_EQ(o.alarms[1].holdSeconds, 0.5);
     EXPECT_EQ(o.faults[0].kind, FaultSpec::Kind::Nak);
     EXPECT_EQ(o.faults[0].count, 2);
     EXPECT_EQ(o.BitsPerChar(), 10);
@@ -403,6 +407,7 @@ TEST(SimOptions, ParsesTheCommandLine) {
     const std::vector<std::vector<std::string>> bad = {
         {"--stations", "0"},          {"--stations", "5-3"},    {"--stations", "1,32"},
         {"--model", "8467:3000"},     {"--alarm", "2:5"},  // station 2 not simulated
+        {"--alarm", "1:5@2+0"},       {"--alarm", "1:5@2+x"},   {"--alarm", "1:5@+1"},
         {"--model", "2=8467:3000:1"},
         {"--fault", "boom"},          {"--fault", "nak=79:when=now"}, {"--fault", "bcc:share=2"},
         {"--latency", "-1"},          {"--line", "9N1"},        {"--latency"},

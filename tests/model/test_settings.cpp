@@ -172,6 +172,9 @@ std::vector<KeyRow> KeyTable() {
     ROW("TraceParam", "CmdMagnetic", "0", "1", B(s.TraceParam.CmdMagnetic));
     ROW("TraceParam", "TimeLimit", "100000", "5000", S(s.TraceParam.TimeLimit));
     ROW("TraceParam", "MIdVoltage", "0", "1", B(s.TraceParam.MidVoltage));
+    ROW("TraceParam", "Capture", "0", "1", B(s.TraceParam.Capture));
+    ROW("TraceParam", "CapturePre", "5", "2", S(s.TraceParam.CapturePre));
+    ROW("TraceParam", "CapturePost", "5", "3", S(s.TraceParam.CapturePost));
     ROW("OverWriteInfo", "DigiSpeed", "1", "0", B(s.OverWriteInfo.DigiSpeed));
     ROW("OverWriteInfo", "FuncData", "1", "0", B(s.OverWriteInfo.FuncData));
 #undef ROW

@@ -67,6 +67,8 @@ public:
 
     // Trips the station with an alarm code (1..255).
     void RaiseAlarm(int code, double nowMs);
+    // Clears the trip as a reset at the keypad does; the history stays.
+    void ClearAlarm() { alarm_ = 0; }
 
     // Inspection.
     std::uint16_t CodeValue(const std::string& code) const;

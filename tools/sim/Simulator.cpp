@@ -26,7 +26,7 @@ namespace vantel::sim {
 const char* const kSimUsage =
     "usage: vantel-sim [--device PATH | --tcp [HOST:]PORT [--drop-after N]]\n"
     "                  [--stations 1,3-5] [--model TYPE:CAPACITY:ROM|mixed]\n"
-    "                  [--model STATION=TYPE:CAPACITY:ROM] [--alarm STATION:CODE[@SECONDS]]\n"
+    "                  [--model STATION=TYPE:CAPACITY:ROM] [--alarm STATION:CODE[@SECONDS[+HOLD]]]\n"
     "                  [--fault KIND[=ARG][:code=F03][:station=N][:share=0.2][:count=N][:after=N]]\n"
     "                  [--write-protect] [--latency MS] [--wire-speed BAUD] [--line 8N2]\n"
     "                  [--baud BAUD] [--tuning-time SECONDS] [--seed N] [--program-dir DIR]\n"
@@ -43,7 +43,8 @@ const char* const kSimUsage =
     "  first N matching requests pass (silence:station=3:after=40: station 3 falls\n"
     "  silent after 40 exchanges); --write-protect refuses writes of the codes a\n"
     "  model's configuration never downloads (UnAllWrite) with 79. Written values\n"
-    "  are kept: a read after a write shows them.\n";
+    "  are kept: a read after a write shows them. An alarm with +HOLD is cleared\n"
+    "  HOLD seconds after it was raised, as a reset at the keypad would.\n";
 
 namespace {
 
@@ -256,7 +257,16 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
             std::string rest = v;
             const std::size_t at = rest.find('@');
             if (at != std::string::npos) {
-                if (!ToDouble(rest.substr(at + 1), al.atSeconds) || al.atSeconds < 0) {
+                std::string when = rest.substr(at + 1);
+                const std::size_t plus = when.find('+');
+                if (plus != std::string::npos) {
+                    if (!ToDouble(when.substr(plus + 1), al.holdSeconds) || al.holdSeconds <= 0) {
+                        error = "bad alarm hold time in \"" + v + "\"";
+                        return false;
+                    }
+                    when = when.substr(0, plus);
+                }
+                if (!ToDouble(when, al.atSeconds) || al.atSeconds < 0) {
                     error = "bad alarm time in \"" + v + "\"";
                     return false;
                 }
@@ -266,7 +276,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
             long st, code;
             if (sc.size() != 2 || !ToInt(sc[0], st) || !ToInt(sc[1], code) || st < 1 || st > 31 ||
                 code < 1 || code > 255) {
-                error = "bad alarm \"" + v + "\" (STATION:CODE[@SECONDS])";
+                error = "bad alarm \"" + v + "\" (STATION:CODE[@SECONDS[+HOLD]])";
                 return false;
             }
             al.station = static_cast<int>(st);
@@ -535,9 +545,15 @@ double Simulator::WireMs(std::size_t chars) const {
 void Simulator::Tick(double nowMs) {
     if (startMs_ < 0) startMs_ = nowMs;
     for (AlarmSpec& al : options_.alarms) {
-        if (al.done || nowMs - startMs_ < al.atSeconds * 1000.0) continue;
-        if (SimStation* s = Station(al.station)) s->RaiseAlarm(al.code, nowMs);
-        al.done = true;
+        if (!al.done && nowMs - startMs_ >= al.atSeconds * 1000.0) {
+            if (SimStation* s = Station(al.station)) s->RaiseAlarm(al.code, nowMs);
+            al.done = true;
+        }
+        if (al.done && !al.cleared && al.holdSeconds > 0 &&
+            nowMs - startMs_ >= (al.atSeconds + al.holdSeconds) * 1000.0) {
+            if (SimStation* s = Station(al.station)) s->ClearAlarm();
+            al.cleared = true;
+        }
     }
 }
 

@@ -32,7 +32,9 @@ struct AlarmSpec {
     int station = 1;
     int code = 0;
     double atSeconds = 0;
+    double holdSeconds = 0;  // > 0: cleared this long after it was raised
     bool done = false;
+    bool cleared = false;
 };
 
 struct SimOptions {
