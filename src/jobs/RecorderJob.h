@@ -52,6 +52,12 @@ public:
     // marked cut, with what was sampled so far.
     void Stop();
     void Cancel() override { Stop(); }
+    // The main window dropped every running request (another window's
+    // cancel): the alarm poll that was waiting for its reply starts again,
+    // or the watch would wait for it for ever.
+    void StopOperation() {
+        if (Watching()) alarm_.StopOperation();
+    }
     // The link is gone (the port failed): ends with that outcome.
     void LinkLost(const std::string& reason);
 

@@ -479,6 +479,11 @@ QWidget* TDrvForm1::BuildMaintenancePage() {
     return page;
 }
 
+void TDrvForm1::StopOperation() {
+    job_->StopOperation();
+    if (trace_) trace_->StopOperation();
+}
+
 void TDrvForm1::PlaceLamps() {
     // The lamps the series has, in two rows: X1..X13, FWD, REV, RESET;
     // Y1..Y16. Each group's share of the row follows its columns.

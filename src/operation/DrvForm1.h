@@ -40,7 +40,7 @@ public:
 
     // TMonitorWindow
     void SetTimerEnabled(bool on) override { job_->SetTimerEnabled(on); }
-    void StopOperation() override { job_->StopOperation(); }
+    void StopOperation() override;
     void StartOperation() override { job_->StartOperation(); }
     bool IsShown() const override { return isVisible(); }
     void SetMinimized(bool minimise) override;

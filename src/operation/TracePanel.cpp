@@ -290,6 +290,10 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
     Mirror();
 }
 
+void TTracePage::StopOperation() {
+    if (recorder_) recorder_->StopOperation();
+}
+
 void TTracePage::UpdateCapture() {
     if (!recorder_) return;
     const bool want = capture_->isChecked() && job_->Running();

@@ -62,6 +62,9 @@ public:
     // starts it again if it was running.
     void Interrupt();
     void Resume();
+    // The main window dropped every running request: the capture's alarm
+    // poll asks again.
+    void StopOperation();
     // The page's selections into the settings.
     void Close() { job_->Close(); }
 

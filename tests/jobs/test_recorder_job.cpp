@@ -239,6 +239,24 @@ TEST_F(TRecorderFixture, AStopInTheWindowAfterATripGivesACutIncidentAndNoneWitho
     ExpectEvenAndComplete(in, 20);
 }
 
+TEST_F(TRecorderFixture, AfterTheRunningRequestsAreDroppedTheAlarmPollAsksAgain) {
+    Start(200, 200);
+    RunTo(500);
+    // Another window cancelled every running request: the poll waiting for
+    // its reply never gets one.
+    for (; alarmLink.replies.empty(); now += 5) {
+        trace->Tick(now);
+        traceLink.Answer();
+        rec->Tick(now);
+    }
+    alarmLink.replies.clear();
+    rec->StopOperation();
+    Trip(true);
+    RunTo(2000);
+    ASSERT_EQ(incidents.size(), 1u);
+    EXPECT_EQ(incidents[0].TripIndex, 10);
+}
+
 TEST_F(TRecorderFixture, AStationThatStopsAnsweringEndsTheWatchTimedOut) {
     Start(500, 500);
     RunTo(1000);
