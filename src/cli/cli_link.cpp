@@ -134,26 +134,29 @@ int RunLink(const GetSetOptions& o, bool write) {
         static const TCommParityBits kParity[] = {cpbNone, cpbOdd, cpbEven};
         if (o.parity) comm.SetParityBits(kParity[*o.parity]);
     }
-    // The change journal of set: the station's model as detection stored
-    // it, whose definition gives the value texts; nothing is asked of the
-    // station for it. Without a known model the values are kept as numbers.
+    // The change journal of set: the station's model (as detection stored
+    // it, else asked of the station before the first write), whose
+    // definition gives the value texts, and each code's value read just
+    // before it is written, so that the journal says what it was.
     std::unique_ptr<TSysData1> defs;
     TKorvanCfgFile cfg;
     bool haveCfg = false;
     TJournalTarget target;
     std::unique_ptr<TJournalFormat> format;
+    std::vector<std::optional<int>> oldValues(jobs.size());
+    const auto loadModel = [&] {
+        const auto type = static_cast<std::uint16_t>(target.InvType);
+        const auto cap = static_cast<std::uint16_t>(target.Capacity);
+        const auto rom = static_cast<std::uint16_t>(target.RomVer);
+        cfg.FileName = defs->ModelFile(defs->BuildModelName(type, cap, rom) + ".cfg");
+        haveCfg = cfg.LoadCfg(cap, defs->SerFileLookup());
+        format = std::make_unique<TJournalFormat>(defs->GetSerFile(type, cap, rom));
+    };
     if (write) {
         defs = std::make_unique<TSysData1>("", false);
         defs->SaveOnDestroy = false;
         target = JournalTargetOf(CommandLine(), station - 1, defs.get(), nullptr);
-        if (target.InvType != 0) {
-            const auto type = static_cast<std::uint16_t>(target.InvType);
-            const auto cap = static_cast<std::uint16_t>(target.Capacity);
-            const auto rom = static_cast<std::uint16_t>(target.RomVer);
-            cfg.FileName = defs->ModelFile(defs->BuildModelName(type, cap, rom) + ".cfg");
-            haveCfg = cfg.LoadCfg(cap, defs->SerFileLookup());
-            format = std::make_unique<TJournalFormat>(defs->GetSerFile(type, cap, rom));
-        }
+        if (target.InvType != 0) loadModel();
         if (!format) format = std::make_unique<TJournalFormat>();
     }
     // Kept as each reply comes; from: the codes not sent after a stop.
@@ -162,7 +165,7 @@ int RunLink(const GetSetOptions& o, bool write) {
         const CodeRef& code = jobs[index].code;
         const int row = haveCfg ? cfg.IndexOfCode(code.text) : -1;
         CliJournal().Keep({JournalEntryOf(target, code.text, row >= 0 ? &cfg.Row(static_cast<std::size_t>(row)) : nullptr,
-                                          *format, std::nullopt, jobs[index].value, result, refusal)});
+                                          *format, oldValues[index], jobs[index].value, result, refusal)});
     };
     const auto journalNotSent = [&](std::size_t from) {
         for (std::size_t k = from; k < jobs.size(); ++k) journal(k, TJournalEntry::TResult::NotSent);
@@ -226,10 +229,57 @@ int RunLink(const GetSetOptions& o, bool write) {
         // Worst case of one exchange: every attempt times out, plus the
         // pause before the first repetition; anything beyond is a fault.
         const auto bound = std::chrono::milliseconds(static_cast<long long>(timeout + 50) * (retry + 1) + 300 + 2000);
+        // One read for the journal; false when the station did not answer
+        // it or the port failed (the journal then asks nothing more).
+        enum class TAsked { Answered, Refused, Silent };
+        const auto ask = [&](char group, int number, int& value) {
+            done = timedOut = refused = false;
+            data = 0;
+            if (!engine.AddRequest("R", 0, timeout, number, std::string(1, group), "", station - 1))
+                return TAsked::Silent;
+            const bool finished = dispatcher.ProcessUntil([&] { return done || portFailed; }, bound);
+            if (!finished) engine.CancelRequests(-1);
+            if (!finished || portFailed || timedOut) return TAsked::Silent;
+            if (refused) return TAsked::Refused;
+            value = data;
+            return TAsked::Answered;
+        };
+        bool askForJournal = write;
+        if (write && target.InvType == 0) {
+            progress.Show("station " + std::to_string(station) + ": reading its model");
+            int type = 0, cap = 0, rom = 0;
+            const bool known = ask('M', 23, type) == TAsked::Answered && ask('M', 24, cap) == TAsked::Answered &&
+                               ask('M', 25, rom) == TAsked::Answered;
+            progress.Clear();
+            if (portFailed) {
+                journalNotSent(0);
+                return kExitUsage;
+            }
+            askForJournal = !timedOut;
+            if (known && (type & 0xFFFF) != 0 && (cap & 0xFFFF) != 0 && (cap & 0xFFFF) != 0xFFFF) {
+                target.InvType = type & 0xFFFF;
+                target.Capacity = cap & 0xFFFF;
+                target.RomVer = rom & 0xFFFF;
+                loadModel();
+            }
+        }
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             const Job& job = jobs[i];
             progress.Show("station " + std::to_string(station) + (write ? ": writing " : ": reading ") +
                           job.code.text + " (" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + ")");
+            if (askForJournal) {
+                int before = 0;
+                const TAsked a = ask(job.code.group, job.code.number, before);
+                if (a == TAsked::Answered) oldValues[i] = before & 0xFFFF;
+                if (portFailed) {
+                    progress.Clear();
+                    journalNotSent(i);
+                    return kExitUsage;
+                }
+                // A station that did not answer the read is not asked again
+                // before each write.
+                if (a == TAsked::Silent) askForJournal = false;
+            }
             done = timedOut = refused = false;
             data = 0;
             const std::string cmd = write ? "W" : "R";
@@ -288,7 +338,10 @@ CliAction SetupLink(CLI::App& cmd, bool write) {
         cmd.add_option("CODES", o->items, "codes to read: F03, #01, M09, S05 ...")->type_name("CODE");
     AddRecordFormatOptions(cmd, o->format);
     cmd.footer(std::string("Without --demo or --port, the settings file beside the program gives the link.\n"
-                           "Records: code, value (the value written, for set)."));
+                           "Records: code, value (the value written, for set)."
+                           + std::string(write ? "\nFor the change journal, set reads each code just before writing it, and the\n"
+                                                 "station's model first when the settings do not name it."
+                                               : "")));
     return [o, write] { return RunLink(*o, write); };
 }
 

@@ -63,15 +63,23 @@ TEST(CliJournal, SetAndWriteAreListedWithTheirOldAndNewValues) {
     DataHome home;
     Sim sim({"--stations", "1-2"});
 
-    // set: the value written, no old value (set reads nothing first).
-    RunResult r = Link("set", sim, {"--station", "2", "F07=25"});
+    // set: the value read just before the write is the old one; the
+    // station's model, which the settings do not name here, was asked of it.
+    RunResult r = Link("get", sim, {"--station", "2", "F07"});
+    ASSERT_EQ(r.out.rfind("F07=", 0), 0u) << Describe(r);
+    const int before = std::stoi(r.out.substr(4));
+    ASSERT_NE(before, 25);
+    r = Link("set", sim, {"--station", "2", "F07=25"});
     ASSERT_EQ(r.status, 0) << Describe(r);
     nlohmann::json j = Journal({"--code", "f07"});
     ASSERT_TRUE(j.is_array() && j.size() == 1) << j.dump();
     EXPECT_EQ(j[0]["station"], 2);
     EXPECT_EQ(j[0]["code"], "F07");
-    EXPECT_EQ(j[0]["old_raw"], "");
+    EXPECT_EQ(j[0]["old_raw"], before);
+    EXPECT_NE(j[0]["type"], 0);
+    EXPECT_NE(j[0]["old"], std::to_string(before));  // formatted with the model's unit and decimals
     EXPECT_EQ(j[0]["new_raw"], 25);
+    EXPECT_EQ(j[0]["new"], "2.5Hz");
     EXPECT_EQ(j[0]["result"], "accepted");
     EXPECT_EQ(j[0]["program"], "vantel-cli");
     EXPECT_EQ(j[0]["source"], "vantel-cli set --port " + sim.Path() + " --timeout 150 --retry 1 --station 2 F07=25");

@@ -246,7 +246,8 @@ TEST(CliLink, ManufacturerCodesGoOnTheLineAsGiven) {
 
 TEST(CliLink, RefusedWriteChangesNothing) {
     const std::string before = Cli("get", Sim({}), {"F03"}).out;  // the model's default
-    Sim sim({"--fault", "nak=79:count=1"});
+    // The write is refused, not the read of F03 that set makes before it.
+    Sim sim({"--fault", "nak=79:code=F03:after=1:count=1"});
     ASSERT_EQ(before.rfind("F03=", 0), 0u) << before;
     ASSERT_NE(before, "F03=500\n");
     RunResult r = Cli("set", sim, {"F03=500"});

@@ -145,9 +145,17 @@ TEST_F(CliReport, EveryChangedCodeAlarmAndModelOfEachStationIsInThePdfWhole) {
         } else {
             EXPECT_NE(text.find("Period:everyentry"), std::string::npos);
             for (const auto& [part, codes] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-                     {part1, {"F0710accepted", "F0825accepted"}}, {part2, {"F03500accepted", "F077accepted"}}}) {
+                     {part1, {"F07", "1.0Hzaccepted", "F08", "0.25saccepted"}},
+                     {part2, {"F03", "50.0Hzaccepted", "F07", "0.7Hzaccepted"}}}) {
                 EXPECT_NE(part.find("Changejournal(2)"), std::string::npos) << part;
-                for (const std::string& c : codes) EXPECT_NE(part.find(c), std::string::npos) << c;
+                // Code, the value read before the write, the value written.
+                for (std::size_t k = 0; k < codes.size(); k += 2) {
+                    const std::size_t at = part.find(codes[k], part.find("Changejournal(2)"));
+                    ASSERT_NE(at, std::string::npos) << codes[k] << part;
+                    const std::size_t end = part.find(codes[k + 1], at);
+                    ASSERT_NE(end, std::string::npos) << codes[k + 1] << part;
+                    EXPECT_GT(end, at + codes[k].size()) << "no old value before " << codes[k + 1];
+                }
             }
         }
         // The signatures' lines.
