@@ -162,6 +162,15 @@ TJournalForm::TJournalForm(TViewHost* host, std::string path, QWidget* parent)
     // Fixed row heights: a table of ten thousand entries is laid out at once.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setStretchLastSection(true);
+    // What was changed, from what to what, first; who and with which
+    // program after it. Only the view's order: the model and the export
+    // keep vantel-cli's field order.
+    {
+        QHeaderView* h = table_->horizontalHeader();
+        int to = 0;
+        for (int c : {colTime, colStation, colCode, colOld, colNew, colResult, colSource, colUser, colHost})
+            h->moveSection(h->visualIndex(c), to++);
+    }
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("StatusLine"));
@@ -205,6 +214,9 @@ void TJournalForm::Refresh() {
     if (QFileInfo::exists(QString::fromStdString(path_))) entries = TJournal(path_).List(filter, &error);
     const std::size_t n = entries.size();
     model_->SetEntries(std::move(entries));
+    // Widths from the rows in view (a view of ten thousand rows measures
+    // only those), so the time and the values are read whole.
+    for (int c : {colTime, colStation, colCode, colOld, colNew, colResult}) table_->resizeColumnToContents(c);
     status_->setText(error.empty() ? QStringLiteral("%1 entries").arg(n) : Q(error));
 }
 
