@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "jobs/Incident.h"
@@ -18,6 +19,15 @@ TIncidentView::TIncidentView(QWidget* parent) : QWidget(parent, Qt::Window) {
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     top->addWidget(plot_, 1);
     top->addWidget(path_);
+}
+
+// A view to look at and put away with Esc, like the program's dialogs.
+void TIncidentView::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 bool TIncidentView::Open(const QString& path) {

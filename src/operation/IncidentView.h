@@ -6,6 +6,8 @@
 
 class QLabel;
 
+class QKeyEvent;
+
 class TIncidentView : public QWidget {
     Q_OBJECT
 public:
@@ -15,6 +17,9 @@ public:
     bool Open(const QString& path);
     QLabel* Plot() const { return plot_; }
     QLabel* PathLabel() const { return path_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QLabel* plot_ = nullptr;

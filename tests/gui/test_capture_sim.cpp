@@ -99,6 +99,9 @@ private slots:
         QVERIFY(alm->IncidentView() && alm->IncidentView()->isVisible());
         QCOMPARE(alm->IncidentView()->PathLabel()->text(), path);
         QVERIFY(!alm->IncidentView()->Plot()->pixmap().isNull());
+        // Esc puts the view away.
+        QTest::keyClick(alm->IncidentView(), Qt::Key_Escape);
+        QTRY_VERIFY(!alm->IncidentView()->isVisible());
         QVERIFY(f->boxes.Shown.empty());
         CloseMainForm(main, f);
     }
