@@ -20,6 +20,7 @@
 
 #include "CliOptions.h"
 #include "Command.h"
+#include "OffscreenQt.h"
 #include "LinkSession.h"
 #include "RecordWriter.h"
 #include "TransferCommon.h"
@@ -63,24 +64,6 @@ struct PrintOptions : LinkOptions {
 int Fail(const std::string& text) {
     std::fprintf(stderr, "vantel-cli print: %s\n", text.c_str());
     return kExitRefused;
-}
-
-// Qt's own notes (a missing runtime folder and the like) are no concern of
-// a command that only writes a file; its errors still show.
-void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "vantel-cli print: %s\n", qPrintable(text));
-}
-
-// A Qt GUI application without a window system: the offscreen platform,
-// unless the caller chose one.
-std::unique_ptr<QGuiApplication> StartQt() {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(QuietQt);
-    static int argc = 1;
-    static char name[] = "vantel-cli";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 int RunPrint(const PrintOptions& o) {
@@ -159,7 +142,7 @@ int RunPrint(const PrintOptions& o) {
     if (core.OpenParameterFile(file, &message) != TParamEditorCore::TOpenResult::Ok)
         return Fail(file + ": " + (message.Empty() ? std::string("cannot be opened") : message.Text));
 
-    const std::unique_ptr<QGuiApplication> app = StartQt();
+    const std::unique_ptr<QGuiApplication> app = StartOffscreenQt("print");
     const std::vector<std::string> groups = PrintGroupItems(&core, range, o.system);
     const int group = o.group.value_or(0);
     if (o.group && group >= static_cast<int>(groups.size()))

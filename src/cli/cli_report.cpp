@@ -20,6 +20,7 @@
 
 #include "CliOptions.h"
 #include "Command.h"
+#include "OffscreenQt.h"
 #include "LinkSession.h"
 #include "Progress.h"
 #include "RecordWriter.h"
@@ -54,20 +55,6 @@ struct ReportOptions : LinkOptions {
 int Fail(const std::string& text) {
     std::fprintf(stderr, "vantel-cli report: %s\n", text.c_str());
     return kExitUsage;
-}
-
-void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "vantel-cli report: %s\n", qPrintable(text));
-}
-
-std::unique_ptr<QGuiApplication> StartQt() {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(QuietQt);
-    static int argc = 1;
-    static char name[] = "vantel-cli";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 // The line as this run uses it, for the cover page: the options where
@@ -175,7 +162,7 @@ int RunReport(const ReportOptions& o) {
 
     // The PDF is made in memory and replaces OUT.pdf only when it was
     // written whole.
-    const std::unique_ptr<QGuiApplication> app = StartQt();
+    const std::unique_ptr<QGuiApplication> app = StartOffscreenQt("report");
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
