@@ -91,7 +91,19 @@ sanitizer_build() {
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
     -DVANTEL_GUI=OFF -DVANTEL_BENCH=OFF -DVANTEL_TESTS=ON \
     -DCMAKE_C_FLAGS="-O1 -g1 $flags" -DCMAKE_CXX_FLAGS="-O1 -g1 $flags" >/dev/null
-  cmake --build "$dir" -j "$JOBS" "$@"
+  # Targets asked for by name that this build (without the Qt parts) does
+  # not have, such as the tests of the commands that lay out pages, are left
+  # out rather than failing the build.
+  local known a args=()
+  known=$(ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*\):.*/\1/p')
+  for a in "$@"; do
+    if [[ $a == -* ]] || grep -qxF -- "$a" <<<"$known"; then
+      args+=("$a")
+    else
+      echo "sanitizer build: no target $a without the Qt parts; left out"
+    fi
+  done
+  cmake --build "$dir" -j "$JOBS" "${args[@]}"
 }
 
 # sanitizer_tests LOGNAME DIR [ctest options]: every sanitizer report halts
