@@ -78,7 +78,12 @@ TJournalEntry::TResult ResultOf(const std::string& name) {
 }
 
 std::string UserName() {
-    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
+    // getpwuid_r: journals are opened from more than one thread.
+    passwd pwd{};
+    passwd* pw = nullptr;
+    std::vector<char> buf(16384);
+    if (getpwuid_r(geteuid(), &pwd, buf.data(), buf.size(), &pw) == 0 && pw && pw->pw_name && *pw->pw_name)
+        return pw->pw_name;
     if (const char* u = std::getenv("USER"); u && *u) return u;
     return "?";
 }
