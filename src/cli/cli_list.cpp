@@ -50,7 +50,9 @@ std::string Trim(const std::string& s) {
 }
 
 const std::vector<RecordField> kFields = {
-    {"no"}, {"inverter"}, {"output_frequency"}, {"output_current"}, {"operation_status"}};
+    {"station", true}, {"model"},          {"type", true},     {"capacity", true},
+    {"rom", true},     {"comment"},        {"output_frequency"}, {"output_current"},
+    {"operation_status"}};
 
 // The rows as one block in the chosen form; none when it could not be
 // composed.
@@ -62,11 +64,11 @@ std::optional<std::string> Block(const TInvListJob& job, RecordFormat format) {
     bool written = false;
     {
         RecordWriter out(mem, format, kFields);
-        for (const TInvListJob::TRow& r : job.Rows()) {
-            std::vector<std::string> row;
-            for (const std::string& t : r.Text) row.push_back(Trim(t));
-            out.Row(row);
-        }
+        for (const TInvListJob::TRow& r : job.Rows())
+            out.Row({Trim(r.Text[TInvListJob::ColNo]), r.Model, std::to_string(r.ReportedType),
+                     std::to_string(r.ReportedCapacity), std::to_string(r.ReportedRom), r.Comment,
+                     Trim(r.Text[TInvListJob::ColFrequency]), Trim(r.Text[TInvListJob::ColCurrent]),
+                     Trim(r.Text[TInvListJob::ColStatus])});
         written = out.Finish();
     }
     written = std::fclose(mem) == 0 && written;
@@ -203,8 +205,9 @@ CliAction SetupList(CLI::App& cmd) {
     cmd.add_flag("--actual", o->actual, "output current in amperes instead of percent");
     cmd.add_flag("--quiet", o->quiet, "no progress line");
     AddRecordFormatOptions(cmd, o->format);
-    cmd.footer("Records: no, inverter, output_frequency, output_current, operation_status, one\n"
-               "per station, as the inverter list shows them. With --watch a new block follows\n"
+    cmd.footer("Records: station, model (display name), type, capacity, rom (as the station\n"
+               "reports them), comment (of the settings), output_frequency, output_current,\n"
+               "operation_status, one per station, as the inverter list shows them. With --watch a new block follows\n"
                "every refresh: redrawn in place on a terminal, appended otherwise (plain text\n"
                "blocks separated by an empty line). A station that does not answer ends the\n"
                "run with exit status 3.");

@@ -6,6 +6,8 @@
 // for date and signatures. Needs Qt (GUI) for the PDF, as print does.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPageSize>
@@ -88,6 +90,10 @@ int RunReport(const ReportOptions& o) {
         throw CliUsageError("--since: not a date or time \"" + *o.since + "\" (YYYY-MM-DD or YYYY-MM-DDTHH:MM)");
     if (o.until && !(until = TJournal::ParseTime(*o.until, true)))
         throw CliUsageError("--until: not a date or time \"" + *o.until + "\" (YYYY-MM-DD or YYYY-MM-DDTHH:MM)");
+    // A journal named on the command line is meant to be read: one that is
+    // not there is a mistake, not an empty period.
+    if (o.journal && ::access(o.journal->c_str(), F_OK) != 0)
+        return Fail(*o.journal + ": the change journal does not exist");
     std::string period;
     if (o.since) period = "since " + *o.since;
     if (o.until) period += (period.empty() ? "until " : ", until ") + *o.until;
@@ -180,7 +186,7 @@ int RunReport(const ReportOptions& o) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    RecordWriter out(stdout, o.format, {{"pdf"}, {"pages", true}, {"stations", true}, {"found", true}, {"seconds"}});
+    RecordWriter out(stdout, o.format, {{"pdf"}, {"pages", true}, {"stations", true}, {"found", true}, {"seconds", true, {}, true}});
     char took[32];
     std::snprintf(took, sizeof took, "%.2f", seconds);
     out.Row({o.pdf, std::to_string(pages), std::to_string(data.Stations.size()), std::to_string(data.Found()), took});
