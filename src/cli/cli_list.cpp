@@ -91,6 +91,48 @@ void LeaveLineIdle(LinkSession& session, const TInvListJob& job) {
     session.Ui().ProcessUntil([&] { return engine.DataCount() == 0; }, bound);
 }
 
+// A question ends a command-line run: what it was about on standard error,
+// the list closed, the line left idle. The exit status.
+int EndOnQuestion(LinkSession& session, TInvListJob& job) {
+    const bool timedOut = job.Question().Kind == TDecisionKind::TimedOut;
+    if (timedOut) {
+        const int invNo = job.Question().InvNo;
+        std::fprintf(stderr, "vantel-cli list: %s%s\n", invNo >= 0 ? ("station " + Address(invNo + 1) + ": ").c_str() : "",
+                     vantel::kTimeOutText);
+        // Before any model name came back: nothing on the line answers.
+        if (job.Identifications() == 0) TellNoAnswer("list");
+    } else {
+        std::fprintf(stderr, "vantel-cli list: %s\n", OneLine(job.Question().Text).c_str());
+    }
+    // A command-line run does not retry: the list is closed (Cancel) and the
+    // reset drops the requests still out.
+    SettleDecisions(
+        job, [&](bool hold) { session.Inverters().KorvanTransmit1().SetSuspend(hold); },
+        [](const TDecision& q) { return q.Kind == TDecisionKind::TimedOut ? mrCancel : mrOK; });
+    job.Hide();
+    LeaveLineIdle(session, job);
+    return timedOut ? kExitTimeOut : kExitRefused;
+}
+
+// One refresh's block on standard output: in place of the one before on a
+// terminal (redraw), else after it (plain text blocks apart by an empty
+// line). drawnLines: the lines of the block on the screen. False when it
+// could not be written.
+bool PrintBlock(const TInvListJob& job, RecordFormat format, bool redraw, int shown, std::size_t& drawnLines) {
+    const std::optional<std::string> composed = Block(job, format);
+    if (!composed) {
+        std::fprintf(stderr, "vantel-cli list: cannot compose the output\n");
+        return false;
+    }
+    const std::string& block = *composed;
+    if (redraw && drawnLines > 0) std::printf("\x1b[%zuA\x1b[J", drawnLines);
+    else if (shown > 0 && format == RecordFormat::Text) std::fputs("\n", stdout);
+    std::fputs(block.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return false;
+    drawnLines = static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n'));
+    return true;
+}
+
 int RunList(const ListOptions& o) {
     CheckLinkOptions(o);
     std::vector<int> addresses;
@@ -146,25 +188,7 @@ int RunList(const ListOptions& o) {
         if (portFailed) return kExitUsage;
         if (job->NeedsDecision()) {
             progress.Clear();
-            const bool timedOut = job->Question().Kind == TDecisionKind::TimedOut;
-            if (timedOut) {
-                const int invNo = job->Question().InvNo;
-                std::fprintf(stderr, "vantel-cli list: %s%s\n",
-                             invNo >= 0 ? ("station " + Address(invNo + 1) + ": ").c_str() : "",
-                             vantel::kTimeOutText);
-                // Before any model name came back: nothing on the line answers.
-                if (job->Identifications() == 0) TellNoAnswer("list");
-            } else {
-                std::fprintf(stderr, "vantel-cli list: %s\n", OneLine(job->Question().Text).c_str());
-            }
-            // A command-line run does not retry: the list is closed (Cancel)
-            // and the reset drops the requests still out.
-            SettleDecisions(
-                *job, [&](bool hold) { inverters.KorvanTransmit1().SetSuspend(hold); },
-                [](const TDecision& q) { return q.Kind == TDecisionKind::TimedOut ? mrCancel : mrOK; });
-            job->Hide();
-            LeaveLineIdle(session, *job);
-            return timedOut ? kExitTimeOut : kExitRefused;
+            return EndOnQuestion(session, *job);
         }
         if (!o.quiet && shown == 0 && !progressShown) {
             progress.Show("reading " + std::to_string(job->Rows().size()) + " stations");
@@ -180,17 +204,7 @@ int RunList(const ListOptions& o) {
             std::chrono::milliseconds(5));
         if (job->Refreshes() == before) continue;
         progress.Clear();
-        const std::optional<std::string> composed = Block(*job, o.format);
-        if (!composed) {
-            std::fprintf(stderr, "vantel-cli list: cannot compose the output\n");
-            return kExitUsage;
-        }
-        const std::string& block = *composed;
-        if (redraw && drawnLines > 0) std::printf("\x1b[%zuA\x1b[J", drawnLines);
-        else if (shown > 0 && o.format == RecordFormat::Text) std::fputs("\n", stdout);
-        std::fputs(block.c_str(), stdout);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) return kExitUsage;
-        drawnLines = static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n'));
+        if (!PrintBlock(*job, o.format, redraw, shown, drawnLines)) return kExitUsage;
         ++shown;
         if (!o.watch) return kExitOk;  // the batch is complete: the line is idle
     }

@@ -42,8 +42,8 @@ int RunModel(const ModelOptions& o) {
     if (!ser || !vantel::FileExists(ser->FileName)) {
         // Without its series file the program knows nothing of the model:
         // no display name, no codes.
-        std::fprintf(stderr, "vantel-cli model: unknown model: no series definition file %s.ser\n",
-                     ser && !ser->FileName.empty() ? vantel::ExtractFileName(ser->FileName).c_str() : name.c_str());
+        const std::string looked = ser && !ser->FileName.empty() ? vantel::ExtractFileName(ser->FileName) : name + ".ser";
+        std::fprintf(stderr, "vantel-cli model: unknown model: no series definition file %s\n", looked.c_str());
         return kExitUsage;
     }
     const std::string cfgPath = vantel::FindModelFile(sys.ModelFile(name + ".cfg"), ".cfg");

@@ -134,7 +134,7 @@ TPrintInfo ListLayout(const PrintOptions& o, const TPrintInfo& stored) {
 
 // The comparison grid's rows as the window shows them, with the text lists
 // of the source's series file.
-void AddCompareRows(const TParamEditorCore& core, const std::vector<std::string>& lines,
+void AddCompareRows(TParamEditorCore& core, const std::vector<std::string>& lines,
                     TPrintSource& source) {
     const std::shared_ptr<const TKorvanSerFile> ser = core.SerFile();
     std::unordered_map<int, std::vector<std::string>> lists;

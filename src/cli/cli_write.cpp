@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -139,7 +140,7 @@ void ReportLeftOut(const TWriteAllJob& job, const TParamEditorCore& core, const 
         if (reason.empty()) continue;
         summary.Record(0, code, reason, std::nullopt, "");
         auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == reason; });
-        if (g == groups.end()) g = groups.insert(groups.end(), {reason, {}});
+        if (g == groups.end()) g = groups.emplace(groups.end(), reason, std::vector<std::string>());
         g->second.push_back(code);
     }
     for (const auto& [reason, codes] : groups)
@@ -233,44 +234,33 @@ int VerifyStation(LinkSession& session, const TParamEditorCore& core, const Writ
     return kExitOk;
 }
 
-int RunWrite(const WriteOptions& o) {
-    const WritePlan plan = CheckWriteOptions(o);
-    if (o.backup && !MakeDataFolder(*o.backup, "write")) return kExitUsage;
+// Each target's set, read before anything is written so it can be put back:
+// its values are the old values the journal keeps (station index -> code ->
+// raw value).
+using OldValues = std::map<int, std::map<std::string, int, std::less<>>>;
 
-    LinkSession session(o, o.selection.system, o.quiet);
-    TSysData1& sys = session.Sys();
-    TParamEditorCore core(&sys);
-    if (const std::string e = OpenShownGrid(core, sys, o.file, o.selection); !e.empty()) {
-        std::fprintf(stderr, "vantel-cli write: %s: %s\n", o.file.c_str(), e.c_str());
-        return kExitUsage;
-    }
-    if (!session.Open()) return kExitUsage;
-    WriteSummary summary(o.format);
-
-    // Before anything is written: each target's own set, so it can be put back.
-    // Its values are the old values the journal keeps.
-    std::map<int, std::map<std::string, int, std::less<>>> before;
-    if (o.backup) {
-        for (int a : plan.addresses) {
-            const StationBackupResult b = BackupStation(session, a - 1, *o.backup, o.selection.system);
-            if (!b.ok) {
-                std::fprintf(stderr, "station %s: backup failed: %s\nnothing written\n", Address(a).c_str(),
-                             b.why.c_str());
-                summary.Finish();
-                return b.status;
-            }
-            summary.Record(a, "", "backed up", b.codes, b.file,
-                           "station " + Address(a) + ": backup " + b.file + " (" + std::to_string(b.codes) + " codes)");
-            auto& values = before[a - 1];
-            for (const std::string& line : b.lines)
-                if (const std::size_t comma = line.find(','); comma != std::string::npos)
-                    values.emplace(line.substr(0, comma), vantel::ItemInt(std::string_view(line).substr(comma + 1)));
+// 0, or the status of the first backup that failed (then nothing is written).
+int BackupTargets(LinkSession& session, const WritePlan& plan, const std::string& folder, bool system,
+                  OldValues& before, WriteSummary& summary) {
+    for (int a : plan.addresses) {
+        const StationBackupResult b = BackupStation(session, a - 1, folder, system);
+        if (!b.ok) {
+            std::fprintf(stderr, "station %s: backup failed: %s\nnothing written\n", Address(a).c_str(), b.why.c_str());
+            return b.status;
         }
+        summary.Record(a, "", "backed up", b.codes, b.file,
+                       "station " + Address(a) + ": backup " + b.file + " (" + std::to_string(b.codes) + " codes)");
+        auto& values = before[a - 1];
+        for (const std::string& line : b.lines)
+            if (const std::size_t comma = line.find(','); comma != std::string::npos)
+                values.emplace(line.substr(0, comma), vantel::ItemInt(std::string_view(line).substr(comma + 1)));
     }
+    return kExitOk;
+}
 
-    TStationTransferLink link(session.Inverters(), {});
-    TWriteAllJob job(sys, link);
-    link.SetHandler([&job](std::uint32_t w, std::int32_t l) { job.OnResponse(w, l); });
+// The write window's boxes from the options, the journal, and in mode list
+// the codes the grid shows.
+void SetUpJob(TWriteAllJob& job, const WritePlan& plan, const TParamEditorCore& core, const OldValues& before) {
     job.Journal = &CliJournal();
     job.JournalSource = CommandLine();
     job.OldValue = [&before](int invNo, const std::string& code) -> std::optional<int> {
@@ -289,11 +279,38 @@ int RunWrite(const WriteOptions& o) {
     if (plan.mode == TWriteMode::DownloadByList)
         for (std::size_t r = 1; r < core.Grid().size(); ++r)
             job.ListedCodes.push_back(core.Grid()[r][TParamEditorCore::colCode]);
+}
 
-    int status = kExitOk;
-    bool silentFromStart = false;
-    // The window's questions are answered by the options, by their kind.
-    const auto ask = [&](const TDecision& d) {
+// The status of a run that did not write every accepted station, said on
+// standard error; none when the job is done. status: what the questions
+// asked for so far.
+std::optional<int> StoppedStatus(const TWriteAllJob& job, LinkSession::TEnd end, int status) {
+    const TJobResult& outcome = job.Outcome();
+    if (end == LinkSession::TEnd::Interrupted) {
+        std::fprintf(stderr, "vantel-cli write: interrupted\n");
+        return kExitUsage;
+    }
+    if (end == LinkSession::TEnd::PortFailed || outcome.Is(TJobResult::TKind::PortFailed)) {
+        const std::string why = Describe(outcome);
+        std::fprintf(stderr, "writing stopped: %s\n", why.empty() ? "the port failed" : why.c_str());
+        return kExitUsage;
+    }
+    if (job.Phase() == TJob::TPhase::Done) return std::nullopt;
+    if (job.Phase() == TJob::TPhase::Idle && job.Report().Stations.empty()) {
+        std::fprintf(stderr, "no station written\n");
+        return std::max(status, kExitRefused);
+    }
+    std::fprintf(stderr, "writing stopped\n");
+    status = std::max(status, outcome.Is(TJobResult::TKind::None) ? kExitUsage : StatusOf(outcome));
+    return std::max(status, kExitRefused);
+}
+
+// The window's questions, answered by the options by their kind; status
+// takes the exit status each asks for, silent whether the model check met
+// a station that never answered.
+std::function<int(const TDecision&)> Answers(const WriteOptions& o, const TWriteAllJob& job, int& status,
+                                              bool& silent) {
+    return [&o, &job, &status, &silent](const TDecision& d) {
         switch (d.Kind) {
             case TDecisionKind::ModelDiffers: {
                 const std::string text = OneLine(d.Text);
@@ -309,11 +326,43 @@ int RunWrite(const WriteOptions& o) {
                 status = std::max(status, kExitRefused);
                 return static_cast<int>(o.onRefusal == 0 ? mrAbort : mrIgnore);
             case TDecisionKind::TimedOut:
-                if (job.ModelPhase()) silentFromStart = true;
+                if (job.ModelPhase()) silent = true;
                 return static_cast<int>(mrOK);
             default: return static_cast<int>(mrOK);
         }
     };
+}
+
+int RunWrite(const WriteOptions& o) {
+    const WritePlan plan = CheckWriteOptions(o);
+    if (o.backup && !MakeDataFolder(*o.backup, "write")) return kExitUsage;
+
+    LinkSession session(o, o.selection.system, o.quiet);
+    TSysData1& sys = session.Sys();
+    TParamEditorCore core(&sys);
+    if (const std::string e = OpenShownGrid(core, sys, o.file, o.selection); !e.empty()) {
+        std::fprintf(stderr, "vantel-cli write: %s: %s\n", o.file.c_str(), e.c_str());
+        return kExitUsage;
+    }
+    if (!session.Open()) return kExitUsage;
+    WriteSummary summary(o.format);
+
+    OldValues before;
+    if (o.backup) {
+        if (const int failed = BackupTargets(session, plan, *o.backup, o.selection.system, before, summary)) {
+            summary.Finish();
+            return failed;
+        }
+    }
+
+    TStationTransferLink link(session.Inverters(), {});
+    TWriteAllJob job(sys, link);
+    link.SetHandler([&job](std::uint32_t w, std::int32_t l) { job.OnResponse(w, l); });
+    SetUpJob(job, plan, core, before);
+
+    int status = kExitOk;
+    bool silentFromStart = false;
+    const auto ask = Answers(o, job, status, silentFromStart);
     std::vector<int> invNos;
     for (int a : plan.addresses) invNos.push_back(a - 1);
     job.StartWrite(core.Dat, core.Cfg, invNos);
@@ -324,37 +373,18 @@ int RunWrite(const WriteOptions& o) {
                                  std::to_string(job.Total()) + " codes";
     });
 
-    const TWriteReport& report = job.Report();
-    const TJobResult& outcome = job.Outcome();
     ReportStations(job, summary);
-    if (!report.Stations.empty()) ReportLeftOut(job, core, o.file, summary);
+    if (!job.Report().Stations.empty()) ReportLeftOut(job, core, o.file, summary);
     if (silentFromStart) TellNoAnswer("write");
-    if (end == LinkSession::TEnd::Interrupted) {
-        std::fprintf(stderr, "vantel-cli write: interrupted\n");
+    if (const std::optional<int> stopped = StoppedStatus(job, end, status)) {
         summary.Finish();
-        return kExitUsage;
+        return *stopped;
     }
-    if (end == LinkSession::TEnd::PortFailed || outcome.Is(TJobResult::TKind::PortFailed)) {
-        std::fprintf(stderr, "writing stopped: %s\n", Describe(outcome).empty() ? "the port failed"
-                                                                                 : Describe(outcome).c_str());
-        summary.Finish();
-        return kExitUsage;
-    }
-    if (job.Phase() != TJob::TPhase::Done) {
-        summary.Finish();
-        if (job.Phase() == TJob::TPhase::Idle && report.Stations.empty()) {
-            std::fprintf(stderr, "no station written\n");
-            return std::max(status, kExitRefused);
-        }
-        std::fprintf(stderr, "writing stopped\n");
-        status = std::max(status, outcome.Is(TJobResult::TKind::None) ? kExitUsage : StatusOf(outcome));
-        return std::max(status, kExitRefused);
-    }
-    for (const TStationWriteReport& s : report.Stations)
+    for (const TStationWriteReport& s : job.Report().Stations)
         if (!s.Skipped.empty() || !s.Finished) status = std::max(status, kExitRefused);
 
     if (o.verify) {
-        for (const TStationWriteReport& s : report.Stations) {
+        for (const TStationWriteReport& s : job.Report().Stations) {
             bool stop = false;
             status = std::max(status, VerifyStation(session, core, o, s, summary, stop));
             if (stop) break;

@@ -41,8 +41,8 @@ int UsageError(const CliCommand& command, const std::string& message) {
 // its own help.
 const char* const kFooter =
     "Exit status: 0 done, 1 usage or local error (a file or folder that does not exist\n"
-    "or cannot be read or written, an unknown model, a port that fails), 2 a station\n"
-    "refused, 3 time-out (a station did not answer), 4 differ (compare: the sets differ).";
+    "or cannot be read or written, an unknown model, a port that fails), 2 refused (by a\n"
+    "station), 3 time-out (a station did not answer), 4 differ (compare: the sets differ).";
 }  // namespace
 
 const std::vector<CliCommand>& CliCommands() { return Registry(); }

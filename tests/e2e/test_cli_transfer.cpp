@@ -129,7 +129,7 @@ TEST(CliTransfer, ReadThenCompareWithTheStationThenAChangedCode) {
     EXPECT_EQ(r.status, 0) << Describe(r);
     r = RunProgram({kDir + "/vantel-cli", "compare", file, kSample, "--json"});
     EXPECT_EQ(r.status, 4) << Describe(r);
-    EXPECT_EQ(r.out.rfind("[\n{\"Code\":\"F01\",", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("[\n{\"code\":\"F01\",", 0), 0u) << r.out;
 }
 
 TEST(CliTransfer, WriteVerifiedToTwoStationsAfterABackupOfEach) {
