@@ -6,10 +6,28 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cstdint>
 #include <stdexcept>
 
 namespace vantel::cli {
+
+namespace {
+// A plain decimal number ("12.5", "-0.25"), nothing else: no exponent, no
+// hexadecimal, no blanks, no "inf".
+bool Decimal(const std::string& text, double& out) {
+    std::size_t i = text[0] == '-' ? 1 : 0, digits = 0, points = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '.') ++points;
+        else if (text[i] >= '0' && text[i] <= '9') ++digits;
+        else return false;
+    }
+    if (!digits || points > 1) return false;
+    // from_chars, not strtod: the offscreen Qt of some commands sets the
+    // user's locale, whose decimal separator may be a comma.
+    return std::from_chars(text.data(), text.data() + text.size(), out).ec == std::errc();
+}
+}  // namespace
 
 void AddRecordFormatOptions(CLI::App& command, RecordFormat& format) {
     CLI::Option* csv = command.add_flag_callback(
@@ -32,7 +50,7 @@ void RecordWriter::Begin() {
     if (begun_) return;
     begun_ = true;
     std::vector<std::string> names;
-    for (const RecordField& f : fields_) names.push_back(f.name);
+    for (const RecordField& f : fields_) names.push_back(f.title.empty() ? f.name : f.title);
     std::string text;
     switch (format_) {
     case RecordFormat::Text:
@@ -55,11 +73,17 @@ std::string RecordWriter::JsonRecord(const std::vector<std::string>& values) con
     nlohmann::ordered_json record = nlohmann::ordered_json::object();
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         const std::string& v = values[i];
+        const RecordField& f = fields_[i];
         std::int32_t n = 0;
-        if (fields_[i].number && vantel::ParseInt32(v, false, n))
-            record[fields_[i].name] = n;
+        double d = 0;
+        if (v.empty())
+            record[f.name] = nullptr;
+        else if (f.number && vantel::ParseInt32(v, false, n))
+            record[f.name] = n;
+        else if (f.number && f.fraction && Decimal(v, d))
+            record[f.name] = d;
         else
-            record[fields_[i].name] = v;
+            record[f.name] = v;
     }
     // Texts of definition files need not be UTF-8: bytes that are not
     // become U+FFFD rather than an invalid document.

@@ -11,7 +11,12 @@
 // fields holding a comma, a quote, a blank or a control character are quoted
 // with inner quotes doubled.
 // JSON: an array with one object per record, one record per line, keys in
-// field order; number fields are JSON numbers.
+// field order; number fields are JSON numbers, and an empty value is null in
+// every field, so a reader never has to tell "" from "not known".
+//
+// The field names are the record schema shared by every command (documented
+// in docs/records.md); a command whose plain output copies a window's grid
+// gives its fields the grid's column titles for the plain and CSV header.
 //
 // Records are written as they come (and flushed), so a command talking to
 // stations shows each answer at once; the header, or the JSON bracket, goes
@@ -32,6 +37,9 @@ enum class TextLayout { Table, Assignments, FieldLines };
 struct RecordField {
     std::string name;
     bool number = false;  // a whole number: a JSON number (text that is none stays a string)
+    // The plain-text and CSV header of the field; the name when empty.
+    std::string title = {};
+    bool fraction = false;  // with number: a decimal fraction is allowed (1.25)
 };
 
 // Adds --csv and --json (which exclude each other) to a command.

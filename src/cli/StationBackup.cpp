@@ -46,6 +46,9 @@ StationBackupResult BackupStation(LinkSession& session, int invNo, const std::st
     }
     const auto& m = job.Dat().Management;
     r.model = sys.FormatInvTypeName(m.InvType, m.Capacity, m.RomVer);
+    r.type = m.InvType;
+    r.capacity = m.Capacity;
+    r.rom = m.RomVer;
     std::string name = folder;
     if (!name.empty() && name.back() != '/') name += '/';
     name += address + "_" + sys.BuildModelName(m.InvType, m.Capacity, m.RomVer) + ".prm";

@@ -2,6 +2,7 @@
 // Reading a station's whole set into a folder, named by its address and
 // model: what "backup" does for every station and "write --backup" for each
 // target before it is written.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct StationBackupResult {
     int status = 0;          // exit status of a failure
     std::string file;        // written file (ok)
     std::string model;       // display name of the model
+    std::uint16_t type = 0, capacity = 0, rom = 0;  // the model identification (ok)
     std::size_t codes = 0;   // codes in the file
     std::vector<std::string> lines;  // the set as read: "F03,600" lines
     std::vector<std::string> leftOut;

@@ -66,13 +66,15 @@ int RunBackup(const BackupOptions& o) {
     }
 
     RecordWriter out(stdout, o.format,
-                     {{"address"}, {"model"}, {"file"}, {"codes", true}, {"failure"}});
+                     {{"station", true}, {"model"}, {"type", true}, {"capacity", true}, {"rom", true}, {"file"},
+                      {"codes", true}, {"failure"}});
     int status = kExitOk;
     bool quietNoAnswer = false;  // the causes are said once
     for (int a : addresses) {
         const StationBackupResult r = BackupStation(session, a - 1, o.folder, o.system);
         if (r.ok) {
-            out.Row({Address(a), r.model, r.file, std::to_string(r.codes), ""});
+            out.Row({Address(a), r.model, std::to_string(r.type), std::to_string(r.capacity), std::to_string(r.rom),
+                     r.file, std::to_string(r.codes), ""});
             if (!r.leftOut.empty()) {
                 // The file is kept, but it is not the station's whole set.
                 std::fprintf(stderr, "station %s: %zu codes left out (the station refused to read them): %s\n",
@@ -80,7 +82,7 @@ int RunBackup(const BackupOptions& o) {
                 status = std::max(status, kExitRefused);
             }
         } else {
-            out.Row({Address(a), "", "", "0", r.why});
+            out.Row({Address(a), "", "", "", "", "", "0", r.why});
             status = std::max(status, r.status);
             if (r.silent && !quietNoAnswer) {
                 quietNoAnswer = true;
@@ -102,7 +104,8 @@ CliAction SetupBackup(CLI::App& cmd) {
     cmd.add_flag("--system", o->system, "system mode: manufacturer codes too");
     cmd.add_flag("--quiet", o->quiet, "no progress line");
     AddRecordFormatOptions(cmd, o->format);
-    cmd.footer("Records: address, model, file, codes, failure (one per station). Files are named\n"
+    cmd.footer("Records: station, model, type, capacity, rom, file, codes, failure (one per\n"
+               "station; a failed station's model and file are empty). Files are named\n"
                "NN_MODEL.prm; a station that fails leaves no file, the others are kept.");
     return [o] { return RunBackup(*o); };
 }

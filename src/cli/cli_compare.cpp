@@ -73,8 +73,11 @@ int Report(const TCompareJob& job, TSysData1& sys, const CompareOptions& o) {
         if (it == lists.end()) it = lists.emplace(n, vantel::SplitTextList(ser.get(), n)).first;
         return &it->second;
     };
+    // The plain and CSV header are the comparison grid's column titles.
+    const char* const names[] = {"code", "name", "source", "destination"};
     std::vector<RecordField> fields;
-    for (const char* name : vantel::kCompareHeader) fields.push_back({name});
+    for (std::size_t i = 0; i < vantel::kCompareHeader.size(); ++i)
+        fields.push_back({names[i], false, vantel::kCompareHeader[i]});
     RecordWriter out(stdout, o.format, fields);
     for (const vantel::TCompareRow& row : vantel::CompareRows(job.Result().Lines, listFn))
         out.Row({row.Code, row.Name, row.Source, row.Destination});
@@ -102,7 +105,7 @@ int RunCompare(const CompareOptions& o) {
     TSysData1& sys = session.Sys();
     TParamEditorCore core(&sys);
     core.SysMode = o.system;
-    if (const std::string e = OpenSet(core, o.files[0]); !e.empty()) return Fail(e, kExitRefused);
+    if (const std::string e = OpenSet(core, o.files[0]); !e.empty()) return Fail(e, kExitUsage);
 
     // Every question only informs a run without a window; the outcome says
     // what it was.
@@ -116,7 +119,7 @@ int RunCompare(const CompareOptions& o) {
         if (job.NeedsDecision()) SettleDecisions(job, {}, ask);
         if (job.Phase() != TJob::TPhase::Done) {
             const std::string& why = job.Outcome().Message;
-            return Fail(why.empty() ? o.files[1] + ": cannot be compared" : why, kExitRefused);
+            return Fail(why.empty() ? o.files[1] + ": cannot be compared" : why, kExitUsage);
         }
         return Report(job, sys, o);
     }
@@ -159,10 +162,12 @@ CliAction SetupCompare(CLI::App& cmd) {
     cmd.add_flag("--system", o->system, "system mode: manufacturer codes too");
     cmd.add_flag("--quiet", o->quiet, "no progress line");
     AddRecordFormatOptions(cmd, o->format);
-    cmd.footer("Records: Code, Name, Verify source, Verify destination (one per differing code).\n"
+    cmd.footer("Records: code, name, source, destination (one per differing code; the plain and\n"
+               "CSV header are the grid's titles Code, Name, Verify source, Verify destination).\n"
                "A code one side lacks is a difference: its record shows (missing) on that side,\n"
-               "and the codes are named on standard error too. A file that is not a parameter\n"
-               "data file is refused (exit status 2).");
+               "and the codes are named on standard error too.\n"
+               "Exit status: 0 equal, 1 usage or local error, 2 a station refused, 3 time-out,\n"
+               "4 the sets differ.");
     return [o] { return RunCompare(*o); };
 }
 

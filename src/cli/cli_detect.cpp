@@ -28,12 +28,6 @@ struct DetectOptions : LinkOptions {
     RecordFormat format = RecordFormat::Text;
 };
 
-std::string TypeText(std::uint16_t type) {
-    char b[8];
-    std::snprintf(b, sizeof b, "0x%04X", type);
-    return b;
-}
-
 int RunDetect(const DetectOptions& o) {
     CheckLinkOptions(o);
     std::vector<int> addresses;
@@ -67,10 +61,10 @@ int RunDetect(const DetectOptions& o) {
         return kExitTimeOut;
     }
     RecordWriter out(stdout, o.format,
-                     {{"address"}, {"model"}, {"type"}, {"capacity", true}, {"rom", true}});
+                     {{"station", true}, {"model"}, {"type", true}, {"capacity", true}, {"rom", true}});
     for (const TDetectJob::TFound& f : found)
         out.Row({Address(f.InvNo + 1), session.Sys().FormatInvTypeName(f.InvType, f.Capacity, f.RomVer),
-                 TypeText(f.InvType), std::to_string(f.Capacity), std::to_string(f.RomVer)});
+                 std::to_string(f.InvType), std::to_string(f.Capacity), std::to_string(f.RomVer)});
     return out.Finish() ? kExitOk : kExitUsage;
 }
 
@@ -80,7 +74,7 @@ CliAction SetupDetect(CLI::App& cmd) {
     cmd.add_option("--stations", o->stations, "probe only these addresses (default: 1..31)")->type_name("1,3-5");
     cmd.add_flag("--quiet", o->quiet, "no progress line");
     AddRecordFormatOptions(cmd, o->format);
-    cmd.footer("Records: address, model (display name), type (model code), capacity (capacity\n"
+    cmd.footer("Records: station, model (display name), type (model code), capacity (capacity\n"
                "code), rom (ROM version), one per station that answered items 23, 24 and 25.\n"
                "Each address gets one attempt of --timeout (two with --protocol-at-exit rtu or\n"
                "keypad, for the switch-back message); no station at all: exit status 3.");

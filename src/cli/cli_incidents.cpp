@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,12 @@ struct IncidentsOptions {
 int RunIncidents(const IncidentsOptions& o) {
     const std::string folder = o.folder.value_or(vantel::DefaultIncidentFolder());
     std::string error;
+    // No incident recorded yet: the default folder need not exist. A folder
+    // named on the command line must.
+    if (o.folder && !std::filesystem::is_directory(folder)) {
+        std::fprintf(stderr, "vantel-cli incidents: %s: no such folder\n", folder.c_str());
+        return kExitUsage;
+    }
     const auto list = vantel::ListIncidents(folder, &error);
     if (!error.empty()) {
         std::fprintf(stderr, "vantel-cli incidents: %s\n", error.c_str());

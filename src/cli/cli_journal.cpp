@@ -8,6 +8,7 @@
 
 #include "jobs/Journal.h"
 #include "jobs/JournalWrites.h"
+#include "model/SysData1.h"
 
 #include <CLI/CLI.hpp>
 
@@ -88,18 +89,26 @@ int RunJournal(const JournalOptions& o) {
     const std::string path = o.journal.value_or(TJournal::DefaultPath());
     std::string error;
     std::vector<TJournalEntry> entries;
-    // A journal nobody has written yet has no entries; listing it does not make it.
+    // The user's journal before anybody wrote a code has no entries (and
+    // listing it does not make it); a journal named with --journal that is
+    // not there is a mistyped path.
     if (::access(path.c_str(), F_OK) == 0) entries = TJournal(path).List(filter, &error);
+    else if (o.journal) error = path + ": the change journal does not exist";
     if (!error.empty()) {
         std::fprintf(stderr, "vantel-cli journal: %s\n", error.c_str());
         return kExitUsage;
     }
     RecordWriter out(stdout, o.format,
-                     {{"time"}, {"user"}, {"host"}, {"program"}, {"version"}, {"station", true}, {"type", true},
-                      {"capacity", true}, {"rom", true}, {"code"}, {"old_raw", true}, {"old"}, {"new_raw", true},
-                      {"new"}, {"source"}, {"result"}});
+                     {{"time"}, {"user"}, {"host"}, {"program"}, {"version"}, {"station", true}, {"model"},
+                      {"type", true}, {"capacity", true}, {"rom", true}, {"code"}, {"old_raw", true}, {"old"},
+                      {"new_raw", true}, {"new"}, {"source"}, {"result"}});
+    // The display names come from the model files, as everywhere else; the
+    // settings file is neither needed nor rewritten.
+    TSysData1 sys("", false);
+    sys.SaveOnDestroy = false;
     for (const TJournalEntry& e : entries)
-        out.Row({e.Time, e.User, e.Host, e.Program, e.Version, std::to_string(e.Station), std::to_string(e.InvType),
+        out.Row({e.Time, e.User, e.Host, e.Program, e.Version, std::to_string(e.Station),
+                 sys.FormatInvTypeName(e.InvType, e.Capacity, e.RomVer), std::to_string(e.InvType),
                  std::to_string(e.Capacity), std::to_string(e.RomVer), e.Code,
                  e.OldRaw ? std::to_string(*e.OldRaw) : std::string(), e.OldText, std::to_string(e.NewRaw),
                  e.NewText, e.Source, TJournal::ResultText(e)});
@@ -121,7 +130,7 @@ CliAction SetupJournal(CLI::App& cmd) {
     AddRecordFormatOptions(cmd, o->format);
     cmd.footer("DATE: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], local time.\n"
                "The journal: $XDG_DATA_HOME/vantel/journal.sqlite3 (~/.local/share/vantel/journal.sqlite3).\n"
-               "Records: time, user, host, program, version, station, type, capacity, rom, code,\n"
+               "Records: time, user, host, program, version, station, model, type, capacity, rom, code,\n"
                "old_raw, old, new_raw, new, source, result (accepted, refused CODE, no answer, not sent).");
     return [o] { return RunJournal(*o); };
 }

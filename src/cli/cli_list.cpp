@@ -50,7 +50,9 @@ std::string Trim(const std::string& s) {
 }
 
 const std::vector<RecordField> kFields = {
-    {"no"}, {"inverter"}, {"output_frequency"}, {"output_current"}, {"operation_status"}};
+    {"station", true}, {"model"},          {"type", true},     {"capacity", true},
+    {"rom", true},     {"comment"},        {"output_frequency"}, {"output_current"},
+    {"operation_status"}};
 
 // The rows as one block in the chosen form; none when it could not be
 // composed.
@@ -62,11 +64,11 @@ std::optional<std::string> Block(const TInvListJob& job, RecordFormat format) {
     bool written = false;
     {
         RecordWriter out(mem, format, kFields);
-        for (const TInvListJob::TRow& r : job.Rows()) {
-            std::vector<std::string> row;
-            for (const std::string& t : r.Text) row.push_back(Trim(t));
-            out.Row(row);
-        }
+        for (const TInvListJob::TRow& r : job.Rows())
+            out.Row({Trim(r.Text[TInvListJob::ColNo]), r.Model, std::to_string(r.ReportedType),
+                     std::to_string(r.ReportedCapacity), std::to_string(r.ReportedRom), r.Comment,
+                     Trim(r.Text[TInvListJob::ColFrequency]), Trim(r.Text[TInvListJob::ColCurrent]),
+                     Trim(r.Text[TInvListJob::ColStatus])});
         written = out.Finish();
     }
     written = std::fclose(mem) == 0 && written;
@@ -87,6 +89,48 @@ void LeaveLineIdle(LinkSession& session, const TInvListJob& job) {
     }
     const auto bound = std::chrono::milliseconds(session.ReplyTimeMs() * (session.Retry() + 1) + 500);
     session.Ui().ProcessUntil([&] { return engine.DataCount() == 0; }, bound);
+}
+
+// A question ends a command-line run: what it was about on standard error,
+// the list closed, the line left idle. The exit status.
+int EndOnQuestion(LinkSession& session, TInvListJob& job) {
+    const bool timedOut = job.Question().Kind == TDecisionKind::TimedOut;
+    if (timedOut) {
+        const int invNo = job.Question().InvNo;
+        std::fprintf(stderr, "vantel-cli list: %s%s\n", invNo >= 0 ? ("station " + Address(invNo + 1) + ": ").c_str() : "",
+                     vantel::kTimeOutText);
+        // Before any model name came back: nothing on the line answers.
+        if (job.Identifications() == 0) TellNoAnswer("list");
+    } else {
+        std::fprintf(stderr, "vantel-cli list: %s\n", OneLine(job.Question().Text).c_str());
+    }
+    // A command-line run does not retry: the list is closed (Cancel) and the
+    // reset drops the requests still out.
+    SettleDecisions(
+        job, [&](bool hold) { session.Inverters().KorvanTransmit1().SetSuspend(hold); },
+        [](const TDecision& q) { return q.Kind == TDecisionKind::TimedOut ? mrCancel : mrOK; });
+    job.Hide();
+    LeaveLineIdle(session, job);
+    return timedOut ? kExitTimeOut : kExitRefused;
+}
+
+// One refresh's block on standard output: in place of the one before on a
+// terminal (redraw), else after it (plain text blocks apart by an empty
+// line). drawnLines: the lines of the block on the screen. False when it
+// could not be written.
+bool PrintBlock(const TInvListJob& job, RecordFormat format, bool redraw, int shown, std::size_t& drawnLines) {
+    const std::optional<std::string> composed = Block(job, format);
+    if (!composed) {
+        std::fprintf(stderr, "vantel-cli list: cannot compose the output\n");
+        return false;
+    }
+    const std::string& block = *composed;
+    if (redraw && drawnLines > 0) std::printf("\x1b[%zuA\x1b[J", drawnLines);
+    else if (shown > 0 && format == RecordFormat::Text) std::fputs("\n", stdout);
+    std::fputs(block.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return false;
+    drawnLines = static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n'));
+    return true;
 }
 
 int RunList(const ListOptions& o) {
@@ -144,25 +188,7 @@ int RunList(const ListOptions& o) {
         if (portFailed) return kExitUsage;
         if (job->NeedsDecision()) {
             progress.Clear();
-            const bool timedOut = job->Question().Kind == TDecisionKind::TimedOut;
-            if (timedOut) {
-                const int invNo = job->Question().InvNo;
-                std::fprintf(stderr, "vantel-cli list: %s%s\n",
-                             invNo >= 0 ? ("station " + Address(invNo + 1) + ": ").c_str() : "",
-                             vantel::kTimeOutText);
-                // Before any model name came back: nothing on the line answers.
-                if (job->Identifications() == 0) TellNoAnswer("list");
-            } else {
-                std::fprintf(stderr, "vantel-cli list: %s\n", OneLine(job->Question().Text).c_str());
-            }
-            // A command-line run does not retry: the list is closed (Cancel)
-            // and the reset drops the requests still out.
-            SettleDecisions(
-                *job, [&](bool hold) { inverters.KorvanTransmit1().SetSuspend(hold); },
-                [](const TDecision& q) { return q.Kind == TDecisionKind::TimedOut ? mrCancel : mrOK; });
-            job->Hide();
-            LeaveLineIdle(session, *job);
-            return timedOut ? kExitTimeOut : kExitRefused;
+            return EndOnQuestion(session, *job);
         }
         if (!o.quiet && shown == 0 && !progressShown) {
             progress.Show("reading " + std::to_string(job->Rows().size()) + " stations");
@@ -178,17 +204,7 @@ int RunList(const ListOptions& o) {
             std::chrono::milliseconds(5));
         if (job->Refreshes() == before) continue;
         progress.Clear();
-        const std::optional<std::string> composed = Block(*job, o.format);
-        if (!composed) {
-            std::fprintf(stderr, "vantel-cli list: cannot compose the output\n");
-            return kExitUsage;
-        }
-        const std::string& block = *composed;
-        if (redraw && drawnLines > 0) std::printf("\x1b[%zuA\x1b[J", drawnLines);
-        else if (shown > 0 && o.format == RecordFormat::Text) std::fputs("\n", stdout);
-        std::fputs(block.c_str(), stdout);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) return kExitUsage;
-        drawnLines = static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n'));
+        if (!PrintBlock(*job, o.format, redraw, shown, drawnLines)) return kExitUsage;
         ++shown;
         if (!o.watch) return kExitOk;  // the batch is complete: the line is idle
     }
@@ -203,8 +219,9 @@ CliAction SetupList(CLI::App& cmd) {
     cmd.add_flag("--actual", o->actual, "output current in amperes instead of percent");
     cmd.add_flag("--quiet", o->quiet, "no progress line");
     AddRecordFormatOptions(cmd, o->format);
-    cmd.footer("Records: no, inverter, output_frequency, output_current, operation_status, one\n"
-               "per station, as the inverter list shows them. With --watch a new block follows\n"
+    cmd.footer("Records: station, model (display name), type, capacity, rom (as the station\n"
+               "reports them), comment (of the settings), output_frequency, output_current,\n"
+               "operation_status, one per station, as the inverter list shows them. With --watch a new block follows\n"
                "every refresh: redrawn in place on a terminal, appended otherwise (plain text\n"
                "blocks separated by an empty line). A station that does not answer ends the\n"
                "run with exit status 3.");

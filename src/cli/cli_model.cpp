@@ -38,15 +38,22 @@ int RunModel(const ModelOptions& o) {
     // The series file first, as the program has it once a station of the
     // model was seen: its "a" variant switch takes part in the name.
     const auto ser = sys.GetSerFile(o.type, o.capacity, o.rom);
-    const std::string serName =
-        ser && vantel::FileExists(ser->FileName) ? vantel::ExtractFileName(ser->FileName) : "-";
     const std::string name = sys.BuildModelName(o.type, o.capacity, o.rom);
+    if (!ser || !vantel::FileExists(ser->FileName)) {
+        // Without its series file the program knows nothing of the model:
+        // no display name, no codes.
+        const std::string looked = ser && !ser->FileName.empty() ? vantel::ExtractFileName(ser->FileName) : name + ".ser";
+        std::fprintf(stderr, "vantel-cli model: unknown model: no series definition file %s\n", looked.c_str());
+        return kExitUsage;
+    }
     const std::string cfgPath = vantel::FindModelFile(sys.ModelFile(name + ".cfg"), ".cfg");
-    const std::string cfgName = cfgPath.empty() ? "-" : vantel::ExtractFileName(cfgPath);
-    const std::string display = sys.FormatInvTypeName(o.type, o.capacity, o.rom);
 
-    RecordWriter out(stdout, o.format, {{"name"}, {"ser"}, {"cfg"}, {"display"}}, TextLayout::FieldLines);
-    out.Row({name, serName, cfgName, display});
+    RecordWriter out(stdout, o.format,
+                     {{"type", true}, {"capacity", true}, {"rom", true}, {"model_name"}, {"ser"}, {"cfg"}, {"model"}},
+                     TextLayout::FieldLines);
+    out.Row({std::to_string(o.type), std::to_string(o.capacity), std::to_string(o.rom), name,
+             vantel::ExtractFileName(ser->FileName), cfgPath.empty() ? "" : vantel::ExtractFileName(cfgPath),
+             sys.FormatInvTypeName(o.type, o.capacity, o.rom)});
     return out.Finish() ? kExitOk : kExitUsage;
 }
 
@@ -56,6 +63,9 @@ CliAction SetupModel(CLI::App& cmd) {
     cmd.add_option("CAPACITY", o->capacity, "capacity code (decimal)")->required()->transform(Word16(false));
     cmd.add_option("ROM", o->rom, "ROM version (decimal)")->required()->transform(Word16(false));
     AddRecordFormatOptions(cmd, o->format);
+    cmd.footer("Record: type, capacity, rom, model_name (the base name of the model files), ser,\n"
+               "cfg (the files found; cfg empty when there is none), model (the display name).\n"
+               "A model without a series definition file is unknown: exit status 1.");
     return [o] { return RunModel(*o); };
 }
 

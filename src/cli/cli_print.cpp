@@ -61,44 +61,203 @@ struct PrintOptions : LinkOptions {
     RecordFormat format = RecordFormat::Text;
 };
 
+// Every failure of this command is local (a file that does not exist or
+// cannot be read or written, a list that does not fit) except a station's
+// refusal during --compare with --station, which returns its own status.
 int Fail(const std::string& text) {
     std::fprintf(stderr, "vantel-cli print: %s\n", text.c_str());
-    return kExitRefused;
+    return kExitUsage;
 }
 
-int RunPrint(const PrintOptions& o) {
-    TPrintInfo info;
+// The items of --items set in info; a usage error for a word that is none.
+void SetItems(const std::string& items, TPrintInfo& info) {
+    info.ItemParamOn = info.ItemRangeOn = info.ItemDefaultOn = info.ItemChange = false;
+    for (const std::string& i : vantel::SplitCommaText(items)) {
+        if (i == "name") info.ItemParamOn = true;
+        else if (i == "range") info.ItemRangeOn = true;
+        else if (i == "default") info.ItemDefaultOn = true;
+        else if (i == "status") info.ItemChange = true;
+        else if (!i.empty()) throw CliUsageError("--items: bad item \"" + i + "\" (name, range, default or status)");
+    }
+}
+
+// The options that exclude each other, checked before any file is opened.
+void CheckPrintOptions(const PrintOptions& o) {
     if (o.items) {
-        info.ItemParamOn = info.ItemRangeOn = info.ItemDefaultOn = info.ItemChange = false;
-        for (const std::string& i : vantel::SplitCommaText(*o.items)) {
-            if (i == "name") info.ItemParamOn = true;
-            else if (i == "range") info.ItemRangeOn = true;
-            else if (i == "default") info.ItemDefaultOn = true;
-            else if (i == "status") info.ItemChange = true;
-            else if (!i.empty())
-                throw CliUsageError("--items: bad item \"" + i + "\" (name, range, default or status)");
-        }
+        TPrintInfo probe;
+        SetItems(*o.items, probe);
     }
     if (o.compare && (o.range || o.group || o.items || o.columns))
         throw CliUsageError("--compare: the comparison list has no print area, items or columns");
-    const bool withStation = o.station.has_value();
     CheckLinkOptions(o);
+    const bool withStation = o.station.has_value();
     if (withStation && (!o.compare || !o.compare->empty()))
         throw CliUsageError("--station: only with --compare and no file (print A.prm --compare LINK --station N)");
     if (!withStation && (o.demo || o.port))
         throw CliUsageError("a LINK is only for --compare with --station");
     if (o.compare && o.compare->empty() && !withStation)
         throw CliUsageError("--compare: give B.prm, or a LINK and --station N");
+}
 
-    const std::string& file = o.file;
-    if (!vantel::FileExists(file)) return Fail(file + ": does not exist");
-    {
-        TIniFile ini;
-        std::string error;
-        if (!ini.Load(file, &error)) return Fail(file + ": cannot be read: " + error);
-        if (!ini.SectionExists("Management"))
-            return Fail(file + ": not a parameter data file (no [Management] section)");
+// "" when file is a readable parameter data file, else why not.
+std::string DataFileProblem(const std::string& file) {
+    if (!vantel::FileExists(file)) return file + ": does not exist";
+    TIniFile ini;
+    std::string error;
+    if (!ini.Load(file, &error)) return file + ": cannot be read: " + error;
+    if (!ini.SectionExists("Management")) return file + ": not a parameter data file (no [Management] section)";
+    return {};
+}
+
+// The parameter list's layout: what is not given comes from the stored
+// print layout (as the print dialog opens), whose own defaults are all
+// parameters, every item, auto columns, Arial 8.
+TPrintInfo ListLayout(const PrintOptions& o, const TPrintInfo& stored) {
+    TPrintInfo use = stored;
+    const int range = o.range.value_or(std::clamp(stored.PrintRange, 0, 3));
+    if (o.group && range != prGroup && range != prWord)
+        throw CliUsageError("--group: only with --range group or word");
+    use.PrintRange = range;
+    use.PrintCount = 1;
+    if (o.fontSize) use.FontSize = *o.fontSize;
+    if (o.items) SetItems(*o.items, use);
+    if (o.columns) {
+        use.ColumnAuto = *o.columns == 0;
+        if (*o.columns > 0) use.ColumnCount = *o.columns;
     }
+    if (o.comment) {
+        use.HeaderComment = *o.comment;
+        use.HeaderCommOn = true;
+    }
+    return use;
+}
+
+// The comparison grid's rows as the window shows them, with the text lists
+// of the source's series file.
+void AddCompareRows(TParamEditorCore& core, const std::vector<std::string>& lines,
+                    TPrintSource& source) {
+    const std::shared_ptr<const TKorvanSerFile> ser = core.SerFile();
+    std::unordered_map<int, std::vector<std::string>> lists;
+    const vantel::TTextListFn listFn = [&ser, &lists](int n) -> const std::vector<std::string>* {
+        auto it = lists.find(n);
+        if (it == lists.end()) it = lists.emplace(n, vantel::SplitTextList(ser.get(), n)).first;
+        return &it->second;
+    };
+    for (const vantel::TCompareRow& r : vantel::CompareRows(lines, listFn))
+        source.CompareRows.push_back({r.Code, r.Name, r.Source, r.Destination});
+    source.CompareDone = true;
+}
+
+// The comparison with a station, read for the purpose, as the editor
+// window's comparison page runs it. kExitOk, or the status to end with.
+int CompareWithStation(const PrintOptions& o, TParamEditorCore& core, TPrintSource& source) {
+    LinkSession session(o, o.system, o.quiet);
+    if (!session.Open()) return kExitUsage;
+    const auto ask = [](const TDecision&) { return static_cast<int>(mrOK); };
+    TStationTransferLink link(session.Inverters(), {});
+    TCompareJob compare(&link, session.ReplyTimeMs(), o.system);
+    link.SetHandler([&compare](std::uint32_t w, std::int32_t l) { compare.OnResponse(w, l); });
+    const std::string address = Address(*o.station);
+    compare.StartWithStation(*o.station - 1, core.Dat, core.Cfg);
+    const auto end = session.Run(compare, ask, [&] {
+        return "station " + address + ": " + std::to_string(compare.Position()) + "/" +
+               std::to_string(compare.Total()) + " codes";
+    });
+    if (end == LinkSession::TEnd::Interrupted) return Fail("interrupted");
+    if (end == LinkSession::TEnd::PortFailed) return kExitUsage;
+    if (compare.Phase() != TJob::TPhase::Done) {
+        const std::string why = Describe(compare.Outcome());
+        std::fprintf(stderr, "station %s: %s\n", address.c_str(), why.empty() ? "the comparison stopped" : why.c_str());
+        return why.empty() ? kExitUsage : StatusOf(compare.Outcome());
+    }
+    std::vector<std::string> notCompared = compare.Result().NotCompared;
+    for (const std::string& c : compare.NotReturned())
+        if (std::find(notCompared.begin(), notCompared.end(), c) == notCompared.end()) notCompared.push_back(c);
+    if (!notCompared.empty())
+        std::fprintf(stderr, "%zu codes not compared: %s\n", notCompared.size(), JoinCodes(notCompared).c_str());
+    source.NotCompared = notCompared;
+    AddCompareRows(core, compare.Result().Lines, source);
+    // The destination as the comparison page names a station: its entry
+    // of the station list, or its address when the settings list it not.
+    source.CompareTarget = address + ":";
+    for (const TTransferStation& st : TransferStations(session.Sys()))
+        if (st.InvNo == *o.station - 1) source.CompareTarget = st.Text;
+    // Its model as detection stored it; when it stored none, as the
+    // station itself tells it.
+    const auto k = static_cast<std::size_t>(*o.station - 1);
+    const TConnectInfo& ci = session.Sys().KorvanIniFile1.ConnectInfo;
+    if (ci.InvType[k] != 0) {
+        source.CompareModelName = session.Sys().FormatInvTypeName(ci.InvType[k], ci.Capacity[k], ci.RomVer[k]);
+    } else {
+        TDetectJob identify(session.Inverters(), session.Retry(), session.ReplyTimeMs(), {*o.station - 1});
+        identify.Start();
+        const auto idEnd = session.Run(identify, [](const TDecision&) { return mrOK; },
+                                       [&] { return "station " + address + ": model"; });
+        if (idEnd == LinkSession::TEnd::Finished)
+            for (const TDetectJob::TFound& f : identify.Result())
+                source.CompareModelName = session.Sys().FormatInvTypeName(f.InvType, f.Capacity, f.RomVer);
+    }
+    return kExitOk;
+}
+
+// The comparison with a file, as the editor window's comparison page runs
+// it. kExitOk, or the status to end with.
+int CompareWithFile(const PrintOptions& o, TSysData1& sys, TParamEditorCore& core, TPrintSource& source) {
+    const std::string& other = *o.compare;
+    TKorvanDatFile dest;
+    dest.FileName = other;
+    if (other.empty() || !vantel::FileExists(other) || !dest.LoadDat()) return Fail(other + " does not exist");
+    const vantel::TCompareResult result = vantel::CompareSets(core.Cfg, core.Dat.Parameter, dest.Parameter, o.system);
+    source.NotCompared = result.NotCompared;
+    AddCompareRows(core, result.Lines, source);
+    source.CompareTarget = other;
+    source.CompareModelName =
+        sys.FormatInvTypeName(dest.Management.InvType, dest.Management.Capacity, dest.Management.RomVer);
+    return kExitOk;
+}
+
+// Lays the list out on the chosen paper and writes the PDF. The PDF is made
+// in memory and written beside its name, renamed over it only when every
+// step succeeded: a failed run leaves the previous file. The pages, or -1.
+int WritePdf(const PrintOptions& o, TPrintKind kind, const TPrintSource& source, const TPrintInfo& info,
+             int group, const std::string& comment, int& rows) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(o.paper == "letter" ? QPageSize::Letter : QPageSize::A4));
+    writer.setPageOrientation(o.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    writer.setResolution(600);
+    writer.setCreator(QStringLiteral("vantel-cli"));
+    const TPageFrame frame = TPageFrame::Of(writer.pageLayout(), ScreenDpi());
+    TPrintJob job;
+    TUserMessage message;
+    if (!PreparePrintJob(kind, source, info, group, comment, frame, job, &message)) {
+        Fail(OneLine(message.Text));  // nothing drawn, no file touched
+        return -1;
+    }
+    TGridPrinter printer;
+    job.Setup(printer, false);
+    printer.SetGrid(&job.Grid);
+    std::string error;
+    const int pages = printer.Print(writer, 1, &error);
+    if (pages < 0) {
+        Fail(o.pdf + ": " + error);
+        return -1;
+    }
+    vantel::TAtomicFile pdf;
+    if (!pdf.Open(o.pdf) ||
+        !pdf.Write(std::string_view(buffer.data().constData(), static_cast<std::size_t>(buffer.size()))) ||
+        !pdf.Commit()) {
+        Fail(pdf.Error());
+        return -1;
+    }
+    rows = job.DataRows;
+    return pages;
+}
+
+int RunPrint(const PrintOptions& o) {
+    CheckPrintOptions(o);
+    if (const std::string problem = DataFileProblem(o.file); !problem.empty()) return Fail(problem);
 
     // The program's folders and settings, never written back.
     TSysData1 sys("", false);
@@ -110,40 +269,15 @@ int RunPrint(const PrintOptions& o) {
         ~Restore() { SysData1 = p; }
     } restore{previous};
 
-    // One rule for every option: what is not given comes from the stored
-    // print layout (as the print dialog opens), whose own defaults are all
-    // parameters, every item, auto columns, Arial 8.
-    const TPrintInfo stored = sys.KorvanIniFile1.ParamPrintInfo;
-    TPrintInfo use = stored;
-    const int range = o.range.value_or(std::clamp(stored.PrintRange, 0, 3));
-    if (o.group && range != prGroup && range != prWord)
-        throw CliUsageError("--group: only with --range group or word");
-    use.PrintRange = range;
-    use.PrintCount = 1;
-    if (o.fontSize) use.FontSize = *o.fontSize;
-    if (o.items) {
-        use.ItemParamOn = info.ItemParamOn;
-        use.ItemRangeOn = info.ItemRangeOn;
-        use.ItemDefaultOn = info.ItemDefaultOn;
-        use.ItemChange = info.ItemChange;
-    }
-    if (o.columns) {
-        use.ColumnAuto = *o.columns == 0;
-        if (*o.columns > 0) use.ColumnCount = *o.columns;
-    }
-    if (o.comment) {
-        use.HeaderComment = *o.comment;
-        use.HeaderCommOn = true;
-    }
-
+    const TPrintInfo use = ListLayout(o, sys.KorvanIniFile1.ParamPrintInfo);
     TParamEditorCore core(&sys);
     core.SysMode = o.system;
     TUserMessage message;
-    if (core.OpenParameterFile(file, &message) != TParamEditorCore::TOpenResult::Ok)
-        return Fail(file + ": " + (message.Empty() ? std::string("cannot be opened") : message.Text));
+    if (core.OpenParameterFile(o.file, &message) != TParamEditorCore::TOpenResult::Ok)
+        return Fail(o.file + ": " + (message.Empty() ? std::string("cannot be opened") : message.Text));
 
     const std::unique_ptr<QGuiApplication> app = StartOffscreenQt("print");
-    const std::vector<std::string> groups = PrintGroupItems(&core, range, o.system);
+    const std::vector<std::string> groups = PrintGroupItems(&core, use.PrintRange, o.system);
     const int group = o.group.value_or(0);
     if (o.group && group >= static_cast<int>(groups.size()))
         throw CliUsageError("--group " + std::to_string(group) + ": the list has " +
@@ -151,138 +285,29 @@ int RunPrint(const PrintOptions& o) {
 
     TPrintSource source;
     source.Editor = &core;
-    source.EditorCaption = QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
+    source.EditorCaption = QFileInfo(QString::fromStdString(o.file)).absoluteFilePath().toStdString();
     source.ActiveModelName = core.ModelDisplayName();
+    source.CompareDone = true;  // a parameter list needs no comparison
 
     TPrintKind kind = TPrintKind::Param;
-    TPrintInfo compInfo = sys.KorvanIniFile1.CompPrintInfo;
-    if (o.fontSize) compInfo.FontSize = *o.fontSize;
-    source.CompareDone = kind == TPrintKind::Param;  // set again below for a comparison
-    if (withStation) {
-        // The comparison with a station, read for the purpose, as the editor
-        // window's comparison page runs it.
+    TPrintInfo info = use;
+    if (o.compare) {
         kind = TPrintKind::Comp;
-        LinkSession session(o, o.system, o.quiet);
-        if (!session.Open()) return kExitUsage;
-        const auto ask = [](const TDecision&) { return static_cast<int>(mrOK); };
-        TStationTransferLink link(session.Inverters(), {});
-        TCompareJob compare(&link, session.ReplyTimeMs(), o.system);
-        link.SetHandler([&compare](std::uint32_t w, std::int32_t l) { compare.OnResponse(w, l); });
-        const std::string address = Address(*o.station);
-        compare.StartWithStation(*o.station - 1, core.Dat, core.Cfg);
-        const auto end = session.Run(compare, ask, [&] {
-            return "station " + address + ": " + std::to_string(compare.Position()) + "/" +
-                   std::to_string(compare.Total()) + " codes";
-        });
-        if (end == LinkSession::TEnd::Interrupted) {
-            std::fprintf(stderr, "vantel-cli print: interrupted\n");
-            return kExitUsage;
-        }
-        if (end == LinkSession::TEnd::PortFailed) return kExitUsage;
-        if (compare.Phase() != TJob::TPhase::Done) {
-            const std::string why = Describe(compare.Outcome());
-            std::fprintf(stderr, "station %s: %s\n", address.c_str(),
-                         why.empty() ? "the comparison stopped" : why.c_str());
-            return why.empty() ? kExitUsage : StatusOf(compare.Outcome());
-        }
-        std::vector<std::string> notCompared = compare.Result().NotCompared;
-        for (const std::string& c : compare.NotReturned())
-            if (std::find(notCompared.begin(), notCompared.end(), c) == notCompared.end()) notCompared.push_back(c);
-        if (!notCompared.empty())
-            std::fprintf(stderr, "%zu codes not compared: %s\n", notCompared.size(), JoinCodes(notCompared).c_str());
-        source.CompareDone = true;
-        source.NotCompared = notCompared;
-        const std::shared_ptr<const TKorvanSerFile> ser = core.SerFile();
-        std::unordered_map<int, std::vector<std::string>> lists;
-        const vantel::TTextListFn listFn = [&ser, &lists](int n) -> const std::vector<std::string>* {
-            auto it = lists.find(n);
-            if (it == lists.end()) it = lists.emplace(n, vantel::SplitTextList(ser.get(), n)).first;
-            return &it->second;
-        };
-        for (const vantel::TCompareRow& r : vantel::CompareRows(compare.Result().Lines, listFn))
-            source.CompareRows.push_back({r.Code, r.Name, r.Source, r.Destination});
-        // The destination as the comparison page names a station: its entry
-        // of the station list, or its address when the settings list it not.
-        source.CompareTarget = address + ":";
-        for (const TTransferStation& st : TransferStations(session.Sys()))
-            if (st.InvNo == *o.station - 1) source.CompareTarget = st.Text;
-        // Its model as detection stored it; when it stored none, as the
-        // station itself tells it.
-        const auto k = static_cast<std::size_t>(*o.station - 1);
-        const TConnectInfo& ci = session.Sys().KorvanIniFile1.ConnectInfo;
-        if (ci.InvType[k] != 0) {
-            source.CompareModelName = session.Sys().FormatInvTypeName(ci.InvType[k], ci.Capacity[k], ci.RomVer[k]);
-        } else {
-            TDetectJob identify(session.Inverters(), session.Retry(), session.ReplyTimeMs(), {*o.station - 1});
-            identify.Start();
-            const auto idEnd = session.Run(identify, [](const TDecision&) { return mrOK; },
-                                           [&] { return "station " + address + ": model"; });
-            if (idEnd == LinkSession::TEnd::Finished)
-                for (const TDetectJob::TFound& f : identify.Result())
-                    source.CompareModelName = session.Sys().FormatInvTypeName(f.InvType, f.Capacity, f.RomVer);
-        }
-        compInfo.PrintCount = 1;
-        if (o.comment) compInfo.HeaderCommOn = true;
-    } else if (o.compare) {
-        // The comparison with a file, as the editor window's comparison page
-        // runs it, and its grid rows as the window shows them.
-        kind = TPrintKind::Comp;
-        const std::string& other = *o.compare;
-        TKorvanDatFile dest;
-        dest.FileName = other;
-        if (other.empty() || !vantel::FileExists(other) || !dest.LoadDat()) return Fail(other + " does not exist");
-        const vantel::TCompareResult result =
-            vantel::CompareSets(core.Cfg, core.Dat.Parameter, dest.Parameter, o.system);
-        const std::shared_ptr<const TKorvanSerFile> ser = core.SerFile();
-        std::unordered_map<int, std::vector<std::string>> lists;
-        const vantel::TTextListFn listFn = [&ser, &lists](int n) -> const std::vector<std::string>* {
-            auto it = lists.find(n);
-            if (it == lists.end()) it = lists.emplace(n, vantel::SplitTextList(ser.get(), n)).first;
-            return &it->second;
-        };
-        for (const vantel::TCompareRow& r : vantel::CompareRows(result.Lines, listFn))
-            source.CompareRows.push_back({r.Code, r.Name, r.Source, r.Destination});
-        source.CompareDone = true;
-        source.NotCompared = result.NotCompared;
-        source.CompareTarget = other;
-        source.CompareModelName = sys.FormatInvTypeName(dest.Management.InvType, dest.Management.Capacity,
-                                                        dest.Management.RomVer);
-        compInfo.PrintCount = 1;
-        if (o.comment) compInfo.HeaderCommOn = true;
+        source.CompareDone = false;
+        const int status = o.station ? CompareWithStation(o, core, source) : CompareWithFile(o, sys, core, source);
+        if (status != kExitOk) return status;
+        info = sys.KorvanIniFile1.CompPrintInfo;
+        if (o.fontSize) info.FontSize = *o.fontSize;
+        info.PrintCount = 1;
+        if (o.comment) info.HeaderCommOn = true;
     }
 
-    // The PDF is made in memory and written beside its name, renamed over it
-    // only when every step succeeded: a failed run leaves the previous file.
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(o.paper == "letter" ? QPageSize::Letter : QPageSize::A4));
-    writer.setPageOrientation(o.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    writer.setResolution(600);
-    writer.setCreator(QStringLiteral("vantel-cli"));
-    const TPageFrame frame = TPageFrame::Of(writer.pageLayout(), ScreenDpi());
-    TPrintJob job;
-    if (!PreparePrintJob(kind, source, kind == TPrintKind::Comp ? compInfo : use, group, use.HeaderComment, frame,
-                         job, &message)) {
-        return Fail(OneLine(message.Text));  // nothing drawn, no file touched
-    }
-    TGridPrinter printer;
-    job.Setup(printer, false);
-    printer.SetGrid(&job.Grid);
-    std::string error;
-    const int pages = printer.Print(writer, 1, &error);
-    if (pages < 0) return Fail(o.pdf + ": " + error);
-    vantel::TAtomicFile pdf;
-    if (!pdf.Open(o.pdf) || !pdf.Write(std::string_view(buffer.data().constData(), static_cast<std::size_t>(buffer.size()))) ||
-        !pdf.Commit())
-        return Fail(pdf.Error());
-
-    RecordWriter out(stdout, o.format, {{"pdf"}, {"pages"}, {"rows"}});
-    out.Row({o.pdf, std::to_string(pages), std::to_string(job.DataRows)});
-    if (!out.Finish()) {
-        std::fprintf(stderr, "vantel-cli print: cannot write the output\n");
-        return kExitUsage;
-    }
+    int rows = 0;
+    const int pages = WritePdf(o, kind, source, info, group, use.HeaderComment, rows);
+    if (pages < 0) return kExitUsage;
+    RecordWriter out(stdout, o.format, {{"pdf"}, {"pages", true}, {"rows", true}});
+    out.Row({o.pdf, std::to_string(pages), std::to_string(rows)});
+    if (!out.Finish()) return Fail("cannot write the output");
     return kExitOk;
 }
 

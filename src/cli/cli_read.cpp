@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "CliOptions.h"
 #include "LinkSession.h"
+#include "RecordWriter.h"
 #include "TransferCommon.h"
 
 #include "jobs/ReadAllJob.h"
@@ -27,6 +28,7 @@ struct ReadOptions : LinkOptions {
     std::optional<int> station;
     std::string output;
     bool system = false, force = false, quiet = false;
+    RecordFormat format = RecordFormat::Text;
 };
 
 int RunRead(const ReadOptions& o) {
@@ -92,8 +94,24 @@ int RunRead(const ReadOptions& o) {
     }
     const auto& leftOut = job.LeftOut();
     const auto& m = job.Dat().Management;
-    std::printf("%s: %zu codes of station %s (%s)\n", o.output.c_str(), job.Dat().Parameter.size(), address.c_str(),
-                sys.FormatInvTypeName(m.InvType, m.Capacity, m.RomVer).c_str());
+    const std::string model = sys.FormatInvTypeName(m.InvType, m.Capacity, m.RomVer);
+    if (o.format == RecordFormat::Text) {
+        std::printf("%s: %zu codes of station %s (%s)\n", o.output.c_str(), job.Dat().Parameter.size(),
+                    address.c_str(), model.c_str());
+    } else {
+        // The same fields as the summary of write: the station's record, and
+        // one per code it refused to read.
+        RecordWriter out(stdout, o.format,
+                         {{"station", true}, {"code"}, {"result"}, {"codes", true}, {"file"}, {"model"},
+                          {"type", true}, {"capacity", true}, {"rom", true}});
+        out.Row({address, "", "read", std::to_string(job.Dat().Parameter.size()), o.output, model,
+                 std::to_string(m.InvType), std::to_string(m.Capacity), std::to_string(m.RomVer)});
+        for (const std::string& code : leftOut) out.Row({address, code, "refused", "", "", "", "", "", ""});
+        if (!out.Finish()) {
+            std::fprintf(stderr, "vantel-cli read: cannot write the output\n");
+            return kExitUsage;
+        }
+    }
     if (leftOut.empty()) return kExitOk;
     // The file holds what the station gave, but it is not the whole set: a
     // refusal, not a success.
@@ -110,13 +128,17 @@ CliAction SetupRead(CLI::App& cmd) {
     cmd.add_flag("--system", o->system, "system mode: manufacturer codes too");
     cmd.add_flag("--force", o->force, "overwrite FILE.prm when it exists");
     cmd.add_flag("--quiet", o->quiet, "no progress line");
+    AddRecordFormatOptions(cmd, o->format);
     cmd.footer("A failed or interrupted read writes no file. Codes the station refused to read are\n"
-               "left out of the file and named on standard error, and the exit status is 2.");
+               "left out of the file and named on standard error, and the exit status is 2.\n"
+               "Records (--csv, --json): station, code, result, codes, file, model, type, capacity,\n"
+               "rom: the station's (result \"read\", the codes in the file) and one per code it\n"
+               "refused (result \"refused\").");
     return [o] { return RunRead(*o); };
 }
 
 const std::string kReadUsage =
-    std::string("read LINK --station N -o FILE.prm [--system] [--force] [--quiet]\n") + kLinkUsage;
+    std::string("read LINK --station N -o FILE.prm [--system] [--force] [--quiet] [--csv|--json]\n") + kLinkUsage;
 const CliRegistrar kRegisterRead({"read", "read every code of a station into a data file", kReadUsage.c_str(),
                                   SetupRead});
 

@@ -6,6 +6,10 @@
 // for date and signatures. Needs Qt (GUI) for the PDF, as print does.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPageSize>
@@ -77,42 +81,25 @@ std::vector<TReportField> LineFields(const ReportOptions& o, LinkSession& sessio
             {"Protocol at exit", kProtocol[o.protocol.value_or(0)]}};
 }
 
-int RunReport(const ReportOptions& o) {
-    CheckLinkOptions(o);
-    std::vector<int> addresses;
-    if (o.stations.empty() || !ParseStations(o.stations, addresses))
-        throw CliUsageError("--stations: give the stations, e.g. 1,3-5 (1..31)");
-
+// The journal's period from --since and --until, checked.
+struct ReportPeriod {
     std::optional<std::int64_t> since, until;
-    if (o.since && !(since = TJournal::ParseTime(*o.since)))
+    std::string text;  // as the report names it
+};
+
+ReportPeriod PeriodOf(const ReportOptions& o) {
+    ReportPeriod p;
+    if (o.since && !(p.since = TJournal::ParseTime(*o.since)))
         throw CliUsageError("--since: not a date or time \"" + *o.since + "\" (YYYY-MM-DD or YYYY-MM-DDTHH:MM)");
-    if (o.until && !(until = TJournal::ParseTime(*o.until, true)))
+    if (o.until && !(p.until = TJournal::ParseTime(*o.until, true)))
         throw CliUsageError("--until: not a date or time \"" + *o.until + "\" (YYYY-MM-DD or YYYY-MM-DDTHH:MM)");
-    std::string period;
-    if (o.since) period = "since " + *o.since;
-    if (o.until) period += (period.empty() ? "until " : ", until ") + *o.until;
+    if (o.since) p.text = "since " + *o.since;
+    if (o.until) p.text += (p.text.empty() ? "until " : ", until ") + *o.until;
+    return p;
+}
 
-    LinkSession session(o, false, o.quiet);
-    TSysData1& sys = session.Sys();
-    TKorvanIniFile& ini = sys.KorvanIniFile1;
-    // The settings are only read; the alarm history's station list holds
-    // the stations of this run.
-    ini.DemoMode = session.Demo();
-    ini.ConnectInfo.All = false;
-    ini.ConnectInfo.Chk.fill(false);
-    std::vector<int> invNos;
-    for (int a : addresses) {
-        invNos.push_back(a - 1);
-        ini.ConnectInfo.Chk[static_cast<std::size_t>(a - 1)] = true;
-    }
-    const TPrintInfo stored = ini.ParamPrintInfo;
-    TPrintInfo info = stored;
-    if (o.fontSize) info.FontSize = *o.fontSize;
-    if (!session.Open()) return kExitUsage;
-
-    const auto started = std::chrono::steady_clock::now();
-    TReportJob job(sys, session.Inverters(), invNos, LineFields(o, session));
-    job.SetJournal(o.journal.value_or(TJournal::DefaultPath()), since, until, period);
+// Runs the job to its end; the exit status when it did not finish.
+std::optional<int> RunToEnd(TReportJob& job, LinkSession& session, bool quiet) {
     TLoopDispatcher& ui = session.Ui();
     TKorvanTransmit& engine = session.Inverters().KorvanTransmit1();
     ProgressLine progress;
@@ -141,17 +128,20 @@ int RunReport(const ReportOptions& o) {
         ui.ProcessUntil([&] { return job.Finished() || session.PortFailed() || LinkSession::Interrupted(); },
                         std::chrono::milliseconds(5));
         job.Tick(nowMs());
-        if (!o.quiet && job.Current() >= 0)
+        if (!quiet && job.Current() >= 0)
             progress.Show(job.StatusText() + " (" + std::to_string(job.Position() + 1) + "/" +
                           std::to_string(job.Total()) + ")");
     }
     progress.Clear();
-    if (job.Phase() != TJob::TPhase::Done) {
-        const std::string why = Describe(job.Outcome());
-        if (!why.empty()) std::fprintf(stderr, "vantel-cli report: %s\n", why.c_str());
-        return kExitUsage;
-    }
-    const TReportData& data = job.Data();
+    if (job.Phase() == TJob::TPhase::Done) return std::nullopt;
+    const std::string why = Describe(job.Outcome());
+    if (!why.empty()) std::fprintf(stderr, "vantel-cli report: %s\n", why.c_str());
+    return kExitUsage;
+}
+
+// What the report's pages say of a station that did not answer, or that
+// answered with a note, on standard error too.
+void TellStations(const TReportData& data) {
     if (!data.JournalError.empty())
         std::fprintf(stderr, "vantel-cli report: the change journal could not be read: %s\n", data.JournalError.c_str());
     for (const TReportStation& s : data.Stations) {
@@ -159,9 +149,11 @@ int RunReport(const ReportOptions& o) {
         for (const std::string& n : s.Notes)
             if (s.Answered) std::fprintf(stderr, "station %s: %s\n", Address(s.InvNo + 1).c_str(), n.c_str());
     }
+}
 
-    // The PDF is made in memory and replaces OUT.pdf only when it was
-    // written whole.
+// The PDF is made in memory and replaces OUT.pdf only when it was written
+// whole. The pages, or -1 (said on standard error).
+int WriteReportPdf(const ReportOptions& o, const TReportData& data, const TPrintInfo& info) {
     const std::unique_ptr<QGuiApplication> app = StartOffscreenQt("report");
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -171,18 +163,64 @@ int RunReport(const ReportOptions& o) {
     writer.setCreator(QStringLiteral("vantel-cli"));
     std::string error;
     const int pages = PrintReport(data, info, QDateTime::currentDateTime(), writer, &error);
-    if (pages < 0) return Fail(o.pdf + ": " + OneLine(error));
+    if (pages < 0) {
+        Fail(o.pdf + ": " + OneLine(error));
+        return -1;
+    }
     vantel::TAtomicFile pdf;
     if (!pdf.Open(o.pdf) ||
         !pdf.Write(std::string_view(buffer.data().constData(), static_cast<std::size_t>(buffer.size()))) ||
-        !pdf.Commit())
-        return Fail(pdf.Error());
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        !pdf.Commit()) {
+        Fail(pdf.Error());
+        return -1;
+    }
+    return pages;
+}
 
-    RecordWriter out(stdout, o.format, {{"pdf"}, {"pages", true}, {"stations", true}, {"found", true}, {"seconds"}});
+int RunReport(const ReportOptions& o) {
+    CheckLinkOptions(o);
+    std::vector<int> addresses;
+    if (o.stations.empty() || !ParseStations(o.stations, addresses))
+        throw CliUsageError("--stations: give the stations, e.g. 1,3-5 (1..31)");
+    const ReportPeriod period = PeriodOf(o);
+    // A journal named on the command line is meant to be read: one that is
+    // not there is a mistake, not an empty period.
+    if (o.journal && ::access(o.journal->c_str(), F_OK) != 0)
+        return Fail(*o.journal + ": the change journal does not exist");
+
+    LinkSession session(o, false, o.quiet);
+    TSysData1& sys = session.Sys();
+    TKorvanIniFile& ini = sys.KorvanIniFile1;
+    // The settings are only read; the alarm history's station list holds
+    // the stations of this run.
+    ini.DemoMode = session.Demo();
+    ini.ConnectInfo.All = false;
+    ini.ConnectInfo.Chk.fill(false);
+    std::vector<int> invNos;
+    for (int a : addresses) {
+        invNos.push_back(a - 1);
+        ini.ConnectInfo.Chk[static_cast<std::size_t>(a - 1)] = true;
+    }
+    TPrintInfo info = ini.ParamPrintInfo;
+    if (o.fontSize) info.FontSize = *o.fontSize;
+    if (!session.Open()) return kExitUsage;
+
+    const auto started = std::chrono::steady_clock::now();
+    TReportJob job(sys, session.Inverters(), invNos, LineFields(o, session));
+    job.SetJournal(o.journal.value_or(TJournal::DefaultPath()), period.since, period.until, period.text);
+    if (const std::optional<int> stopped = RunToEnd(job, session, o.quiet)) return *stopped;
+    const TReportData& data = job.Data();
+    TellStations(data);
+    const int pages = WriteReportPdf(o, data, info);
+    if (pages < 0) return kExitUsage;
+
+    // Not printf: the offscreen Qt may have set a locale whose decimal
+    // separator is a comma.
     char took[32];
-    std::snprintf(took, sizeof took, "%.2f", seconds);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    *std::to_chars(took, took + sizeof took - 1, seconds, std::chars_format::fixed, 2).ptr = '\0';
+    RecordWriter out(stdout, o.format,
+                     {{"pdf"}, {"pages", true}, {"stations", true}, {"found", true}, {"seconds", true, {}, true}});
     out.Row({o.pdf, std::to_string(pages), std::to_string(data.Stations.size()), std::to_string(data.Found()), took});
     if (!out.Finish()) return Fail("cannot write the output");
     return data.Found() == static_cast<int>(data.Stations.size()) ? kExitOk : kExitTimeOut;

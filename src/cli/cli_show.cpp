@@ -26,9 +26,13 @@ struct ShowOptions {
     RecordFormat format = RecordFormat::Text;
 };
 
+// The record fields of the grid's columns up to "Change": the plain and CSV
+// header is the grid's own title row (the editor's text-export form).
+constexpr const char* kFieldNames[TParamEditorCore::colChange] = {"edit", "code", "name", "range", "default", "data"};
+
 int Fail(const std::string& text) {
     std::fprintf(stderr, "vantel-cli show: %s\n", text.c_str());
-    return 2;
+    return kExitUsage;
 }
 
 int RunShow(const ShowOptions& o) {
@@ -50,14 +54,14 @@ int RunShow(const ShowOptions& o) {
     const std::string error = OpenShownGrid(core, sys, o.file, o.selection);
     if (!error.empty()) return Fail(o.file + ": " + error);
 
-    // The grid's first row holds the column titles: the field names.
+    // The grid's first row holds the column titles.
     const std::vector<TParamEditorCore::TGridRow>& grid = core.Grid();
     std::vector<RecordField> fields;
-    for (int c = 0; c < TParamEditorCore::colChange; ++c) fields.push_back({grid.front()[c]});
+    for (int c = 0; c < TParamEditorCore::colChange; ++c) fields.push_back({kFieldNames[c], false, grid.front()[c]});
     RecordWriter out(stdout, o.format, fields);
     for (std::size_t r = 1; r < grid.size(); ++r)
         out.Row(std::vector<std::string>(grid[r].begin(), grid[r].begin() + TParamEditorCore::colChange));
-    return out.Finish() ? 0 : 2;
+    return out.Finish() ? kExitOk : kExitUsage;
 }
 
 CliAction SetupShow(CLI::App& cmd) {
@@ -66,6 +70,8 @@ CliAction SetupShow(CLI::App& cmd) {
     AddGridSelectionOptions(cmd, o->selection);
     cmd.add_flag("--system", o->selection.system, "system mode: manufacturer codes too");
     AddRecordFormatOptions(cmd, o->format);
+    cmd.footer("Records: edit, code, name, range, default, data; the plain and CSV header are the\n"
+               "grid's column titles (Edit, Code, Name, Setting range, Default, Data).");
     return [o] { return RunShow(*o); };
 }
 

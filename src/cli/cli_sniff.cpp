@@ -121,8 +121,8 @@ int RunSniff(const SniffOptions& o) {
 
     std::vector<RecordField> fields;
     if (o.decode)
-        fields = {{"time"}, {"station"}, {"command"}, {"code"},     {"name"},
-                  {"raw", true}, {"value"}, {"result"}, {"ms", true}, {"repetition"}};
+        fields = {{"time"}, {"station", true}, {"command"}, {"code"},     {"name"},
+                  {"raw", true}, {"text"}, {"result"}, {"ms", true}, {"repetition"}};
     else
         fields = {{"time"}, {"kind"}, {"line"}};
     RecordWriter out(stdout, o.format, fields);
@@ -228,7 +228,7 @@ CliAction SetupSniff(CLI::App& cmd) {
         "Never transmits: the port is opened read-only. Ends on Ctrl+C; with --decode the\n"
         "statistics go to standard error then.\n"
         "Records: time, kind (request, reply, switch-back, skipped), line; with --decode\n"
-        "time, station, command, code, name, raw, value, result, ms, repetition.");
+        "time, station, command, code, name, raw, text, result, ms, repetition.");
     return [o] { return RunSniff(*o); };
 }
 

@@ -37,9 +37,12 @@ int UsageError(const CliCommand& command, const std::string& message) {
     return kExitUsage;
 }
 
+// One rule for every command; a command whose statuses mean more says so in
+// its own help.
 const char* const kFooter =
-    "Exit status: 0 done, 1 usage or local error, 2 refused (a station refused a code,\n"
-    "or the file could not be shown), 3 time-out, 4 differ (compare: the sets differ).";
+    "Exit status: 0 done, 1 usage or local error (a file or folder that does not exist\n"
+    "or cannot be read or written, an unknown model, a port that fails), 2 refused (by a\n"
+    "station), 3 time-out (a station did not answer), 4 differ (compare: the sets differ).";
 }  // namespace
 
 const std::vector<CliCommand>& CliCommands() { return Registry(); }
@@ -57,8 +60,6 @@ int main(int argc, char** argv) {
     for (const CliCommand& c : Registry()) {
         CLI::App* sub = app.add_subcommand(c.name, c.summary);
         actions[sub] = {&c, c.setup(*sub)};
-        const std::string own = sub->get_footer();
-        sub->footer(own.empty() ? kFooter : own + "\n\n" + kFooter);
     }
     // Set after the subcommands: they would copy it and then get it twice.
     app.footer(kFooter);

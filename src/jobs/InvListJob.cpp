@@ -175,7 +175,11 @@ void TInvListJob::FinishIdentification() {
         char no[16];
         std::snprintf(no, sizeof no, "%.2d", r.InvNo + 1);
         r.Text[ColNo] = no;
-        r.Text[ColInverter] = sys_.FormatInvTypeName(type, cap, rom) + " " + r.Comment;
+        r.ReportedType = type;
+        r.ReportedCapacity = cap;
+        r.ReportedRom = rom;
+        r.Model = sys_.FormatInvTypeName(type, cap, rom);
+        r.Text[ColInverter] = r.Model + " " + r.Comment;
         r.RatedCurrent = 0;
         if (const auto ser = sys_.GetSerFile(type, cap, rom))
             r.RatedCurrent = ser->CurrentBase(ser->IndexOfCapacityCode(cap));

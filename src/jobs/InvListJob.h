@@ -45,6 +45,10 @@ public:
         // Of the model the station reported (0 until identified or without
         // a series file).
         int RatedCurrent = 0;
+        // The model the station reported (items 23..25) and its display
+        // name, once identified.
+        std::uint16_t ReportedType = 0, ReportedCapacity = 0, ReportedRom = 0;
+        std::string Model;
         std::array<std::string, kColumns> Text;
     };
 

@@ -1,5 +1,6 @@
 #include "jobs/WriteAllJob.h"
 
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -57,44 +58,63 @@ int TWriteAllJob::PreselectRow(const std::vector<std::string>& rowTexts, const s
 
 namespace {
 
-// The definition rows the options leave to write, in definition order.
-std::vector<std::size_t> RowsToWrite(const TKorvanCfgFile& cfg, const TWriteOptions& o, bool sysMode,
-                                     const std::vector<std::string>& listed) {
-    std::vector<std::string> prefixes;
-    auto addLine = [&](const std::vector<std::string>& lines, std::size_t i) {
+// For every definition row, why the options leave it out; none: written.
+std::vector<std::optional<TWriteAllJob::TLeftOutWhy>> RowsLeftOut(const TKorvanCfgFile& cfg, const TWriteOptions& o,
+                                                                  bool sysMode,
+                                                                  const std::vector<std::string>& listed) {
+    using TWhy = TWriteAllJob::TLeftOutWhy;
+    std::vector<std::pair<std::string, TWhy>> prefixes;
+    auto addLine = [&](const std::vector<std::string>& lines, std::size_t i, TWhy why) {
         if (i >= lines.size()) return;
         for (std::string& entry : vantel::SplitCommaText(lines[i]))
-            if (!entry.empty()) prefixes.push_back(std::move(entry));  // "" would match every row
+            if (!entry.empty()) prefixes.emplace_back(std::move(entry), why);  // "" would match every row
     };
-    for (std::size_t i = 0; i < 8; ++i) addLine(cfg.UnAllWrite, i);
+    for (std::size_t i = 0; i < 8; ++i) addLine(cfg.UnAllWrite, i, TWhy::NotWritable);
     if (o.Mode == TWriteMode::SelectAndWrite) {
         const bool lines[6] = {o.Voltage, o.Motor, o.Option, o.Maker, o.UsrParam, o.UnShowParam};
         for (std::size_t i = 0; i < 6; ++i)
-            if (lines[i]) addLine(cfg.UnWrite, i);
+            if (lines[i]) addLine(cfg.UnWrite, i, TWhy::Excluded);
     }
     if (o.Mode == TWriteMode::DownloadAll && !sysMode) {
-        prefixes.push_back("u");
-        prefixes.push_back("n");
+        prefixes.emplace_back("u", TWhy::NotInMode);
+        prefixes.emplace_back("n", TWhy::NotInMode);
     }
     std::unordered_set<std::string_view> listedSet;
     if (o.Mode == TWriteMode::DownloadByList) listedSet.insert(listed.begin(), listed.end());
 
-    std::vector<std::size_t> rows;
+    std::vector<std::optional<TWhy>> rows(cfg.ParamDef.size());
     for (std::size_t i = 0; i < cfg.ParamDef.size(); ++i) {
         const std::string& text = cfg.ParamDef[i];
-        bool excluded = false;
-        for (const std::string& p : prefixes)
+        for (const auto& [p, why] : prefixes)
             if (text.rfind(p, 0) == 0) {
-                excluded = true;
+                rows[i] = why;
                 break;
             }
-        if (!excluded && o.Mode == TWriteMode::DownloadByList) excluded = !listedSet.count(cfg.Row(i).Code);
-        if (!excluded) rows.push_back(i);
+        if (!rows[i] && o.Mode == TWriteMode::DownloadByList && !listedSet.count(cfg.Row(i).Code))
+            rows[i] = TWhy::NotInMode;
     }
     return rows;
 }
 
+// The definition rows the options leave to write, in definition order.
+std::vector<std::size_t> RowsToWrite(const TKorvanCfgFile& cfg, const TWriteOptions& o, bool sysMode,
+                                     const std::vector<std::string>& listed) {
+    const auto leftOut = RowsLeftOut(cfg, o, sysMode, listed);
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < leftOut.size(); ++i)
+        if (!leftOut[i]) rows.push_back(i);
+    return rows;
+}
+
 }  // namespace
+
+std::vector<TWriteAllJob::TLeftOut> TWriteAllJob::CodesLeftOut(const TKorvanCfgFile& cfg) const {
+    std::vector<TLeftOut> out;
+    const auto rows = RowsLeftOut(cfg, Options, sys_.KorvanIniFile1.SysMode, ListedCodes);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i]) out.push_back({cfg.Row(i).Code, *rows[i]});
+    return out;
+}
 
 std::vector<std::string> TWriteAllJob::CodesToWrite(const TKorvanCfgFile& cfg) const {
     std::vector<std::string> codes;

@@ -116,6 +116,21 @@ public:
     // definition order), without the check against the set's lines.
     std::vector<std::string> CodesToWrite(const TKorvanCfgFile& cfg) const;
 
+    // Why a definition code is not written.
+    enum class TLeftOutWhy {
+        NotInMode,    // the write mode does not take it: not listed (list), a
+                      // manufacturer code without system mode (all)
+        Excluded,     // an exclusion box of mode "select" leaves it out
+        NotWritable,  // the definition never lets it be written
+    };
+    struct TLeftOut {
+        std::string Code;
+        TLeftOutWhy Why;
+    };
+    // The codes of cfg's definition the options leave out, in definition
+    // order: exactly those CodesToWrite does not return.
+    std::vector<TLeftOut> CodesLeftOut(const TKorvanCfgFile& cfg) const;
+
     // Starts the model check of the selected stations (list order). dat:
     // Management.InvType, Capacity, RomVer and the data lines; cfg: ParamDef,
     // UnWrite, UnAllWrite. Ignored (false) while writing or with no station.

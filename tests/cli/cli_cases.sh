@@ -119,31 +119,38 @@ case $name in
 model_variant_by_rom)
     run model '$2113' 3000 50000
     expect_ok
-    printf 'name=VX21S4a_50000\nser=VX21S4a.ser\ncfg=VX21S4a.cfg\ndisplay=VX21S-30-4\n' | diff - "$tmp/out" ||
-        fail "model output"
+    printf 'type=8467\ncapacity=3000\nrom=50000\nmodel_name=VX21S4a_50000\nser=VX21S4a.ser\ncfg=VX21S4a.cfg\nmodel=VX21S-30-4\n' |
+        diff - "$tmp/out" || fail "model output"
     ;;
 model_base_and_decimal_type)
     run model 0x2113 370 2300
     expect_ok
-    printf 'name=VX21S4_02300\nser=VX21S4.ser\ncfg=VX21S4.cfg\ndisplay=VX21S-3.7-4\n' | diff - "$tmp/out" ||
-        fail "hexadecimal type"
+    printf 'type=8467\ncapacity=370\nrom=2300\nmodel_name=VX21S4_02300\nser=VX21S4.ser\ncfg=VX21S4.cfg\nmodel=VX21S-3.7-4\n' |
+        diff - "$tmp/out" || fail "hexadecimal type"
     run model 16674 75 1200   # 0x4122
     expect_ok
-    expect_line "name=MN21SEU2_01200"
+    expect_line "model_name=MN21SEU2_01200"
     expect_line "ser=MN21SEU2.ser"
     expect_line "cfg=MN21SEU2.cfg"
     # ROM 0: no suffix, and the plain name is found without fallback
     run model '$4122' 75 0
     expect_ok
-    expect_line "name=MN21SEU2"
+    expect_line "model_name=MN21SEU2"
     expect_line "cfg=MN21SEU2.cfg"
     ;;
 model_unknown_model)
-    run model '$9999' 100 100
+    # No series definition file: the program knows nothing of the model.
+    for args in '$9999 100 100' '9999 1 1'; do
+        # shellcheck disable=SC2086
+        run model $args
+        [ "$status" -eq 1 ] || fail "model $args: status $status, expected 1"
+        expect_error "unknown model"
+    done
+    # A known series whose configuration file is missing still has a name.
+    mv VX21S4.cfg VX21S4.cfg.away
+    run model 0x2113 370 2300 --json
     expect_ok
-    expect_line "ser=-"
-    expect_line "cfg=-"
-    [ "$(wc -l <"$tmp/out")" -eq 4 ] || fail "four lines expected"
+    expect_json 'd[0]["ser"] == "VX21S4.ser" and d[0]["cfg"] is None and d[0]["model"] == "VX21S-3.7-4"'
     ;;
 model_wrong_arguments)
     for args in "" "2113" "2113 1" "2113 1 2 3" "x 1 2" '$ 1 2' '$10000 1 2' "70000 1 2" \
@@ -311,8 +318,8 @@ read_only_commands_keep_settings)
     cp Vantel.INI "$tmp/ini.before"
     run show Data/Sample.prm --csv
     expect_ok
-    run model 1 2 3
-    expect_ok
+    run model 1 2 3   # an unknown model: status 1, and still nothing written
+    [ "$status" -eq 1 ] || fail "model 1 2 3: status $status"
     cmp -s Vantel.INI "$tmp/ini.before" || fail "the settings file was rewritten"
     ;;
 help_of_each_command)
@@ -329,8 +336,8 @@ help_of_each_command)
         for word in ${c#*:}; do
             grep -qw -- "$word" "$tmp/out" || fail "$cmd --help lacks $word"
         done
-        [ "$(grep -c "^Exit status: 0 done, 1 usage" "$tmp/out")" = 1 ] ||
-            fail "$cmd --help: the exit statuses not exactly once"
+        # The common exit statuses are the program's; these commands add none.
+        grep -q "^Exit status" "$tmp/out" && fail "$cmd --help repeats the exit statuses"
         cp "$tmp/out" "$tmp/help"
         run help "$cmd"
         expect_ok
@@ -339,6 +346,11 @@ help_of_each_command)
     run --help
     expect_ok
     for cmd in model show get set monitor; do grep -q "^  $cmd  " "$tmp/out" || fail "--help lacks $cmd"; done
+    [ "$(grep -c "^Exit status: 0 done, 1 usage or local error" "$tmp/out")" = 1 ] ||
+        fail "--help: the exit statuses not exactly once"
+    # compare's statuses mean more: its own help says them.
+    run compare --help
+    grep -q "^4 the sets differ" "$tmp/out" || fail "compare --help lacks its exit status 4"
     run
     [ "$status" -eq 1 ] || fail "no command: status $status"
     grep -q '^usage: vantel-cli COMMAND' "$tmp/err" || fail "no command: no usage"
@@ -381,18 +393,18 @@ json_records)
     fixture
     run show fix.prm --json
     expect_ok
-    expect_json 'len(d) == 7 and all(list(r) == ["Edit", "Code", "Name", "Setting range", "Default", "Data"] for r in d)'
-    expect_json 'd[3] == {"Edit": "", "Code": "F11", "Name": "Overload level, motor 1", "Setting range": "0,0.01 - 655.35A", "Default": "Motor rated current", "Data": "16.50A"}'
+    expect_json 'len(d) == 7 and all(list(r) == ["edit", "code", "name", "range", "default", "data"] for r in d)'
+    expect_json 'd[3] == {"edit": None, "code": "F11", "name": "Overload level, motor 1", "range": "0,0.01 - 655.35A", "default": "Motor rated current", "data": "16.50A"}'
     run show Data/Sample.prm --range changed --json
     expect_ok
-    expect_json 'len(d) > 0 and all(r["Edit"] in ("*", " ") for r in d)'
+    expect_json 'len(d) > 0 and all(r["edit"] in ("*", " ") for r in d)'
     printf '[Management]\r\nCfgFile=VX21S4.cfg\r\n' >"$tmp/empty.prm"
     run show "$tmp/empty.prm" --json
     expect_ok
     expect_json 'd == []'
     run model '$2113' 3000 50000 --json
     expect_ok
-    expect_json 'd == [{"name": "VX21S4a_50000", "ser": "VX21S4a.ser", "cfg": "VX21S4a.cfg", "display": "VX21S-30-4"}]'
+    expect_json 'd == [{"type": 8467, "capacity": 3000, "rom": 50000, "model_name": "VX21S4a_50000", "ser": "VX21S4a.ser", "cfg": "VX21S4a.cfg", "model": "VX21S-30-4"}]'
     run get --demo --station 1 M09 M23 --json
     expect_ok
     expect_json 'd == [{"code": "M09", "value": 2500}, {"code": "M23", "value": 8467}]'
@@ -419,10 +431,44 @@ csv_quoting)
         "$tmp/out" || fail "a CSV reader does not get the name back"
     run show "$tmp/q.prm" --json
     expect_ok
-    expect_json 'd[0]["Name"] == "Ratio \"A\", in %"'
+    expect_json 'd[0]["name"] == "Ratio \"A\", in %"'
     run get --demo --station 1 M09 M23 --csv
     expect_ok
     printf '%s\r\n' code,value M09,2500 M23,8467 | diff - "$tmp/out" || fail "csv of get"
+    ;;
+exit_status_table)
+    # One rule for every command: a local problem (a file or folder that does
+    # not exist or cannot be written, an unknown model) is status 1, with the
+    # reason on stderr and nothing on stdout; 2 is left to what a station
+    # refuses. A path below a plain file cannot be written, even by root.
+    : >"$tmp/plain"
+    rows=(
+        "show $tmp/none.prm"
+        "compare $tmp/none.prm Data/Sample.prm"
+        "compare Data/Sample.prm $tmp/none.prm"
+        "write --demo --station 1 $tmp/none.prm"
+        "model 9999 1 1"
+        "journal --journal $tmp/none.sqlite3"
+        "incidents $tmp/nonexistent"
+        "read --demo --station 1 -o $tmp/plain/set.prm"
+        "trace --demo --station 1 --channels 0 --period 100 --duration 1 -o $tmp/plain/trend.csv"
+        "backup --demo --stations 1 $tmp/plain/backups"
+    )
+    if "$cli" --help | grep -q '^  print '; then
+        rows+=(
+            "print $tmp/none.prm --pdf $tmp/out.pdf"
+            "print Data/Sample.prm --pdf $tmp/plain/out.pdf"
+            "report --demo --stations 1 -o $tmp/report.pdf --journal $tmp/none.sqlite3"
+            "report --demo --stations 1 -o $tmp/plain/report.pdf"
+        )
+    fi
+    for row in "${rows[@]}"; do
+        # shellcheck disable=SC2086
+        run $row
+        [ "$status" -eq 1 ] || fail "$row: status $status, expected 1"
+        [ -s "$tmp/out" ] && fail "$row: stdout not empty"
+        [ -s "$tmp/err" ] || fail "$row: no reason on stderr"
+    done
     ;;
 monitor_demo)
     # The drive window's poll in demo mode: one record per poll, the page's
@@ -488,7 +534,7 @@ print_options)
     # Group E in three blocks of code, change status and data only.
     run print Data/Sample.prm --pdf "$tmp/e.pdf" --range group --group 1 --items status --columns 3 --json
     expect_ok
-    expect_json 'd[0]["pages"] == "1" and int(d[0]["rows"]) > 10'
+    expect_json 'd[0]["pages"] == 1 and d[0]["rows"] > 10'
     pdftotext -layout "$tmp/e.pdf" "$tmp/e.txt"
     grep -q '^Edit *Code *Data *Edit *Code *Data *Edit *Code *Data$' "$tmp/e.txt" || fail "three blocks"
     grep -q 'Setting range' "$tmp/e.txt" && fail "setting range printed"
@@ -537,7 +583,7 @@ sys.exit(0 if len(starts) == 4 and max(starts) - min(starts) < 0.5 else 1)' "$tm
     # A set against itself: the header row only.
     run print Data/Sample.prm --compare Data/Sample.prm --pdf "$tmp/same.pdf" --json
     expect_ok
-    expect_json 'd[0]["rows"] == "0" and d[0]["pages"] == "1"'
+    expect_json 'd[0]["rows"] == 0 and d[0]["pages"] == 1'
     # Against a station read for the purpose (demo answers): its address on
     # the destination row, the differing codes as rows.
     run print Data/Sample.prm --compare --demo --station 1 --pdf "$tmp/st.pdf" --json

@@ -79,10 +79,11 @@ TEST(RecordWriter, JsonParsesBackToTheSameRecords) {
     const nlohmann::json doc = nlohmann::json::parse(text);
     ASSERT_TRUE(doc.is_array());
     ASSERT_EQ(doc.size(), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(doc[i]["code"], rows[i][0]);
         EXPECT_EQ(doc[i]["note"], rows[i][2]);
     }
+    EXPECT_TRUE(doc[2]["note"].is_null());
     EXPECT_EQ(doc[0]["value"], 700);
     EXPECT_EQ(doc[1]["value"], -12);
     EXPECT_EQ(doc[2]["value"], "0x10");
@@ -92,6 +93,36 @@ TEST(RecordWriter, JsonParsesBackToTheSameRecords) {
     // Bytes that are not UTF-8 still give a valid document.
     const std::string latin1 = Written(RecordFormat::Json, {{"name"}}, {{"Drehzahl \xfc" "ber"}});
     EXPECT_EQ(nlohmann::json::parse(latin1)[0]["name"], "Drehzahl \xef\xbf\xbd" "ber");
+}
+
+TEST(RecordWriter, EmptyValuesAreNullAndNumbersKeepTheirType) {
+    // An empty value is null whatever the field's type; a number field
+    // holds a JSON number, with a fraction only where the field allows one.
+    const std::vector<RecordField> fields = {{"station", true}, {"model"}, {"seconds", true, {}, true}, {"rows", true}};
+    struct Case {
+        std::vector<std::string> row;
+        const char* json;
+    } cases[] = {
+        {{"01", "VX21S-30-4", "1.25", "7"}, R"({"station":1,"model":"VX21S-30-4","seconds":1.25,"rows":7})"},
+        {{"", "", "", ""}, R"({"station":null,"model":null,"seconds":null,"rows":null})"},
+        {{"31", " ", "-0.5", "1.5"}, R"({"station":31,"model":" ","seconds":-0.5,"rows":"1.5"})"},
+        {{"7", "x", "1e3", "0"}, R"({"station":7,"model":"x","seconds":"1e3","rows":0})"},
+        {{"7", "x", ".", "0"}, R"({"station":7,"model":"x","seconds":".","rows":0})"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = Written(RecordFormat::Json, fields, {c.row});
+        EXPECT_EQ(nlohmann::json::parse(text)[0], nlohmann::json::parse(c.json)) << text;
+    }
+    // Plain text and CSV keep the value as given.
+    EXPECT_EQ(Written(RecordFormat::Text, fields, {{"01", "", "1.25", "7"}}), "station\tmodel\tseconds\trows\n01\t\t1.25\t7\n");
+}
+
+TEST(RecordWriter, TitlesHeadPlainTextAndCsvButNotJson) {
+    const std::vector<RecordField> fields = {{"code", false, "Code"}, {"range", false, "Setting range"}};
+    const std::vector<std::vector<std::string>> rows = {{"F03", "25.0 - 120.0Hz"}};
+    EXPECT_EQ(Written(RecordFormat::Text, fields, rows), "Code\tSetting range\nF03\t25.0 - 120.0Hz\n");
+    EXPECT_EQ(Written(RecordFormat::Csv, fields, rows), "Code,\"Setting range\"\r\nF03,\"25.0 - 120.0Hz\"\r\n");
+    EXPECT_EQ(Written(RecordFormat::Json, fields, rows), "[\n{\"code\":\"F03\",\"range\":\"25.0 - 120.0Hz\"}\n]\n");
 }
 
 TEST(RecordWriter, NoRecordsStillGiveAWholeDocument) {

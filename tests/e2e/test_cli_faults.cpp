@@ -91,7 +91,7 @@ TEST(CliFaults, EachFaultEndsInItsOwnMessageAndStatus) {
          {"station 01: Communication timeout error", "station 01: nothing written", "Likely causes"}},
         {"compare, silent", {"--fault", silent}, "compare", 3, {"station 01: Communication timeout error", "Likely causes"}},
         {"backup, silent", {"--fault", silent}, "backup", 3, {"Likely causes"},
-         {"01\t\t\t0\tCommunication timeout error"}},
+         {"01\t\t\t\t\t\t0\tCommunication timeout error"}},
         {"detect, silent", {"--fault", silent}, "detect", 3, {"no station answered", "Likely causes", "Modbus RTU"}},
         {"list, silent", {"--fault", silent}, "list", 3, {"station 01: Communication timeout error", "Likely causes"}},
     };
@@ -122,17 +122,18 @@ TEST(CliFaults, FilesThatAreNoSetOrLackACode) {
         int status;
         std::vector<std::string> says;
     } cases[] = {
-        {"compare with random bytes", {kDir + "/vantel-cli", "compare", kSample, junk}, 2,
+        // A file that is no set is a local problem: status 1.
+        {"compare with random bytes", {kDir + "/vantel-cli", "compare", kSample, junk}, 1,
          {junk + " is not a parameter data file"}},
-        {"compare with an empty file", {kDir + "/vantel-cli", "compare", kSample, dir / "empty.prm"}, 2,
+        {"compare with an empty file", {kDir + "/vantel-cli", "compare", kSample, dir / "empty.prm"}, 1,
          {"empty.prm is not a parameter data file"}},
-        {"compare random bytes with a set", {kDir + "/vantel-cli", "compare", junk, kSample}, 2,
+        {"compare random bytes with a set", {kDir + "/vantel-cli", "compare", junk, kSample}, 1,
          {junk + ": is not a parameter data file"}},
         {"a code the second set lacks", {kDir + "/vantel-cli", "compare", kSample, lacks}, 4,
          {"1 codes missing on one side: F05"}},
         {"a code the first set lacks", {kDir + "/vantel-cli", "compare", lacks, kSample}, 4,
          {"1 codes missing on one side: F05"}},
-        {"write random bytes", Argv("write", sim.Path(), dir, junk), 2, {"not a parameter data file"}},
+        {"write random bytes", Argv("write", sim.Path(), dir, junk), 1, {"not a parameter data file"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

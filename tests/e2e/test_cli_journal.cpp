@@ -158,9 +158,10 @@ TEST(CliJournal, BadDatesAndAnotherJournalFile) {
     const RunResult r = Cli({"journal", "--journal", home.path});
     EXPECT_EQ(r.status, 1) << Describe(r);
     EXPECT_NE(r.err.find("vantel-cli journal: "), std::string::npos) << r.err;
-    const RunResult empty = Cli({"journal", "--csv", "--journal", home.path + "/other.sqlite3"});
-    EXPECT_EQ(empty.status, 0) << Describe(empty);
-    EXPECT_EQ(empty.out, "time,user,host,program,version,station,type,capacity,rom,code,old_raw,old,new_raw,new,"
-                         "source,result\r\n");
+    // A journal named that is not there is a mistyped path, not an empty list.
+    const RunResult missing = Cli({"journal", "--csv", "--journal", home.path + "/other.sqlite3"});
+    EXPECT_EQ(missing.status, 1) << Describe(missing);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("other.sqlite3: the change journal does not exist"), std::string::npos) << missing.err;
     EXPECT_NE(::access((home.path + "/other.sqlite3").c_str(), F_OK), 0);  // listing made no journal
 }

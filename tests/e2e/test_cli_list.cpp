@@ -40,11 +40,11 @@ TEST(CliDetect, FindsTheFourStationsAmong31AddressesWithTheirModels) {
     const RunResult r = RunProgram(CliArgs("detect", sim, {}), 20s);
     ASSERT_EQ(r.status, 0) << Describe(r);
     EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
-                                "address\tmodel\ttype\tcapacity\trom",
-                                "01\tVX21S-30-4\t0x2113\t3000\t50000",
-                                "03\tMN21S-0.75-2EU\t0x4122\t75\t1200",
-                                "17\tVX21S-15-4\t0x2113\t1500\t2300",
-                                "31\tMN21S-0.1-2EU\t0x4122\t10\t1200",
+                                "station\tmodel\ttype\tcapacity\trom",
+                                "01\tVX21S-30-4\t8467\t3000\t50000",
+                                "03\tMN21S-0.75-2EU\t16674\t75\t1200",
+                                "17\tVX21S-15-4\t8467\t1500\t2300",
+                                "31\tMN21S-0.1-2EU\t16674\t10\t1200",
                             }));
     // Not a terminal: no progress on standard error.
     EXPECT_EQ(r.err, "");
@@ -53,7 +53,7 @@ TEST(CliDetect, FindsTheFourStationsAmong31AddressesWithTheirModels) {
     ASSERT_EQ(j.status, 0) << Describe(j);
     const auto found = nlohmann::json::parse(j.out);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].at("address"), "03");
+    EXPECT_EQ(found[0].at("station"), 3);
     EXPECT_EQ(found[0].at("capacity"), 75);
 }
 
@@ -73,7 +73,8 @@ TEST(CliList, RowsOfThreeStationsAsTheListShowsThem) {
     RunResult s = RunProgram({kDir + "/vantel-cli", "set", "--port", sim.Path(), "--station", "1", "H30=3",
                               "S05=3000", "S06=2"});
     ASSERT_EQ(s.status, 0) << Describe(s);
-    const std::vector<std::string> header = {"no\tinverter\toutput_frequency\toutput_current\toperation_status"};
+    const std::vector<std::string> header = {
+        "station\tmodel\ttype\tcapacity\trom\tcomment\toutput_frequency\toutput_current\toperation_status"};
     // The station ramps: wait until it is at speed.
     RunResult r;
     for (int i = 0; i < 40; ++i) {
@@ -84,14 +85,17 @@ TEST(CliList, RowsOfThreeStationsAsTheListShowsThem) {
     }
     EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
                                 header[0],
-                                "01\tVX21S-30-4\t-30.00Hz\t45.00%\tREV",
-                                "02\tVX21S-30-4\t0.00Hz\t0.00%\tALM",
-                                "03\tVX21S-30-4\t0.00Hz\t0.00%\tSTOP",
+                                "01\tVX21S-30-4\t8467\t3000\t50000\t\t-30.00Hz\t45.00%\tREV",
+                                "02\tVX21S-30-4\t8467\t3000\t50000\t\t0.00Hz\t0.00%\tALM",
+                                "03\tVX21S-30-4\t8467\t3000\t50000\t\t0.00Hz\t0.00%\tSTOP",
                             }));
     // Actual data: 45 % of the model's 60 A.
     r = RunProgram(CliArgs("list", sim, {"--stations", "1", "--actual", "--json"}), 10s);
     ASSERT_EQ(r.status, 0) << Describe(r);
-    EXPECT_EQ(nlohmann::json::parse(r.out)[0].at("output_current"), "27.00A");
+    const auto rows = nlohmann::json::parse(r.out);
+    EXPECT_EQ(rows[0].at("output_current"), "27.00A");
+    EXPECT_EQ(rows[0].at("station"), 1);
+    EXPECT_EQ(rows[0].at("comment"), nullptr);  // none in the settings
 }
 
 TEST(CliList, WatchAppendsABlockPerRefreshAndEndsCleanlyOnCtrlC) {
@@ -105,7 +109,7 @@ TEST(CliList, WatchAppendsABlockPerRefreshAndEndsCleanlyOnCtrlC) {
     ASSERT_GE(lines.size(), 7u) << r.out;
     int blocks = 0;
     for (std::size_t i = 0; i < lines.size(); i += 4) {
-        EXPECT_EQ(lines[i].rfind("no\t", 0), 0u) << r.out;
+        EXPECT_EQ(lines[i].rfind("station\t", 0), 0u) << r.out;
         ASSERT_LT(i + 2, lines.size()) << r.out;
         EXPECT_EQ(lines[i + 1].rfind("01\t", 0), 0u);
         EXPECT_EQ(lines[i + 2].rfind("02\t", 0), 0u);
@@ -131,5 +135,5 @@ TEST(CliList, AStationFallingSilentEndsTheWatchWithATimeOut) {
     const auto lines = Lines(r.out);
     EXPECT_EQ(lines.size(), 8u) << r.out;
     for (std::size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(lines[i].substr(0, 3), i % 4 == 0 ? std::string("no,") : "0" + std::to_string(i % 4) + ",");
+        EXPECT_EQ(lines[i].substr(0, 3), i % 4 == 0 ? std::string("sta") : "0" + std::to_string(i % 4) + ",");
 }

@@ -5,9 +5,11 @@
 #include "CliHarness.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -129,7 +131,7 @@ TEST(CliTransfer, ReadThenCompareWithTheStationThenAChangedCode) {
     EXPECT_EQ(r.status, 0) << Describe(r);
     r = RunProgram({kDir + "/vantel-cli", "compare", file, kSample, "--json"});
     EXPECT_EQ(r.status, 4) << Describe(r);
-    EXPECT_EQ(r.out.rfind("[\n{\"Code\":\"F01\",", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("[\n{\"code\":\"F01\",", 0), 0u) << r.out;
 }
 
 TEST(CliTransfer, WriteVerifiedToTwoStationsAfterABackupOfEach) {
@@ -211,7 +213,25 @@ TEST(CliTransfer, VerifyReportsACodeTheStationDidNotKeep) {
     EXPECT_EQ(r.status, 2) << Describe(r);
     EXPECT_NE(r.out.find("station 01: verified"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("station 02: verified"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "station 02: F03 differs: written 70.0Hz, reads 60.0Hz\n");
+    // The codes the model never writes are named before, and nothing else.
+    EXPECT_EQ(r.err, "13 codes of " + kSample + " not written (not writable): P04, H01, H02, H69, H80, H81, H82, H83, "
+                     "H84, H85, A13, A40, A41\nstation 02: F03 differs: written 70.0Hz, reads 60.0Hz\n");
+
+    // The same as records: what each station got, the codes left out, the
+    // verify results; 314 written + 13 left out = the 327 codes of the set.
+    const RunResult j = Do("write", sim, {"--station", "1,2", kSample, "--verify", "--json"});
+    EXPECT_EQ(j.status, 2) << Describe(j);
+    std::map<std::string, int> results;
+    std::vector<std::string> seen;
+    for (const auto& rec : nlohmann::json::parse(j.out)) {
+        const std::string station = rec["station"].is_null() ? "-" : std::to_string(rec["station"].get<int>());
+        const std::string code = rec["code"].is_null() ? "" : rec["code"].get<std::string>();
+        ++results[rec["result"].get<std::string>()];
+        if (rec["result"] != "not writable") seen.push_back(station + ":" + code + ":" + rec["result"].get<std::string>());
+        if (rec["result"] == "written") EXPECT_EQ(rec["codes"], 314);
+    }
+    EXPECT_EQ(results["not writable"], 13);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1::written", "2::written", "1::verified", "2:F03:differs"}));
 }
 
 TEST(CliTransfer, InterruptedReadWritesNoFile) {
@@ -239,9 +259,9 @@ TEST(CliTransfer, BackupFindsTheStationsAndKeepsTheFilesOfThoseThatAnswer) {
     std::getline(lines, one);
     std::getline(lines, two);
     std::getline(lines, three);
-    EXPECT_EQ(header, "address\tmodel\tfile\tcodes\tfailure");
+    EXPECT_EQ(header, "station\tmodel\ttype\tcapacity\trom\tfile\tcodes\tfailure");
     EXPECT_EQ(one.rfind("01\t", 0), 0u) << r.out;
-    EXPECT_EQ(two.rfind("02\t\t\t0\tCommunication timeout error", 0), 0u) << r.out;
+    EXPECT_EQ(two.rfind("02\t\t\t\t\t\t0\tCommunication timeout error", 0), 0u) << r.out;
     EXPECT_EQ(three.rfind("03\t", 0), 0u) << r.out;
     const auto files = dir.Files();
     ASSERT_EQ(files.size(), 2u) << r.out;

@@ -215,16 +215,18 @@ TEST(Sniff, DecodesExchangesWithNamesAndStatistics) {
             {"", "", "skipped 6 bytes: 01 30 31 05 52 46", false},
             {"F08", "Start frequency dwell", "ACK", false},
         };
+        // A field without a value is null in JSON.
+        const auto text = [](const std::string& s) { return s.empty() ? nlohmann::json() : nlohmann::json(s); };
         for (std::size_t i = 0; i < expected.size(); ++i) {
             SCOPED_TRACE("record " + std::to_string(i) + ": " + records[i].dump());
-            EXPECT_EQ(records[i]["code"], expected[i].code);
-            EXPECT_EQ(records[i]["name"], expected[i].name);
+            EXPECT_EQ(records[i]["code"], text(expected[i].code));
+            EXPECT_EQ(records[i]["name"], text(expected[i].name));
             EXPECT_EQ(records[i]["result"], expected[i].result);
-            EXPECT_EQ(records[i]["repetition"], expected[i].repetition ? "yes" : "");
+            EXPECT_EQ(records[i]["repetition"], text(expected[i].repetition ? "yes" : ""));
         }
         EXPECT_EQ(records[5]["raw"], 600);
-        EXPECT_EQ(records[5]["value"], "60.0Hz");
-        EXPECT_EQ(records[6]["station"], "02");
+        EXPECT_EQ(records[5]["text"], "60.0Hz");
+        EXPECT_EQ(records[6]["station"], 2);
         EXPECT_EQ(records[6]["raw"], 5);  // the value the master tried to write
         EXPECT_NE(r.err.find("exchanges 10, repetitions 1, time-outs 1, invalid 1, refusals 79:1,"), std::string::npos)
             << r.err;

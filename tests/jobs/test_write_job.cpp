@@ -190,18 +190,32 @@ TEST(WriteAllJob, TheWriteModesLeaveOutTheirCodes) {
         bool boxes;
         bool sysMode;
         std::vector<std::string> codes;
+        // The others and why: m not in the mode, x excluded, w not writable
+        // (a code both excluded and never written is not writable).
+        std::string leftOut;
     };
     const Case cases[] = {
-        {"select, every box", TWriteMode::SelectAndWrite, true, false, {"F03", "P02"}},
+        {"select, every box", TWriteMode::SelectAndWrite, true, false, {"F03", "P02"},
+         "F16=x F17=x P01=x o01=x o02=x E70=x H35=x H80=w H81=w A40=w u01=x n02=x"},
         // The two boxes hidden without the system mode still apply.
-        {"select, every box, system mode", TWriteMode::SelectAndWrite, true, true, {"F03", "P02"}},
+        {"select, every box, system mode", TWriteMode::SelectAndWrite, true, true, {"F03", "P02"},
+         "F16=x F17=x P01=x o01=x o02=x E70=x H35=x H80=w H81=w A40=w u01=x n02=x"},
         {"select, no box", TWriteMode::SelectAndWrite, false, false,
-         {"F03", "F16", "F17", "P01", "P02", "o01", "o02", "E70", "H35", "u01", "n02"}},
+         {"F03", "F16", "F17", "P01", "P02", "o01", "o02", "E70", "H35", "u01", "n02"}, "H80=w H81=w A40=w"},
         {"all, system mode off", TWriteMode::DownloadAll, true, false,
-         {"F03", "F16", "F17", "P01", "P02", "o01", "o02", "E70", "H35"}},
+         {"F03", "F16", "F17", "P01", "P02", "o01", "o02", "E70", "H35"}, "H80=w H81=w A40=w u01=m n02=m"},
         {"all, system mode on", TWriteMode::DownloadAll, true, true,
-         {"F03", "F16", "F17", "P01", "P02", "o01", "o02", "E70", "H35", "u01", "n02"}},
-        {"by list", TWriteMode::DownloadByList, true, false, {"F16", "o02", "u01"}},
+         {"F03", "F16", "F17", "P01", "P02", "o01", "o02", "E70", "H35", "u01", "n02"}, "H80=w H81=w A40=w"},
+        {"by list", TWriteMode::DownloadByList, true, false, {"F16", "o02", "u01"},
+         "F03=m F17=m P01=m P02=m o01=m E70=m H35=m H80=w H81=w A40=w n02=m"},
+    };
+    const auto letter = [](TWriteAllJob::TLeftOutWhy why) {
+        switch (why) {
+            case TWriteAllJob::TLeftOutWhy::NotInMode: return "m";
+            case TWriteAllJob::TLeftOutWhy::Excluded: return "x";
+            case TWriteAllJob::TLeftOutWhy::NotWritable: return "w";
+        }
+        return "?";
     };
     for (const Case& c : cases) {
         TWriteRig r;
@@ -211,6 +225,10 @@ TEST(WriteAllJob, TheWriteModesLeaveOutTheirCodes) {
         r.job.Options.UsrParam = r.job.Options.UnShowParam = c.boxes;
         r.job.ListedCodes = {"F16", "o02", "u01", "H80"};
         EXPECT_EQ(r.job.CodesToWrite(cfg), c.codes) << c.name;
+        std::string leftOut;
+        for (const TWriteAllJob::TLeftOut& l : r.job.CodesLeftOut(cfg))
+            leftOut += (leftOut.empty() ? "" : " ") + l.Code + "=" + letter(l.Why);
+        EXPECT_EQ(leftOut, c.leftOut) << c.name;
     }
     // Each box takes out its own line.
     const std::vector<std::string> base = {"F03", "F16", "F17", "P01", "P02", "o01", "o02", "E70", "H35", "u01", "n02"};
