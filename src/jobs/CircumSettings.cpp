@@ -231,6 +231,20 @@ void TCircumSettings::SetPortDevice(int port, const std::string& path) {
     else PortDevice[port] = path;
 }
 
+bool TCircumSettings::LinkDiffersFrom(const TKorvanIniFile& ini) const {
+    TCircumSettings applied;
+    applied.LoadFromSettings(ini, {});
+    return PortNo != applied.PortNo || Baudrate != applied.Baudrate || ByteSize != applied.ByteSize ||
+           StopBit != applied.StopBit || Parity != applied.Parity || AnsInterval != applied.AnsInterval ||
+           Retry != applied.Retry || Hi != applied.Hi || Demo != applied.Demo ||
+           (PortNo >= 0 && DeviceOf(PortNo + 1) != applied.DeviceOf(PortNo + 1));
+}
+
+std::string TCircumSettings::NothingAnswered(const std::string& device, bool demo) {
+    return std::string("No inverter answered") + (demo || device.empty() ? "" : " on " + device) +
+           "\n\rThe list of connected inverters is left as it was.";
+}
+
 // --- Apply --------------------------------------------------------------------------
 
 TCircumSettings::TApplyResult TCircumSettings::ApplySettings(TKorvanIniFile& ini, TCircumLink& link,

@@ -134,6 +134,18 @@ public:
     // Sets (or, with an empty path, removes) the device of a port number.
     void SetPortDevice(int port, const std::string& path);
 
+    // Whether the line the working copy describes (port and its device,
+    // line settings, response time, repetitions, demo mode) is another than
+    // the one the settings put in force: a detection would then ask a line
+    // other than the one the page shows.
+    bool LinkDiffersFrom(const TKorvanIniFile& ini) const;
+    // The port device a detection asks, as its notice names it.
+    std::string DetectedDevice() const { return PortNo >= 0 ? DeviceOf(PortNo + 1) : std::string(); }
+    static constexpr const char* kApplyBeforeDetection =
+        "The communication settings on this page are not applied yet.\n\rApply them and detect the inverters?";
+    // What a detection that found no station says; the list stays as it was.
+    static std::string NothingAnswered(const std::string& device, bool demo);
+
     struct TApplyResult {
         bool Opened = true;          // false: nothing but the port was touched, and it was put back
         std::string Reason;          // why the port could not be opened

@@ -305,6 +305,7 @@ std::vector<TJournalEntry> TJournal::List(const TJournalFilter& filter, std::str
     if (filter.Code) sql += " AND code = ?2";
     if (filter.SinceMs) sql += " AND time_ms >= ?3";
     if (filter.UntilMs) sql += " AND time_ms < ?4";
+    if (filter.AfterId) sql += " AND id > ?5";
     sql += " ORDER BY time_ms, id";
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(d.db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
@@ -313,6 +314,7 @@ std::vector<TJournalEntry> TJournal::List(const TJournalFilter& filter, std::str
     if (filter.Code) sqlite3_bind_text(s, 2, filter.Code->c_str(), -1, SQLITE_TRANSIENT);
     if (filter.SinceMs) sqlite3_bind_int64(s, 3, *filter.SinceMs);
     if (filter.UntilMs) sqlite3_bind_int64(s, 4, *filter.UntilMs);
+    if (filter.AfterId) sqlite3_bind_int64(s, 5, *filter.AfterId);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         TJournalEntry e;
@@ -346,48 +348,79 @@ std::vector<TJournalEntry> TJournal::List(const TJournalFilter& filter, std::str
     return out;
 }
 
-std::optional<std::int64_t> TJournal::ParseTime(const std::string& text, bool dayEnd) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, used = 0;
-    bool dateOnly = false;
-    const char* t = text.c_str();
-    if (std::sscanf(t, "%4d-%2d-%2d%n", &y, &mo, &d, &used) != 3 || used != 10) return std::nullopt;
-    if (text.size() == 10) {
-        dateOnly = true;
-    } else {
-        if (text[10] != 'T' && text[10] != ' ') return std::nullopt;
-        int n = 0;
-        if (std::sscanf(t + 11, "%2d:%2d%n", &h, &mi, &n) != 2 || n != 5) return std::nullopt;
-        std::size_t end = 16;
-        if (text.size() > end) {
-            if (std::sscanf(t + 16, ":%2d%n", &sec, &n) != 1 || n != 3) return std::nullopt;
-            end = 19;
+std::optional<std::int64_t> TJournal::ParseTime(const std::string& text, bool end) {
+    const auto digits = [&text](std::size_t at, std::size_t n, int* value) {
+        if (at + n > text.size()) return false;
+        int v = 0;
+        for (std::size_t k = at; k < at + n; ++k) {
+            if (text[k] < '0' || text[k] > '9') return false;
+            v = v * 10 + (text[k] - '0');
         }
-        if (text.size() != end) return std::nullopt;
-    }
-    for (const char c : text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2))
-        if (c < '0' || c > '9') return std::nullopt;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59 || h < 0 || mi < 0 || sec < 0)
+        *value = v;
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!digits(0, 4, &y) || text.size() < 10 || text[4] != '-' || !digits(5, 2, &mo) || text[7] != '-' ||
+        !digits(8, 2, &d))
         return std::nullopt;
+    // The length of what was typed last: a bound at its end covers it whole.
+    std::int64_t unitMs = 0;  // 0: a day
+    std::size_t p = 10;
+    std::optional<int> offsetMinutes;
+    if (p < text.size()) {
+        if (text[p] != 'T' && text[p] != ' ') return std::nullopt;
+        if (!digits(p + 1, 2, &h) || p + 3 >= text.size() || text[p + 3] != ':' || !digits(p + 4, 2, &mi))
+            return std::nullopt;
+        p += 6;
+        unitMs = 60000;
+        if (p < text.size() && text[p] == ':') {
+            if (!digits(p + 1, 2, &sec)) return std::nullopt;
+            p += 3;
+            unitMs = 1000;
+            if (p < text.size() && text[p] == '.') {
+                // Milliseconds as the journal writes them: three digits.
+                if (!digits(p + 1, 3, &ms)) return std::nullopt;
+                p += 4;
+                unitMs = 1;
+            }
+        }
+        if (p < text.size()) {
+            int oh = 0, om = 0;
+            if (text[p] == 'Z' && p + 1 == text.size()) {
+                offsetMinutes = 0;
+            } else if ((text[p] == '+' || text[p] == '-') && p + 6 == text.size() && digits(p + 1, 2, &oh) &&
+                       text[p + 3] == ':' && digits(p + 4, 2, &om) && oh <= 23 && om <= 59) {
+                offsetMinutes = (text[p] == '-' ? -1 : 1) * (oh * 60 + om);
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59) return std::nullopt;
     std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;
-    tm.tm_mday = d + (dateOnly && dayEnd ? 1 : 0);
+    tm.tm_mday = d;
     tm.tm_hour = h;
     tm.tm_min = mi;
     tm.tm_sec = sec;
     tm.tm_isdst = -1;
     const std::tm asked = tm;
-    const std::time_t secs = std::mktime(&tm);
+    const std::time_t secs = offsetMinutes ? timegm(&tm) : std::mktime(&tm);
     if (secs == static_cast<std::time_t>(-1)) return std::nullopt;
-    // mktime moves 2026-02-30 to March: such a date is a typing error.
-    if (!(dateOnly && dayEnd) && (tm.tm_mday != asked.tm_mday || tm.tm_mon != asked.tm_mon)) return std::nullopt;
-    if (dateOnly && dayEnd) {
-        std::tm check{};
-        check.tm_year = y - 1900, check.tm_mon = mo - 1, check.tm_mday = d, check.tm_isdst = -1;
-        std::mktime(&check);
-        if (check.tm_mday != d || check.tm_mon != mo - 1) return std::nullopt;
-    }
-    return static_cast<std::int64_t>(secs) * 1000;
+    // Both move 2026-02-30 to March: such a date is a typing error.
+    if (tm.tm_mday != asked.tm_mday || tm.tm_mon != asked.tm_mon) return std::nullopt;
+    std::int64_t at = static_cast<std::int64_t>(secs) * 1000 + ms;
+    if (offsetMinutes) at -= static_cast<std::int64_t>(*offsetMinutes) * 60000;
+    if (!end) return at;
+    if (unitMs) return at + unitMs;
+    // The end of a local day is the next day's start (23 or 25 hours away
+    // on a change of daylight saving time).
+    std::tm next{};
+    next.tm_year = y - 1900, next.tm_mon = mo - 1, next.tm_mday = d + 1, next.tm_isdst = -1;
+    const std::time_t nextSecs = std::mktime(&next);
+    if (nextSecs == static_cast<std::time_t>(-1)) return std::nullopt;
+    return static_cast<std::int64_t>(nextSecs) * 1000;
 }
 
 std::string TJournal::ResultText(const TJournalEntry& e) {

@@ -46,6 +46,7 @@ struct TJournalFilter {
     std::optional<std::string> Code;     // exact, case-insensitive ("f07" finds "F07")
     std::optional<std::int64_t> SinceMs; // TimeMs >= SinceMs
     std::optional<std::int64_t> UntilMs; // TimeMs <  UntilMs
+    std::optional<std::int64_t> AfterId; // Id > AfterId: what was added since an earlier list
 };
 
 class TJournal {
@@ -81,11 +82,15 @@ public:
     // The journal's time text of a moment: local time with its offset,
     // "2026-12-13T19:40:02.125+01:00" (vantel::IsoLocalTime).
     static std::string TimeText(std::int64_t timeMs);
-    // A filter bound typed by the user, in local time: "YYYY-MM-DD" or
-    // "YYYY-MM-DDTHH:MM[:SS]" (a blank may stand for the T). With dayEnd a
-    // date alone means the end of that day, so "--until 2026-12-13" keeps
-    // the whole 13th. Empty when the text is not such a time.
-    static std::optional<std::int64_t> ParseTime(const std::string& text, bool dayEnd = false);
+    // A filter bound typed by the user: "YYYY-MM-DD" or
+    // "YYYY-MM-DDTHH:MM[:SS[.mmm]]" (a blank may stand for the T), in local
+    // time unless an offset follows the time ("+01:00", "-03:30", "Z"), so
+    // a time copied from the journal's own text means that moment. With
+    // end the bound is the end of what was typed: a date the end of that
+    // day, a minute or a second its end, so "--until 2026-12-13" keeps the
+    // whole 13th and "until 23:29:23" keeps 23:29:23.691. Empty when the
+    // text is not such a time.
+    static std::optional<std::int64_t> ParseTime(const std::string& text, bool end = false);
 
 private:
     struct TImpl;

@@ -38,7 +38,12 @@ TJournalEntry JournalEntryOf(const TJournalTarget& target, const std::string& co
     if (oldRaw) e.OldText = text(*oldRaw);
     e.NewRaw = newRaw;
     e.NewText = text(newRaw);
-    e.Source = target.Source;
+    // A station's title ends in a blank when it has no comment; the
+    // source names it without.
+    const std::size_t first = target.Source.find_first_not_of(" \t");
+    e.Source = first == std::string::npos
+                   ? std::string()
+                   : target.Source.substr(first, target.Source.find_last_not_of(" \t") - first + 1);
     e.Result = result;
     e.RefusalCode = result == TJournalEntry::TResult::Refused ? refusalCode : 0;
     return e;

@@ -258,6 +258,14 @@ void TParamChgLogic::JournalWrite(std::int32_t result) {
     if (kept == R::Accepted) stationValue_[invNo_] = lastWriteValue_;
 }
 
+std::string TParamChgLogic::ValueText(int raw) const {
+    if (!def_.Row.Parsed) return std::to_string(raw);
+    const TJournalFormat format(JournalLists ? JournalLists : vantel::TTextListFn([](int) {
+        return static_cast<const std::vector<std::string>*>(nullptr);
+    }));
+    return format.Text(raw, def_.Row);
+}
+
 void TParamChgLogic::OnResponse(std::uint32_t, std::int32_t result) {
     busy_ = false;
     if (lastOp_ == TOp::Write) JournalWrite(result);
@@ -281,6 +289,7 @@ void TParamChgLogic::OnResponse(std::uint32_t, std::int32_t result) {
             });
         return;
     }
+    if (result == 2 && lastOp_ == TOp::Write && OnWritten) OnWritten(invNo_, def_.Code, ValueText(lastWriteValue_));
     if (result == 1) {
         int value = 0;
         if (Link && Link->ParamValue(invNo_, def_.Code, &value)) {

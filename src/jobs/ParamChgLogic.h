@@ -138,6 +138,10 @@ public:
     TJournalKeeper* Journal = nullptr;
     std::function<TJournalTarget(int invNo)> JournalTarget;
     vantel::TTextListFn JournalLists;
+    // A write the station acknowledged: its station, code and the value as
+    // the editor shows it (with JournalLists' value lists), for the view to
+    // say what happened.
+    std::function<void(int invNo, const std::string& code, const std::string& valueText)> OnWritten;
 
     static std::string ErrorText(int code);
 
@@ -174,5 +178,6 @@ private:
     int storedRaw_ = 0;
     std::map<int, int> stationValue_;  // per station: the value last read or written here
     void JournalWrite(std::int32_t result);
+    std::string ValueText(int raw) const;
     std::string stationText_;
 };

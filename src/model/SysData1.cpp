@@ -147,6 +147,11 @@ bool TSysData1::IniFile1Destroy(std::string* error) {
     return KorvanIniFile1.SaveIni(error);
 }
 
+bool TSysData1::SaveSettings(std::string* error) {
+    if (!SaveOnDestroy) return true;
+    return KorvanIniFile1.SaveIni(error);
+}
+
 std::string TSysData1::MakeFolder(const std::string& name, TUserMessage* message) {
     const std::string path = !name.empty() && name[0] == '/' ? name : folders_.Write + name;
     if (!MakeFolders(path) && message) *message = {"Failed to make folder", "Warning"};

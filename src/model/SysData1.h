@@ -73,7 +73,8 @@ public:
     TSysData1& operator=(const TSysData1&) = delete;
 
     // Whether the destructor writes the settings file (when IniFile1Destroy
-    // was not called explicitly). Tools that only read may clear it.
+    // was not called explicitly), and whether SaveSettings writes it. Tools
+    // that only read may clear it.
     bool SaveOnDestroy = true;
 
     TKorvanIniFile KorvanIniFile1;
@@ -106,6 +107,12 @@ public:
     // Exit: SaveIni (false with an error text when the file cannot be
     // written; the old file is intact). Runs once.
     bool IniFile1Destroy(std::string* error = nullptr);
+    // Writes the settings file now, whole or not at all (a dialog that
+    // changed the settings was confirmed), so a crash or a power cut does
+    // not lose them. Exit still writes. Does nothing (true) when
+    // SaveOnDestroy is cleared; false with an error text when the file
+    // cannot be written, the old file then intact.
+    bool SaveSettings(std::string* error = nullptr);
 
     // The settings by accessor; today's callers use KorvanIniFile1 itself.
     TKorvanIniFile* GetIniFile() { return &KorvanIniFile1; }

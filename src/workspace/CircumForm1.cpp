@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/DecimalEdit.h"
 #include "controls/VantelFont.h"
@@ -30,6 +31,7 @@
 #include "model/SysData1.h"
 #include "transfer/InvSearch1.h"
 #include "workspace/DialogPos.h"
+#include "workspace/SettingsExit.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -539,6 +541,9 @@ bool TCircumForm1::ApplySettings() {
     }
     if (OnConnectionRule) OnConnectionRule(r.AnyConnected);
     if (OnLinkResumed) OnLinkResumed();
+    // Kept at once: a crash or a power cut later does not lose the port,
+    // the stations and their comments.
+    SaveSettingsNow(*sys, host_, this);
     return true;
 }
 
@@ -571,10 +576,28 @@ void TCircumForm1::BtnChangeClick() {
 
 void TCircumForm1::BtnAutoSearchClick() {
     if (!host_) return;
+    TSysData1* sys = host_->Sys();
+    ReadControls();
+    // Detection asks the line in force. A port or a device chosen on the
+    // page but not applied would have it search another line than the one
+    // shown, so that is applied first, with the user's consent.
+    if (sys && work_.LinkDiffersFrom(sys->KorvanIniFile1)) {
+        if (host_->ShowMessageBox(this, TCircumSettings::kApplyBeforeDetection, TMsgButtons::OKCancel,
+                                  "information") != mrOK)
+            return;
+        if (!ApplySettings()) return;  // the port cannot be opened: said, nothing to search
+    }
     TInvSearch1 search(host_, this);
     if (search.exec() != QDialog::Accepted || !search.Job()) return;
+    const auto& found = search.Job()->Found();
+    if (std::none_of(found.begin(), found.end(), [](bool f) { return f; })) {
+        // Nothing answered (a wrong port, a cable off): the stations in use
+        // are not unticked on that evidence.
+        host_->ShowMessageBox(this, TCircumSettings::NothingAnswered(work_.DetectedDevice(), work_.Demo),
+                              TMsgButtons::OK, "information");
+        return;
+    }
     TInverters1* inverters = host_->Inverters();
-    TSysData1* sys = host_->Sys();
     work_.MergeDetection(
         search.Job()->Found(),
         [inverters](int invNo, int item) -> std::uint16_t {

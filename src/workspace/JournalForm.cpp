@@ -10,11 +10,14 @@
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controls/ViewHost.h"
 #include "model/AtomicFile.h"
+#include "model/CommaText.h"
 
+#include <algorithm>
 #include <limits>
 #include <tuple>
 
@@ -27,20 +30,13 @@ enum TColumn {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A CSV field as vantel-cli writes it: quoted when it holds a comma, a
-// quote, a blank or a control character, inner quotes doubled.
-std::string CsvField(const std::string& s) {
-    bool quote = false;
-    for (const unsigned char c : s)
-        if (c == ',' || c == '"' || c == ' ' || c < 0x20 || c == 0x7f) quote = true;
-    if (!quote) return s;
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
+// "1 entry", "2 entries".
+QString Entries(std::size_t n) {
+    return n == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(n);
 }
+
+// How often an open window looks for entries other writes added.
+constexpr int kFollowMs = 1000;
 
 }  // namespace
 
@@ -56,6 +52,14 @@ void TJournalTableModel::SetEntries(std::vector<TJournalEntry> entries) {
     beginResetModel();
     entries_ = std::move(entries);
     endResetModel();
+}
+
+void TJournalTableModel::AddEntries(std::vector<TJournalEntry> entries) {
+    if (entries.empty()) return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(entries.size()) - 1);
+    for (TJournalEntry& e : entries) entries_.push_back(std::move(e));
+    endInsertRows();
 }
 
 QString TJournalTableModel::CellText(const TJournalEntry& e, int column) {
@@ -74,7 +78,9 @@ QString TJournalTableModel::CellText(const TJournalEntry& e, int column) {
         case colOld: return Q(e.OldText);
         case colNewRaw: return QString::number(e.NewRaw);
         case colNew: return Q(e.NewText);
-        case colSource: return Q(e.Source);
+        // A station's title with no comment left a blank at the end of
+        // sources written before that was mended.
+        case colSource: return Q(e.Source).trimmed();
         case colResult: return Q(TJournal::ResultText(e));
     }
     return {};
@@ -184,6 +190,9 @@ TJournalForm::TJournalForm(TViewHost* host, std::string path, QWidget* parent)
     connect(refresh_, &QPushButton::clicked, this, [this] { Refresh(); });
     for (QLineEdit* e : {code_, since_, until_}) connect(e, &QLineEdit::returnPressed, this, [this] { Refresh(); });
     connect(export_, &QPushButton::clicked, this, [this] { ExportClick(); });
+    follow_ = new QTimer(this);
+    follow_->setInterval(kFollowMs);
+    connect(follow_, &QTimer::timeout, this, [this] { FollowNewEntries(); });
 }
 
 TJournalForm::~TJournalForm() = default;
@@ -191,6 +200,25 @@ TJournalForm::~TJournalForm() = default;
 void TJournalForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     Refresh();
+    follow_->start();
+}
+
+void TJournalForm::hideEvent(QHideEvent* e) {
+    follow_->stop();
+    QDialog::hideEvent(e);
+}
+
+TJournal* TJournalForm::Journal() {
+    if (!journal_ || !journal_->IsOpen()) {
+        // A journal nobody has written yet has no entries; showing it does not make it.
+        if (!QFileInfo::exists(QString::fromStdString(path_))) return nullptr;
+        journal_ = std::make_unique<TJournal>(path_);
+    }
+    return journal_.get();
+}
+
+void TJournalForm::ShowCount(const std::string& error) {
+    status_->setText(error.empty() ? Entries(static_cast<std::size_t>(model_->rowCount())) : Q(error));
 }
 
 void TJournalForm::Refresh() {
@@ -198,26 +226,46 @@ void TJournalForm::Refresh() {
     if (station_->value() > 0) filter.Station = station_->value();
     const std::string code = code_->text().trimmed().toStdString();
     if (!code.empty()) filter.Code = code;
-    for (auto [edit, bound, dayEnd] : {std::tuple{since_, &filter.SinceMs, false}, std::tuple{until_, &filter.UntilMs, true}}) {
+    for (auto [edit, bound, end] : {std::tuple{since_, &filter.SinceMs, false}, std::tuple{until_, &filter.UntilMs, true}}) {
         const std::string text = edit->text().trimmed().toStdString();
         if (text.empty()) continue;
-        *bound = TJournal::ParseTime(text, dayEnd);
+        *bound = TJournal::ParseTime(text, end);
         if (!*bound) {
-            status_->setText(QStringLiteral("\"%1\" is not a date: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]").arg(Q(text)));
+            status_->setText(QStringLiteral("\"%1\" is not a date: YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS] or a time as the table shows it").arg(Q(text)));
             edit->setFocus();
             return;
         }
     }
     std::string error;
     std::vector<TJournalEntry> entries;
-    // A journal nobody has written yet has no entries; showing it does not make it.
-    if (QFileInfo::exists(QString::fromStdString(path_))) entries = TJournal(path_).List(filter, &error);
-    const std::size_t n = entries.size();
+    journal_.reset();  // opened anew: a journal replaced meanwhile is read as it is now
+    if (TJournal* j = Journal()) entries = j->List(filter, &error);
+    applied_ = filter;
+    lastId_ = 0;
+    for (const TJournalEntry& e : entries) lastId_ = std::max(lastId_, e.Id);
     model_->SetEntries(std::move(entries));
     // Widths from the rows in view (a view of ten thousand rows measures
     // only those), so the time and the values are read whole.
     for (int c : {colTime, colStation, colCode, colOld, colNew, colResult}) table_->resizeColumnToContents(c);
-    status_->setText(error.empty() ? QStringLiteral("%1 entries").arg(n) : Q(error));
+    ShowCount(error);
+}
+
+void TJournalForm::FollowNewEntries() {
+    TJournal* j = Journal();
+    if (!j) return;
+    TJournalFilter filter = applied_;
+    filter.AfterId = lastId_;
+    std::string error;
+    std::vector<TJournalEntry> added = j->List(filter, &error);
+    if (!error.empty()) {
+        ShowCount(error);
+        return;
+    }
+    if (added.empty()) return;
+    for (const TJournalEntry& e : added) lastId_ = std::max(lastId_, e.Id);
+    // Added rows keep the selection and the place the user scrolled to.
+    model_->AddEntries(std::move(added));
+    ShowCount({});
 }
 
 bool TJournalForm::ExportTo(const QString& file) {
@@ -228,7 +276,7 @@ bool TJournalForm::ExportTo(const QString& file) {
     for (int r = 0; r < sorted_->rowCount(); ++r) {
         const TJournalEntry& e = model_->Entry(sorted_->mapToSource(sorted_->index(r, 0)).row());
         for (int c = 0; c < colCount; ++c)
-            text += (c ? "," : "") + CsvField(TJournalTableModel::CellText(e, c).toStdString());
+            text += (c ? "," : "") + vantel::QuoteCommaItem(TJournalTableModel::CellText(e, c).toStdString());
         text += "\r\n";
     }
     vantel::TAtomicFile out;
@@ -236,7 +284,7 @@ bool TJournalForm::ExportTo(const QString& file) {
         status_->setText(Q(out.Error()));
         return false;
     }
-    status_->setText(QStringLiteral("%1 entries exported to %2").arg(sorted_->rowCount()).arg(file));
+    status_->setText(QStringLiteral("%1 exported to %2").arg(Entries(static_cast<std::size_t>(sorted_->rowCount())), file));
     return true;
 }
 

@@ -2,7 +2,9 @@
 // The change journal window: the journal's entries with the filters of
 // `vantel-cli journal` (station, code, since, until), in a table sorted by
 // any column, and "Export…" of the rows shown to a CSV file. A thin view
-// over TJournal: the entries are read when the window opens and on Refresh.
+// over TJournal: the entries are read when the window opens and on Refresh,
+// and while it is shown the entries other writes add (this program's or a
+// vantel-cli run's) join the table as they come.
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <functional>
@@ -27,6 +29,7 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
     static const std::vector<const char*>& Headers();
     void SetEntries(std::vector<TJournalEntry> entries);
+    void AddEntries(std::vector<TJournalEntry> entries);
     const TJournalEntry& Entry(int row) const { return entries_[static_cast<std::size_t>(row)]; }
     // The text of a cell as the table shows it (and the export writes it).
     static QString CellText(const TJournalEntry& e, int column);
@@ -49,6 +52,9 @@ public:
 
     // Reads the entries that match the filters anew.
     void Refresh();
+    // Adds the entries written since the last read that match the filters
+    // of that read (not half-typed ones); run by a timer while shown.
+    void FollowNewEntries();
     // Writes the rows as shown (filtered and sorted) to file as CSV, whole or
     // not at all; false with the reason in the status line.
     bool ExportTo(const QString& file);
@@ -68,10 +74,19 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
+    // The journal, opened once it exists (showing the window does not make it).
+    TJournal* Journal();
+    void ShowCount(const std::string& error);
+
     TViewHost* host_;
     std::string path_;
+    std::unique_ptr<TJournal> journal_;
+    TJournalFilter applied_;       // the filters of the last read
+    std::int64_t lastId_ = 0;      // the newest entry read
+    class QTimer* follow_ = nullptr;
     TJournalTableModel* model_;
     QSortFilterProxyModel* sorted_;
     QSpinBox* station_;

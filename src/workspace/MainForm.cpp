@@ -40,6 +40,7 @@
 #include "workspace/OpenFileHistories.h"
 #include "workspace/PowerSus.h"
 #include "workspace/ReportDlg.h"
+#include "workspace/SettingsExit.h"
 #include "model/ParamEditorCore.h"
 #include "link/CommVantel.h"
 #include "link/Inverters1.h"
@@ -48,6 +49,7 @@
 #include "transfer/ReadInvSel1.h"
 #include "transfer/WriteInvSel1.h"
 #include "jobs/JournalWrites.h"
+#include "jobs/TransferStations.h"
 #include "workspace/JournalForm.h"
 #include "printing/PrintForm1.h"
 
@@ -700,8 +702,9 @@ void TMainForm::InvSaveItemClick() {
         dlg.Cfg = core.Cfg;
         dlg.ListedCodes = core.ListedCodes();
         dlg.EditorStationPanel = S(active->StatusPanel(2));
+        // A station's title ends in a blank when the station has no comment.
         dlg.JournalFile = S(QFileInfo(active->DataFileName().isEmpty() ? active->windowTitle()
-                                                                       : active->DataFileName()).fileName());
+                                                                       : active->DataFileName()).fileName().trimmed());
         // The set this window was read from holds the station's values
         // before the write: the journal's old values for that station.
         const int readFrom = core.StationNo - 1;
@@ -717,7 +720,19 @@ void TMainForm::InvSaveItemClick() {
         QString name = active->windowTitle();
         if (name.size() > 40) name = QStringLiteral("..") + name.right(40);
         dlg.SetParamName(name);
-        if (dlg.exec() == QDialog::Accepted) active->SetStatusPanel(2, Q(dlg.ResultTitle()));
+        if (dlg.exec() == QDialog::Accepted) {
+            active->SetStatusPanel(2, Q(dlg.ResultTitle()));
+            SaveSettingsNow(*sys_, this, this);  // the write options
+            // A write that went well shows no box: the status bar says what
+            // went where.
+            if (dlg.Job() && dlg.Job()->Phase() == TJob::TPhase::Done) {
+                std::string text;
+                for (const TStationWriteReport& st : dlg.Job()->Report().Stations)
+                    text += (text.empty() ? "" : ", ") + std::to_string(st.Written.size()) +
+                            (st.Written.size() == 1 ? " code" : " codes") + " to inverter " + StationAddress(st.InvNo);
+                if (!text.empty()) SetPanelText(3, Q(dlg.JournalFile + " written: " + text));
+            }
+        }
         // What the station now holds, for the next write's old values.
         if (dlg.Job() && readFrom >= 0)
             for (const TStationWriteReport& s : dlg.Job()->Report().Stations)
@@ -842,6 +857,8 @@ void TMainForm::HelpAboutItemClick() {
     CenterOver(&box, this, true);
     box.exec();
     ApplyAccessCode(S(box.Code()));
+    // A code entered changes the stored mode: kept at once, not only at exit.
+    if (!box.Code().isEmpty()) SaveSettingsNow(*sys_, this, this);
 }
 
 void TMainForm::OpMenuBarClick() {
@@ -1018,7 +1035,7 @@ void TMainForm::PrintItemClick() {
     }
     {
         TPrintForm1 form(this, &sys_->KorvanIniFile1, std::move(source));
-        form.exec();
+        if (form.exec() == QDialog::Accepted) SaveSettingsNow(*sys_, this, this);
     }
     SetMonitorTimers(true);
 }
@@ -1045,7 +1062,7 @@ void TMainForm::CreateAlarmWindow() {
         TPrintSource source = PrintSourceOfActiveEditor();
         source.Alarm = &data;
         TPrintForm1 form(this, &sys_->KorvanIniFile1, std::move(source), TPrintKind::Alarm);
-        form.exec();
+        if (form.exec() == QDialog::Accepted) SaveSettingsNow(*sys_, this, this);
     });
     connect(item, &QAction::triggered, this, [this](bool on) {
         almForm1_->setVisible(on);

@@ -21,6 +21,7 @@
 #include "controls/VantelFont.h"
 #include "workspace/WorkspaceHost.h"
 #include "jobs/StationChgLink.h"
+#include "jobs/TransferStations.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -168,6 +169,11 @@ TParamChg1::TParamChg1(TWorkspaceHost* main, QWidget* parent, const TChgDefiniti
     logic_.JournalTarget = [this](int invNo) {
         return JournalTargetOf("change dialog", invNo, main_->Sys(), main_->Inverters());
     };
+    // The station acknowledged: the status bar says so, as the dialog shows
+    // nothing else for a write that went well.
+    logic_.OnWritten = [this](int invNo, const std::string& code, const std::string& value) {
+        main_->SetPanelText(3, QString::fromStdString(code + " written to inverter " + StationAddress(invNo) + ": " + value));
+    };
     logic_.OnChanged = [this] {
         chkRepeat_->setChecked(logic_.Repeat);
         for (QPushButton* b : {btnRead_, btnWrite_, btnOK_, btnCancel_}) b->setEnabled(logic_.ButtonsEnabled());
@@ -184,6 +190,7 @@ TParamChg1::TParamChg1(TWorkspaceHost* main, QWidget* parent, const TChgDefiniti
 
 TParamChg1::~TParamChg1() {
     logic_.OnChanged = nullptr;
+    logic_.OnWritten = nullptr;
     stationLink_.reset();
 }
 

@@ -2,13 +2,15 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,15 +31,48 @@ TSingleInstance::~TSingleInstance() {
     --Instances();
 }
 
-QString TSingleInstance::LockPath() const {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder + QLatin1Char('/') + UniqueName + QStringLiteral(".lock");
+QString TSingleInstance::RuntimeFolder(QString* error) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && runtime.startsWith('/') && QFileInfo(QString::fromLocal8Bit(runtime)).isDir())
+        return QString::fromLocal8Bit(runtime);
+    // No runtime folder (a session without a login manager): one of our own,
+    // which nobody else may enter or plant a socket in.
+    const QByteArray folder = (QDir::tempPath() + QStringLiteral("/vantel-") + QString::number(getuid())).toLocal8Bit();
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+        if (error) *error = QStringLiteral("cannot make %1: %2").arg(QString::fromLocal8Bit(folder), qt_error_string(errno));
+        return {};
+    }
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+        if (error) *error = QStringLiteral("%1 is not a folder of this user").arg(QString::fromLocal8Bit(folder));
+        return {};
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.constData(), 0700) != 0) {
+        if (error) *error = QStringLiteral("%1 is open to other users").arg(QString::fromLocal8Bit(folder));
+        return {};
+    }
+    return QString::fromLocal8Bit(folder);
 }
 
-QString TSingleInstance::ServerName() const {
-    // Per user, so that two users on one desktop machine do not meet.
-    return UniqueName + QStringLiteral("-") + QString::number(getuid());
+QString TSingleInstance::DisplayKey() {
+    QString display = QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY"));
+    if (display.isEmpty()) {
+        display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+        // host:display.screen: the screen is the same display.
+        const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+        const qsizetype dot = display.indexOf(QLatin1Char('.'), colon + 1);
+        if (colon >= 0 && dot > colon) display.truncate(dot);
+    }
+    display.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return display;
+}
+
+QString TSingleInstance::LockPath() const {
+    return RuntimeFolder() + QLatin1Char('/') + UniqueName + QLatin1Char('-') + DisplayKey() + QStringLiteral(".lock");
+}
+
+QString TSingleInstance::SocketPath() const {
+    return RuntimeFolder() + QLatin1Char('/') + UniqueName + QLatin1Char('-') + DisplayKey() + QStringLiteral(".socket");
 }
 
 QByteArray TSingleInstance::Request(const QStringList& files) {
@@ -96,13 +131,27 @@ void TSingleInstance::Serve(QLocalSocket* s) {
 }
 
 bool TSingleInstance::Acquire(const QStringList& files) {
+    guardError_.clear();
+    if (RuntimeFolder(&guardError_).isEmpty()) {
+        qWarning("vantel: runs without the single-copy guard: %s", qPrintable(guardError_));
+        return true;
+    }
     lock_ = std::make_unique<QLockFile>(LockPath());
     lock_->setStaleLockTime(0);  // a lock of a crashed copy (dead pid) is taken over
     if (lock_->tryLock(0)) {
         server_ = new QLocalServer(this);
         server_->setSocketOptions(QLocalServer::UserAccessOption);
-        QLocalServer::removeServer(ServerName());
-        server_->listen(ServerName());
+        // A socket left by a crashed copy (whose lock was taken over above).
+        QLocalServer::removeServer(SocketPath());
+        if (!server_->listen(SocketPath())) {
+            guardError_ = QStringLiteral("cannot listen on %1: %2").arg(SocketPath(), server_->errorString());
+            qWarning("vantel: runs without the single-copy guard: %s", qPrintable(guardError_));
+            // Nobody would answer a later copy: it must not find the lock.
+            delete server_;
+            server_ = nullptr;
+            lock_.reset();
+            return true;
+        }
         connect(server_, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* s = server_->nextPendingConnection()) Serve(s);
         });
@@ -116,10 +165,10 @@ bool TSingleInstance::Acquire(const QStringList& files) {
             // copy per file) may hold the lock before it listens.
             QLocalSocket s;
             QDeadlineTimer deadline(5000);
-            s.connectToServer(ServerName());
+            s.connectToServer(SocketPath());
             while (!s.waitForConnected(1000) && !deadline.hasExpired()) {
                 QThread::msleep(100);
-                s.connectToServer(ServerName());
+                s.connectToServer(SocketPath());
             }
             if (s.state() == QLocalSocket::ConnectedState) {
                 s.write(Request(files));

@@ -1,8 +1,11 @@
 #pragma once
-// Lets one copy of the program run per user: the first copy holds a lock file
-// and listens on a local socket; a second copy finds the lock taken, asks the
-// first copy (through the socket) to bring its window to the front and to
-// open the files it was given, and ends.
+// Lets one copy of the program run per user and display: the first copy
+// holds a lock file and listens on a local socket, both in the user's private
+// runtime folder and named by the display; a second copy on the same display
+// finds the lock taken, asks the first copy (through the socket) to bring its
+// window to the front and to open the files it was given, and ends. A copy on
+// another display (another session of the same user) runs on its own, as its
+// user could not see the first copy's window.
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -46,10 +49,27 @@ public:
     static QByteArray Request(const QStringList& files);
     static bool ParseRequest(const QByteArray& text, QStringList* files);
 
-private:
+    // The folder of the lock and the socket: $XDG_RUNTIME_DIR when it names
+    // a folder, else a private folder of this user in the temporary folder
+    // (made 0700; one that is not this user's own, or open to others, is
+    // refused). "" with *error set when there is none.
+    static QString RuntimeFolder(QString* error = nullptr);
+    // The display this copy's windows go to, as a file name part: the
+    // Wayland display, else the X display without its screen (":0.0" and
+    // ":0" are one display), "" when there is none.
+    static QString DisplayKey();
+    // The lock file and the socket of this UniqueName on this display.
     QString LockPath() const;
-    QString ServerName() const;
+    QString SocketPath() const;
+    // Why the first copy cannot be reached by later ones ("" when it can):
+    // no private folder, or the socket could not listen. Such a copy runs
+    // without the guard, so later copies start on their own instead of
+    // handing their files to a copy that never hears them.
+    const QString& GuardError() const { return guardError_; }
+
+private:
     void Serve(class QLocalSocket* s);
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
+    QString guardError_;
 };

@@ -3,7 +3,8 @@
 // pseudo-terminal typed in as the port's device (with auto detection over
 // it), the comment box, a network port's line settings, the connection rule
 // on the monitor commands, and the status-bar notice while sending waits for
-// a port. With VANTEL_CIRCUM_SHOT set, the Communication page is saved there
+// a port; auto detection on a device typed but not applied, and the settings
+// file written when the dialog is confirmed. With VANTEL_CIRCUM_SHOT set, the Communication page is saved there
 // as a PNG.
 #include <QAction>
 #include <QCheckBox>
@@ -20,6 +21,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <fcntl.h>
+#include <cstdlib>
+#include <unistd.h>
 
 #include "GuiTestSupport.h"
 #include "controls/DecimalEdit.h"
@@ -323,6 +327,106 @@ private slots:
             QCOMPARE(rig.inverters->KorvanTransmit1().Retry, 4);
             QVERIFY(search.Job()->Phase() == TJob::TPhase::Cancelled);
         }
+    }
+
+    // A device typed on the page, not applied, and "Auto detection": the
+    // user is asked to apply it first, and the line searched is the one
+    // shown. A line where nothing answers is said and leaves the stations in
+    // use as they were. Apply and OK write the settings file at once; Close
+    // writes nothing.
+    void detectionSearchesTheLineThePageShows() {
+        // A pseudo-terminal nobody answers on.
+        const int silentMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(silentMaster >= 0);
+        QVERIFY(::grantpt(silentMaster) == 0 && ::unlockpt(silentMaster) == 0);
+        const QString silent = QString::fromLocal8Bit(::ptsname(silentMaster));
+
+        TRig rig;
+        const QString iniFile = rig.f->temp.filePath(QStringLiteral("Vantel.INI"));
+        rig.f->sys->SaveOnDestroy = true;
+        rig.Ini().FileName = iniFile.toStdString();
+        rig.Ini().TransmitInfo.PortNo = "Com1";
+        rig.Ini().PortDevice[1] = "/nonexistent/ttyVANTEL";
+        rig.Ini().TransmitInfo.AnsInterval = 100;
+        rig.Ini().ConnectInfo.Chk.fill(false);
+        rig.Ini().ConnectInfo.Chk[4] = true;
+        rig.Start();
+        TCircumForm1* d = rig.Dialog();
+        d->SetMode(TCircumForm1::TMode::Operation);
+        d->LoadFromSettings();
+        auto stored = [&iniFile] {
+            TKorvanIniFile ini;
+            ini.FileName = iniFile.toStdString();
+            ini.LoadIni();
+            return ini;
+        };
+        auto checked = [d] {
+            QList<int> rows;
+            for (int i = 0; i < d->ChkListConnect()->count(); ++i)
+                if (d->ChkListConnect()->item(i)->checkState() == Qt::Checked) rows << i;
+            return rows;
+        };
+        const QString kAsk = QString::fromLatin1(TCircumSettings::kApplyBeforeDetection);
+
+        struct Step { QString device; int answer; bool applied; QList<int> checked; QString notice; };
+        const Step steps[] = {
+            // Cancel: nothing applied, nothing searched.
+            {device, mrCancel, false, {4}, {}},
+            // Applied first, then nothing answers: said, the list kept.
+            {silent, mrOK, true, {4}, QStringLiteral("No inverter answered on ") + silent},
+            // The simulator's line: stations 1 and 3 found, 5 no longer.
+            {device, mrOK, true, {0, 2}, {}},
+        };
+        for (const Step& st : steps) {
+            d->PortDevice()->setText(st.device);  // typed, not applied
+            rig.f->boxes.Shown.clear();
+            rig.f->boxes.Answers = {st.answer};
+            d->BtnAutoSearch()->click();
+            QVERIFY(!rig.f->boxes.Shown.empty());
+            QCOMPARE(QString::fromStdString(rig.f->boxes.Shown[0].Text), kAsk);
+            QCOMPARE(rig.Ini().PortDevice.at(1), (st.applied ? st.device : QStringLiteral("/nonexistent/ttyVANTEL")).toStdString());
+            // Applied is written: the file holds the device.
+            QCOMPARE(QFile::exists(iniFile), st.applied);
+            if (st.applied) QCOMPARE(stored().PortDevice.at(1), st.device.toStdString());
+            QCOMPARE(checked(), st.checked);
+            if (st.notice.isEmpty()) {
+                QCOMPARE(rig.f->boxes.Shown.size(), size_t(1));
+            } else {
+                QCOMPARE(rig.f->boxes.Shown.size(), size_t(2));
+                QVERIFY2(QString::fromStdString(rig.f->boxes.Shown[1].Text).startsWith(st.notice),
+                         rig.f->boxes.Shown[1].Text.c_str());
+                QCOMPARE(rig.f->boxes.Shown[1].Caption, std::string("information"));
+            }
+        }
+        // The line in force is the page's: detecting again asks nothing.
+        rig.f->boxes.Shown.clear();
+        d->BtnAutoSearch()->click();
+        QVERIFY(rig.f->boxes.Shown.empty());
+        QCOMPARE(checked(), (QList<int>{0, 2}));
+
+        // The detection is in the dialog, not yet in the settings or the file.
+        QVERIFY(!stored().ConnectInfo.Chk[2]);
+        QVERIFY(stored().ConnectInfo.Chk[4]);
+        // Close stores and writes nothing.
+        d->DataFolder()->setText(QStringLiteral("/closed"));
+        d->BtnCANCEL()->click();
+        QVERIFY(stored().FolderInfo.DataFolder != "/closed");
+        QVERIFY(!stored().ConnectInfo.Chk[2]);
+        // OK writes the file whole: the stations found, their models, and
+        // every other setting as the object holds it.
+        d->LoadFromSettings();
+        d->BtnAutoSearch()->click();
+        d->ChkAll()->setChecked(true);
+        d->BtnOK()->click();
+        const TKorvanIniFile after = stored();
+        QVERIFY(after.ConnectInfo.Chk[0] && after.ConnectInfo.Chk[2] && !after.ConnectInfo.Chk[4]);
+        QVERIFY(after.ConnectInfo.InvType[2] != 0);
+        QVERIFY(after.ConnectInfo.All);
+        QCOMPARE(after.TransmitInfo.AnsInterval, 100);
+        QCOMPARE(after.ConnectInfo.Comment, rig.Ini().ConnectInfo.Comment);
+        QCOMPARE(after.ConnectInfo.InvType, rig.Ini().ConnectInfo.InvType);
+        QCOMPARE(after.PortDevice, rig.Ini().PortDevice);
+        ::close(silentMaster);
     }
 
     void commentBox() {

@@ -1,6 +1,8 @@
 // The change journal window over a journal of known entries: the filters
-// narrow the rows, a column sorts by its value (numbers as numbers), and
-// "Export…" writes the rows shown as CSV, whole or not at all.
+// narrow the rows (a bound covers what was typed whole, and the table's own
+// time text is a bound), a column sorts by its value (numbers as numbers),
+// entries written while the window is open join it, and "Export…" writes
+// the rows shown as CSV, whole or not at all.
 #include <QtTest>
 
 #include <QFile>
@@ -82,7 +84,10 @@ private slots:
         form.Until()->setText(QStringLiteral("2026-12-14"));  // a date alone: the whole day
         form.RefreshButton()->click();
         QCOMPARE(Column(form, colNewRaw), (QStringList{"10", "250"}));
-        form.Until()->setText(QStringLiteral("2026-12-14T10:00"));
+        form.Until()->setText(QStringLiteral("2026-12-14T10:00"));  // its whole minute
+        form.RefreshButton()->click();
+        QCOMPARE(Column(form, colNewRaw), (QStringList{"10", "250"}));
+        form.Until()->setText(QStringLiteral("2026-12-14T09:59"));
         form.RefreshButton()->click();
         QCOMPARE(Column(form, colNewRaw), (QStringList{"10"}));
 
@@ -132,6 +137,83 @@ private slots:
         QVERIFY(!form.ExportTo(dir.filePath(QStringLiteral("no/such/folder/out.csv"))));
         QVERIFY(!form.StatusLine()->text().isEmpty());
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("no/such/folder/out.csv"))));
+    }
+
+    // Bounds around entries a few milliseconds apart: "until" a second or a
+    // minute keeps all of it, and a time copied from the table (with its
+    // milliseconds and offset) is that very entry.
+    void boundsCoverWhatWasTypedWhole() {
+        const std::string file = dir.filePath(QStringLiteral("bounds.sqlite3")).toStdString();
+        const std::int64_t at = kT0 + (13 * 3600 + 29 * 60 + 23) * 1000LL;  // 23:29:23
+        {
+            TJournal j(file);
+            std::vector<TJournalEntry> entries;
+            for (const std::int64_t ms : {at - 1, at + 691, at + 1000}) {
+                TJournalEntry e = Entry(1, "F07", 0, static_cast<int>(ms - at));
+                e.TimeMs = ms;
+                entries.push_back(e);
+            }
+            QVERIFY(j.AddAll(entries));
+        }
+        TJournalForm form(nullptr, file);
+        form.show();
+        QCOMPARE(form.StatusLine()->text(), QStringLiteral("3 entries"));
+        const QString row691 = form.Table()->model()->index(1, 0).data().toString();
+        QCOMPARE(row691, QStringLiteral("2026-12-13T23:29:23.691+00:00"));
+        struct Case { QString since, until; QStringList raws; QString status; };
+        for (const Case& c : {Case{{}, "2026-12-13T23:29:23", {"-1", "691"}, "2 entries"},
+                              Case{{}, "2026-12-13 23:29:22", {"-1"}, "1 entry"},
+                              Case{{}, "2026-12-13T23:29", {"-1", "691", "1000"}, "3 entries"},
+                              Case{"2026-12-13T23:29:23", {}, {"691", "1000"}, "2 entries"},
+                              Case{row691, row691, {"691"}, "1 entry"},
+                              Case{"2026-12-14T00:29:23.691+01:00", "2026-12-14T00:29:23.691+01:00", {"691"},
+                                   "1 entry"}}) {
+            form.Since()->setText(c.since);
+            form.Until()->setText(c.until);
+            form.RefreshButton()->click();
+            QCOMPARE(Column(form, colNewRaw), c.raws);
+            QCOMPARE(form.StatusLine()->text(), c.status);
+        }
+    }
+
+    // Writes made while the window is open (here by another journal
+    // connection, as vantel-cli's are) join it with the filters last
+    // applied, not with the ones being typed; the count follows.
+    void followsEntriesWrittenWhileOpen() {
+        const std::string file = dir.filePath(QStringLiteral("follow.sqlite3")).toStdString();
+        TJournal writer(file);
+        QVERIFY(writer.Add(Entry(3, "F07", 0, 10)));
+        TJournalForm form(nullptr, file);
+        form.show();
+        form.Station()->setValue(3);
+        form.RefreshButton()->click();
+        QCOMPARE(form.StatusLine()->text(), QStringLiteral("1 entry"));
+        form.Table()->selectRow(0);
+        form.Station()->setValue(9);  // typed, not applied
+        QVERIFY(writer.Add(Entry(9, "F07", 1, 20)));
+        QVERIFY(writer.Add(Entry(3, "F08", 2, 30)));
+        QTRY_COMPARE_WITH_TIMEOUT(Column(form, colNewRaw), (QStringList{"10", "30"}), 20000);
+        QCOMPARE(form.StatusLine()->text(), QStringLiteral("2 entries"));
+        // The row the user chose stays chosen.
+        QCOMPARE(form.Table()->selectionModel()->selectedRows().size(), qsizetype(1));
+        QCOMPARE(form.Table()->selectionModel()->selectedRows().front().row(), 0);
+    }
+
+    // A source written with a blank at its end (a station's title without a
+    // comment) is exported, and shown, without it.
+    void exportedSourceHasNoTrailingBlank() {
+        const std::string file = dir.filePath(QStringLiteral("blank.sqlite3")).toStdString();
+        QVERIFY(TJournal(file).Add(Entry(1, "F07", 0, 10, "write all (all) 01:VX21S4a ")));
+        TJournalForm form(nullptr, file);
+        form.show();
+        QCOMPARE(Column(form, colSource), (QStringList{"write all (all) 01:VX21S4a"}));
+        const QString out = dir.filePath(QStringLiteral("blank.csv"));
+        QVERIFY(form.ExportTo(out));
+        QCOMPARE(form.StatusLine()->text(), QStringLiteral("1 entry exported to %1").arg(out));
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        QVERIFY2(lines[1].endsWith(QStringLiteral(",\"write all (all) 01:VX21S4a\",accepted")), qPrintable(lines[1]));
     }
 
     void aJournalThatCannotBeReadIsSaid() {

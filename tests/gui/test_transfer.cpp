@@ -343,6 +343,8 @@ private slots:
         QVERIFY(data.isValid());
         const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        // A station without a comment: its title ends in a blank.
+        f->sys->KorvanIniFile1.ConnectInfo.Comment[0].clear();
         Read([](TReadInvSel1* dlg) { PickFirstAndOk(dlg); });
         TMDIChild* e = main->ActiveEditor();
         QVERIFY(e);
@@ -368,6 +370,8 @@ private slots:
             std::lock_guard lk(simMutex);
             QCOMPARE(int(sim->Station(1)->CodeValue(dialogCode.CommCode)), dialogCode.Minimum);
         }
+        // The station's acknowledgement is said in the status bar.
+        const QString afterDownload = main->PanelText(3);
 
         // Write all of the set with one more code changed (pasted into its row).
         e->ParamGrid()->SetRow(e->Core().FindGridRow(setCode.Code));
@@ -389,6 +393,7 @@ private slots:
             QCOMPARE(int(sim->Station(1)->CodeValue(setCode.CommCode)), setCode.Minimum);
         }
         QVERIFY(main->JournalNote()->isHidden());
+        const QString afterWriteAll = main->PanelText(3);
 
         TJournal journal((data.path() + QStringLiteral("/vantel/journal.sqlite3")).toStdString());
         const auto dialog = journal.List({1, dialogCode.Code, {}, {}});
@@ -401,9 +406,14 @@ private slots:
         QCOMPARE(dialog[0].Capacity, int(vantel::sim::ModelId().capacity));
         QVERIFY(!dialog[0].NewText.empty());
 
+        QCOMPARE(afterDownload, QString::fromStdString(dialog[0].Code + " written to inverter 01: " + dialog[0].NewText));
+
         const auto written = journal.List({1, setCode.Code, {}, {}});
         QCOMPARE(written.size(), size_t(1));
         QVERIFY2(written[0].Source.rfind("write all (all) 01:", 0) == 0, written[0].Source.c_str());
+        // The window's title ends in a blank (no comment); the source does not.
+        QVERIFY2(e->windowTitle().endsWith(QLatin1Char(' ')), qPrintable(e->windowTitle()));
+        QVERIFY2(written[0].Source.back() != ' ', written[0].Source.c_str());
         QCOMPARE(written[0].OldRaw, std::optional<int>(setCode.Default));  // the set as read
         QCOMPARE(written[0].NewRaw, setCode.Minimum);
         QCOMPARE(QString::fromStdString(written[0].NewText), shownNew);  // as the editor shows it
@@ -416,6 +426,10 @@ private slots:
             QCOMPARE(TJournal::ResultText(entry), std::string("accepted"));
             if (entry.Source != "change dialog") QVERIFY2(codes.insert(entry.Code).second, entry.Code.c_str());
         }
+        // The status bar names the set, the codes written and the station.
+        const std::string name = written[0].Source.substr(std::string("write all (all) ").size());
+        QCOMPARE(afterWriteAll, QString::fromStdString(name + " written: " + std::to_string(codes.size()) +
+                                                       " codes to inverter 01"));
 
         // The window lists them, and a journal that cannot be kept is shown.
         main->JournalItemClick();

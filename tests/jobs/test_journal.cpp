@@ -121,6 +121,7 @@ TEST(Journal, TimeTextIsLocalWithItsOffset) {
         setenv("TZ", c.tz, 1);
         tzset();
         EXPECT_EQ(TJournal::TimeText(kT0 + 125), c.text) << c.tz;
+        EXPECT_EQ(TJournal::ParseTime(c.text), kT0 + 125) << c.tz;  // the whole text is that moment
         EXPECT_EQ(TJournal::ParseTime(std::string(c.text).substr(0, 19)), kT0) << c.tz;
     }
     if (old) setenv("TZ", saved.c_str(), 1);
@@ -136,8 +137,24 @@ TEST(Journal, ParsesFilterTimesAndRefusesOthers) {
     EXPECT_EQ(TJournal::ParseTime("2026-12-13T10:00"), kT0);
     EXPECT_EQ(TJournal::ParseTime("2026-12-13 10:00:07"), kT0 + 7000);
     EXPECT_EQ(TJournal::ParseTime("2026-12-31", true), TJournal::ParseTime("2027-01-01"));
+    // A bound at its end covers what was typed whole: the day, the minute,
+    // the second, the millisecond.
+    struct Bound { const char* text; std::int64_t start, end; };
+    for (const Bound& b : {Bound{"2026-12-13T10:00", kT0, kT0 + 60000},
+                           Bound{"2026-12-13T10:00:07", kT0 + 7000, kT0 + 8000},
+                           Bound{"2026-12-13T10:00:07.691", kT0 + 7691, kT0 + 7692},
+                           // the journal's own text, with its offset: that moment, in any zone
+                           Bound{"2026-12-13T11:00:07.691+01:00", kT0 + 7691, kT0 + 7692},
+                           Bound{"2026-12-13T06:30:00.000-03:30", kT0, kT0 + 1},
+                           Bound{"2026-12-13T10:00:07Z", kT0 + 7000, kT0 + 8000},
+                           Bound{"2026-12-13 11:00+01:00", kT0, kT0 + 60000}}) {
+        EXPECT_EQ(TJournal::ParseTime(b.text), b.start) << b.text;
+        EXPECT_EQ(TJournal::ParseTime(b.text, true), b.end) << b.text;
+    }
     for (const char* bad : {"", "yesterday", "2026-13-01", "2026-02-30", "2026-12-13T25:00", "2026-12-13T10",
-                            "2026-12-13T10:00:00Z", "13.12.2026", "2026-1-13", "2026-12-13x"})
+                            "13.12.2026", "2026-1-13", "2026-12-13x", "2026-12-13T10:00:07.6",
+                            "2026-12-13T10:00:07.6911", "2026-12-13T10:00:07+0100", "2026-12-13T10:00:07+24:00",
+                            "2026-12-13Z", "2026-02-30T10:00+01:00", "2026-12-13T10:00:07.691+01:00x"})
         EXPECT_FALSE(TJournal::ParseTime(bad).has_value()) << bad;
     unsetenv("TZ");
     tzset();
@@ -162,6 +179,10 @@ TEST(Journal, FiltersByStationCodeAndTime) {
     EXPECT_EQ(ids({{}, {}, kT0 + 1000, kT0 + 3000}), (V{1, 2}));
     EXPECT_EQ(ids({{}, {}, kT0 + 3001, {}}), V{});
     EXPECT_EQ(ids({9, {}, {}, {}}), V{});
+    // What was added after an earlier list, with that list's filters.
+    const std::int64_t second = j.List({})[1].Id;
+    EXPECT_EQ(ids({3, {}, {}, {}, second}), (V{3}));
+    EXPECT_EQ(ids({{}, {}, {}, {}, j.List({}).back().Id}), V{});
 }
 
 TEST(Journal, SeveralWritersAtOnceLoseNothing) {
