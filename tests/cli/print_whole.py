@@ -74,7 +74,7 @@ for cfg in sorted(glob.glob("*.cfg")):
 # end of a range, and a code, default or value whole unless it is made of
 # words (an entry of a value-text list), which then keep each word whole.
 def words(text):
-    return [w for w in re.split(r"\s+", text) if w]
+    return [w for w in re.split(r"(?<=[-/,])|\s+", text) if w]
 
 
 def range_ends(text):
@@ -83,7 +83,7 @@ def range_ends(text):
 
 def value_pieces(text):
     text = text.strip()
-    if re.match(r"^[-+]?\d", text) or " " not in text:
+    if re.match(r"^[-+]?\d", text):
         return [text]
     return words(text)
 
@@ -126,6 +126,8 @@ def param_pieces(rows, items):
     return pieces
 
 
+TOO_LARGE = "vantel-cli print: Font too large: Choose a smaller font size or fewer column blocks."
+refused, printed_three = [], 0
 layouts = [[], ["--landscape"], ["--paper", "letter"], ["--paper", "letter", "--landscape"]]
 item_sets = [None, "name,range,default,status"]
 for s in sets:
@@ -146,14 +148,29 @@ for s in sets:
                 if items:
                     args += ["--items", items]
                 label = f"{what} --columns {columns}" + (f" --items {items}" if items else "")
+                if os.path.exists(pdf):
+                    os.remove(pdf)
                 p = run(args)
                 if p.returncode != 0:
-                    failures.append(f"{label}: {p.stderr.strip()}")
+                    # Blocks too narrow for the widest words and values even
+                    # at three quarters of the size are refused, never cut;
+                    # one block and auto always print.
+                    if columns in ("2", "3") and p.stderr.strip() == TOO_LARGE and not os.path.exists(pdf):
+                        refused.append(label)
+                    else:
+                        failures.append(f"{label}: {p.stderr.strip()}")
                     continue
+                if columns == "3":
+                    printed_three += 1
                 record = list(csv.reader(io.StringIO(p.stdout)))[1]
                 if int(record[2]) != len(rows):
                     failures.append(f"{label}: rows {record[2]}, show lists {len(rows)}")
                 check_pieces(label, pdf, param_pieces(rows, items or "name,range,default,status"))
+
+if printed_three == 0:
+    failures.append("no set printed in three blocks on any paper")
+for r in refused:
+    print(f"refused (Font too large): {r}", file=sys.stderr)
 
 # A comparison prints what vantel-cli compare lists, one row each, with the
 # codes one side lacks: the value of the side that has it and "(missing)"

@@ -340,12 +340,14 @@ private slots:
         QCOMPARE(job.Grid.Cell(9, 1), QString::fromStdString(all[1 + perPage][1]));
         QCOMPARE(job.Grid.Cell(17, 1), QString::fromStdString(all[1 + 2 * perPage][1]));
 
-        // Three blocks of every item on A4 portrait: long texts wrap within
+        // Three blocks of every item on A4 landscape: long texts wrap within
         // their rows, none loses a letter, and every row is printed once.
         info = TPrintInfo();
         info.ColumnAuto = false;
         info.ColumnCount = 3;
-        QVERIFY2(PreparePrintJob(TPrintKind::Param, SampleSource(core.get()), info, 0, "", TPageFrame(), job, &m),
+        TPageFrame landscape;
+        std::swap(landscape.Width, landscape.Height);
+        QVERIFY2(PreparePrintJob(TPrintKind::Param, SampleSource(core.get()), info, 0, "", landscape, job, &m),
                  m.Text.c_str());
         QVERIFY(job.Grid.TableWidth() <= job.Frame.Width - job.Frame.Left - job.Frame.Right);
         QCOMPARE(job.DataRows, static_cast<int>(all.size()) - 1);
@@ -377,8 +379,8 @@ private slots:
                     const QString cell = job.Grid.Cell(8 * b + c, r), original = QString::fromStdString(want[c]);
                     QVERIFY2(BrokenOnlyWhereAllowed(original, cell), qPrintable(code + QLatin1Char(' ') + cell));
                     if (!cell.contains(QLatin1Char('\n'))) continue;
-                    QVERIFY2(!original.front().isDigit(), qPrintable(code + QStringLiteral(": ") + cell));
-                    if (c == 3)
+                    if (c != 3) QVERIFY2(!original.front().isDigit(), qPrintable(code + QStringLiteral(": ") + cell));
+                    else
                         for (const QString& line : cell.split(QLatin1Char('\n')).mid(0, cell.count(QLatin1Char('\n'))))
                             QVERIFY2(line.endsWith(QLatin1Char('-')) || line.endsWith(QLatin1Char(',')), qPrintable(cell));
                 }
@@ -395,6 +397,10 @@ private slots:
             int size, blocks;
             const char* text;
         } tooLarge[] = {{40, 3, "Font too large\n\rChoose a smaller font size or fewer column blocks."},
+                        // A4 portrait: a third of the page holds the widest
+                        // words and values of every item not even at 6 pt;
+                        // no word is cut to make them fit.
+                        {8, 3, "Font too large\n\rChoose a smaller font size or fewer column blocks."},
                         {72, 1, "Font too large\n\rChoose a smaller font size."}};
         for (const auto& t : tooLarge) {
             info.FontSize = t.size;
@@ -577,16 +583,24 @@ private slots:
         const int pages = PrintReport(d, TPrintInfo(), QDateTime(QDate(2026, 3, 7), QTime(9, 5)), *writer, &error);
         writer.reset();
         QVERIFY2(pages >= 4, error.c_str());
+        // Each page after the one the table starts on.
         int continued = 0;
-        for (int p = 2; p <= pages; ++p) {
+        bool started = false;
+        for (int p = 1; p <= pages; ++p) {
             const QString text = PdfText(pdf, p);
-            if (!text.contains(QStringLiteral("(continued)"))) continue;
-            ++continued;
-            QVERIFY2(text.contains(QRegularExpression(QStringLiteral(
-                         "Parameters changed from default \\(150\\) \\(continued\\)\\s+Code +Name +Value +Default"))),
-                     qPrintable(text.left(800)));
+            if (!text.contains(QStringLiteral("Acceleration time")) || !text.contains(QStringLiteral("Inverter: 01"))) continue;
+            if (!started) {
+                started = true;
+            } else {
+                ++continued;
+                QVERIFY2(text.contains(QRegularExpression(QStringLiteral(
+                             "Parameters changed from default \\(150\\) \\(continued\\)\\s+Code +Name +Value +Default"))),
+                         qPrintable(text.left(800)));
+            }
         }
         QVERIFY(continued >= 1);
+        // A heading stands once on the page its table starts on.
+        QCOMPARE(PdfText(pdf).count(QStringLiteral("Parameters changed from default (150)")), continued + 1);
         const QString all = PdfText(pdf);
         const qsizetype second = all.indexOf(QStringLiteral("Station 02"));
         QVERIFY(second > 0);
