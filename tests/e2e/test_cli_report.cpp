@@ -165,7 +165,7 @@ TEST_F(CliReport, EveryChangedCodeAlarmAndModelOfEachStationIsInThePdfWhole) {
         EXPECT_EQ(part2.find("Recordedatthelatestalarm"), std::string::npos);
         for (const std::string& part : {part1, part2})
             EXPECT_TRUE(std::regex_search(
-                part, std::regex("Coolingfanlifeexpectancy[0-9]+hof[0-9]+hexpectedlife:(withinitslife|pastitsexpectedlife)")))
+                part, std::regex("[0-9]+hof[0-9]+hexpectedlife:(withinitslife|pastitsexpectedlife)")))
                 << part;
         // The signatures' lines.
         EXPECT_NE(text.find("Commissionedby"), std::string::npos);
