@@ -42,6 +42,7 @@ const char* const kUsage =
     "  FILE.prm   parameter data file to open; with several, the last one opens\n"
     "             and every one enters the file history\n"
     "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
     "  --screenshot PNG  save an image of the main window once shown, and exit\n"
     "  --timing   print the start-up time, grid rows and memory, and exit\n"
     "Files: the settings Vantel.INI, Monitor.txt and the default data folder Data\n"
@@ -69,12 +70,17 @@ long ResidentKb() {
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
-    // Before the application object, so it works without a display.
-    for (int i = 1; i < argc; ++i)
+    // Before the application object, so they work without a display.
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs("vantel " VANTEL_VERSION "\n", stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantel"));
     QApplication::setApplicationDisplayName(QString());

@@ -10,6 +10,7 @@
 #include "jobs/CompareJob.h"
 #include "jobs/TransferLink.h"
 #include "model/CompareSets.h"
+#include "model/CountText.h"
 #include "model/IniFile.h"
 #include "model/MessageService.h"
 #include "model/ParamEditorCore.h"
@@ -35,9 +36,6 @@ struct CompareOptions : LinkOptions {
     bool system = false, quiet = false;
     RecordFormat format = RecordFormat::Text;
 };
-
-// The side of a code that one set lacks, in the records.
-const char* const kMissing = "(missing)";
 
 int Fail(const std::string& text, int status) {
     std::fprintf(stderr, "vantel-cli compare: %s\n", text.c_str());
@@ -79,16 +77,14 @@ int Report(const TCompareJob& job, TSysData1& sys, const CompareOptions& o) {
     for (std::size_t i = 0; i < vantel::kCompareHeader.size(); ++i)
         fields.push_back({names[i], false, vantel::kCompareHeader[i]});
     RecordWriter out(stdout, o.format, fields);
-    for (const vantel::TCompareRow& row : vantel::CompareRows(job.Result().Lines, listFn))
-        out.Row({row.Code, row.Name, row.Source, row.Destination});
     // A code one side lacks is a difference too: equal sets have the same codes.
-    for (const vantel::TCompareRow& row : vantel::CompareRows(job.Result().MissingLines, listFn))
-        out.Row({row.Code, row.Name, row.Source.empty() ? kMissing : row.Source,
-                 row.Destination.empty() ? kMissing : row.Destination});
+    for (const vantel::TCompareRow& row : vantel::ListedRows(job.Result(), listFn))
+        out.Row({row.Code, row.Name, row.Source, row.Destination});
     const bool written = out.Finish();
     const auto& missing = job.Outcome().Codes;
     if (!missing.empty())
-        std::fprintf(stderr, "%zu codes missing on one side: %s\n", missing.size(), JoinCodes(missing).c_str());
+        std::fprintf(stderr, "%s missing on one side: %s\n", vantel::Counted(missing.size(), "code", "codes").c_str(),
+                     JoinCodes(missing).c_str());
     if (!written) return kExitUsage;
     return job.Result().Identical() && missing.empty() ? kExitOk : kExitDiffer;
 }

@@ -31,6 +31,7 @@
 #include "model/AtomicFile.h"
 #include "model/CommaText.h"
 #include "model/CompareSets.h"
+#include "model/CountText.h"
 #include "model/KorvanSerFile.h"
 #include "model/IniFile.h"
 #include "model/ParamEditorCore.h"
@@ -134,7 +135,7 @@ TPrintInfo ListLayout(const PrintOptions& o, const TPrintInfo& stored) {
 
 // The comparison grid's rows as the window shows them, with the text lists
 // of the source's series file.
-void AddCompareRows(TParamEditorCore& core, const std::vector<std::string>& lines,
+void AddCompareRows(TParamEditorCore& core, const vantel::TCompareResult& result,
                     TPrintSource& source) {
     const std::shared_ptr<const TKorvanSerFile> ser = core.SerFile();
     std::unordered_map<int, std::vector<std::string>> lists;
@@ -143,7 +144,7 @@ void AddCompareRows(TParamEditorCore& core, const std::vector<std::string>& line
         if (it == lists.end()) it = lists.emplace(n, vantel::SplitTextList(ser.get(), n)).first;
         return &it->second;
     };
-    for (const vantel::TCompareRow& r : vantel::CompareRows(lines, listFn))
+    for (const vantel::TCompareRow& r : vantel::ListedRows(result, listFn))
         source.CompareRows.push_back({r.Code, r.Name, r.Source, r.Destination});
     source.CompareDone = true;
 }
@@ -158,7 +159,7 @@ int CompareWithStation(const PrintOptions& o, TParamEditorCore& core, TPrintSour
     TCompareJob compare(&link, session.ReplyTimeMs(), o.system);
     link.SetHandler([&compare](std::uint32_t w, std::int32_t l) { compare.OnResponse(w, l); });
     const std::string address = Address(*o.station);
-    compare.StartWithStation(*o.station - 1, core.Dat, core.Cfg);
+    compare.StartWithStation(*o.station - 1, core.Dat, core.ComparisonCfg());
     const auto end = session.Run(compare, ask, [&] {
         return "station " + address + ": " + std::to_string(compare.Position()) + "/" +
                std::to_string(compare.Total()) + " codes";
@@ -174,9 +175,10 @@ int CompareWithStation(const PrintOptions& o, TParamEditorCore& core, TPrintSour
     for (const std::string& c : compare.NotReturned())
         if (std::find(notCompared.begin(), notCompared.end(), c) == notCompared.end()) notCompared.push_back(c);
     if (!notCompared.empty())
-        std::fprintf(stderr, "%zu codes not compared: %s\n", notCompared.size(), JoinCodes(notCompared).c_str());
+        std::fprintf(stderr, "%s not compared: %s\n", vantel::Counted(notCompared.size(), "code", "codes").c_str(),
+                     JoinCodes(notCompared).c_str());
     source.NotCompared = notCompared;
-    AddCompareRows(core, compare.Result().Lines, source);
+    AddCompareRows(core, compare.Result(), source);
     // The destination as the comparison page names a station: its entry
     // of the station list, or its address when the settings list it not.
     source.CompareTarget = address + ":";
@@ -207,9 +209,9 @@ int CompareWithFile(const PrintOptions& o, TSysData1& sys, TParamEditorCore& cor
     TKorvanDatFile dest;
     dest.FileName = other;
     if (other.empty() || !vantel::FileExists(other) || !dest.LoadDat()) return Fail(other + " does not exist");
-    const vantel::TCompareResult result = vantel::CompareSets(core.Cfg, core.Dat.Parameter, dest.Parameter, o.system);
+    const vantel::TCompareResult result = vantel::CompareSets(core.ComparisonCfg(), core.Dat.Parameter, dest.Parameter, o.system);
     source.NotCompared = result.NotCompared;
-    AddCompareRows(core, result.Lines, source);
+    AddCompareRows(core, result, source);
     source.CompareTarget = other;
     source.CompareModelName =
         sys.FormatInvTypeName(dest.Management.InvType, dest.Management.Capacity, dest.Management.RomVer);
@@ -281,7 +283,7 @@ int RunPrint(const PrintOptions& o) {
     const int group = o.group.value_or(0);
     if (o.group && group >= static_cast<int>(groups.size()))
         throw CliUsageError("--group " + std::to_string(group) + ": the list has " +
-                            std::to_string(groups.size()) + " entries");
+                            vantel::Counted(groups.size(), "entry", "entries"));
 
     TPrintSource source;
     source.Editor = &core;
@@ -352,11 +354,13 @@ CliAction SetupPrint(CLI::App& cmd) {
                "settings (Vantel.INI, as the print dialog last stored it: ParamPrintInfo for the\n"
                "list, CompPrintInfo for a comparison); without a stored layout: all parameters,\n"
                "every item, auto columns, Arial 8 points. The paper is A4 portrait unless given.\n"
-               "Columns are as wide as their widest text; where the page is too narrow, names,\n"
-               "ranges and values wrap within their row. \"Font too large\" when even that does\n"
-               "not fit. The PDF replaces OUT.pdf only when it was written whole.\n"
+               "Columns are as wide as their widest text; where the page is too narrow, names\n"
+               "wrap at blanks and ranges between their ends (no word, code or value is cut),\n"
+               "then the font shrinks to three quarters of its size; \"Font too large\" when\n"
+               "even that does not fit. Auto columns: the most blocks that fit at the size.\n"
+               "The PDF replaces OUT.pdf only when it was written whole.\n"
                "Record: pdf, pages, rows (parameter rows printed; for a comparison the\n"
-               "differing codes, codes not compared are listed apart on the print).");
+               "rows printed: differing codes, and codes one side lacks, (missing) on that side).");
     return [o] { return RunPrint(*o); };
 }
 

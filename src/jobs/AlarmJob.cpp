@@ -396,6 +396,7 @@ void TAlarmJob::BuildPrintTable() {
     TAlarmPrintData d;
     d.Recorded = true;
     d.Latest = {nowCode_, nowText_, true};
+    d.LatestNo = nowCode_.empty() ? 0 : static_cast<int>(Unsigned(16) & 0xFF);
     const struct {
         const char* name;
         TAlarmField field;

@@ -27,6 +27,9 @@ struct TAlarmPrintData {
     // then the print table holds no rows.
     bool Recorded = false;
     TAlarm Latest;
+    // The latest alarm's number (item 16); 0: the station has no alarm, and
+    // the data recorded "at the alarm" describe none.
+    int LatestNo = 0;
     std::array<TAlarm, 3> History;  // previous, second and third previous
     // The operating data recorded at the alarm, only the enabled labels, in
     // the window's order (frequency first, heatsink temperature last).

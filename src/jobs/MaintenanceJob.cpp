@@ -42,9 +42,38 @@ void TMaintenanceJob::ApplyModel(const TKorvanSerFile* ser) {
     const int lifeMain = ser ? ser->LifeMain : 80;
     const int lifePrint = ser ? ser->LifePrint : 65000;
     const int lifeCool = ser ? ser->LifeCool : 25000;
+    lifeMainLimit_ = lifeMain;
+    lifePrintLimit_ = lifePrint;
+    lifeCoolLimit_ = lifeCool;
     lifeMain_ = std::to_string(lifeMain) + "% Less than life expectancy";
     lifePrint_ = std::to_string(lifePrint) + "h More than life expectancy";
     lifeCool_ = std::to_string(lifeCool) + "h More than life expectancy";
+}
+
+namespace {
+// "65 000": a blank between thousands from five digits on.
+std::string Grouped(long v) {
+    std::string digits = std::to_string(v < 0 ? -v : v);
+    if (digits.size() > 4)
+        for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), " ");
+    return (v < 0 ? "-" : "") + digits;
+}
+}  // namespace
+
+std::string TMaintenanceJob::LifeStatement(TMaintenanceField f, int raw) const {
+    const int word = raw & 0xFFFF;
+    if (f == MntLifeMain) {
+        // The capacitor's capacity falls with age; its life ends below the limit.
+        char value[32];
+        std::snprintf(value, sizeof value, "%.1f", word / 10.0);
+        const bool within = word >= lifeMainLimit_ * 10;
+        return std::string(value) + " %, expected life down to " + Grouped(lifeMainLimit_) + " %: " +
+               (within ? "within its life" : "past its expected life");
+    }
+    if (f != MntLifePrint && f != MntLifeCool) return {};
+    const int limit = f == MntLifePrint ? lifePrintLimit_ : lifeCoolLimit_;
+    return Grouped(word) + " h of " + Grouped(limit) + " h expected life: " +
+           (word < limit ? "within its life" : "past its expected life");
 }
 
 std::vector<int> TMaintenanceJob::Items() const {

@@ -42,6 +42,14 @@ public:
     const std::string& LblLifePrint() const { return lifePrint_; }
     const std::string& LblLifeCool() const { return lifeCool_; }
 
+    // A wear part's life data (MntLifeMain, MntLifePrint, MntLifeCool) in
+    // plain words, from its item's raw value and the series' limit:
+    // "247 h of 65 000 h expected life: within its life", or "past its
+    // expected life" once the hours reach the limit (the DC capacitor: its
+    // capacity in % against the least it may fall to). Empty for any other
+    // field.
+    std::string LifeStatement(TMaintenanceField f, int raw) const;
+
     // The text of a communication error code the inverter recorded (item 26);
     // empty for any value that is no error code.
     static std::string CommErrorText(int code);
@@ -52,4 +60,5 @@ private:
     std::array<std::string, kMaintenanceFields> text_;
     std::array<bool, kMaintenanceFields> on_{};
     std::string lifeMain_, lifePrint_, lifeCool_;
+    int lifeMainLimit_ = 0, lifePrintLimit_ = 0, lifeCoolLimit_ = 0;
 };

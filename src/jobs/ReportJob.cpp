@@ -335,11 +335,9 @@ void TReportJob::MaintenanceEnded(bool answered) {
             std::string text = mj.FieldText(field);
             const std::size_t b = text.find_first_not_of(' ');
             text = b == std::string::npos ? std::string() : text.substr(b);
-            const std::string* life = field == MntLifeMain    ? &mj.LblLifeMain()
-                                      : field == MntLifePrint ? &mj.LblLifePrint()
-                                      : field == MntLifeCool  ? &mj.LblLifeCool()
-                                                              : nullptr;
-            if (life) text += " (" + *life + ")";
+            // A wear part says whether it is within its life, in words.
+            const std::string life = mj.LifeStatement(field, link.MonitorValue(invNo, TMaintenanceJob::FieldItem(field)));
+            if (!life.empty()) text = life;
             st.Maintenance.push_back({TMaintenanceJob::FieldCaption(field), text});
         }
     }

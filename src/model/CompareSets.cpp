@@ -108,4 +108,14 @@ std::vector<TCompareRow> CompareRows(const std::vector<std::string>& resultLines
     return rows;
 }
 
+std::vector<TCompareRow> ListedRows(const TCompareResult& result, const TTextListFn& lists) {
+    std::vector<TCompareRow> rows = CompareRows(result.Lines, lists);
+    for (TCompareRow r : CompareRows(result.MissingLines, lists)) {
+        if (r.Source.empty()) r.Source = kMissingSide;
+        if (r.Destination.empty()) r.Destination = kMissingSide;
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
 }  // namespace vantel

@@ -67,4 +67,12 @@ TCompareRow CompareRowOf(const std::string& resultLine, const TTextListFn& lists
 std::vector<TCompareRow> CompareRows(const std::vector<std::string>& resultLines,
                                      const TTextListFn& lists);
 
+// The side of a listed row whose set lacks the code: the one wording of the
+// compare grid, the printed list and vantel-cli compare.
+inline constexpr const char* kMissingSide = "(missing)";
+// Every row a comparison lists: the differences, then the codes one side
+// lacks, each with the value of the side that has it and kMissingSide on
+// the other.
+std::vector<TCompareRow> ListedRows(const TCompareResult& result, const TTextListFn& lists);
+
 }  // namespace vantel

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -212,7 +213,13 @@ void TGridPrinter::DrawPage(QPainter& p, int page, double pageHeight, double pag
             p.setPen(text);
             // A wrapped text comes with its line breaks.
             const int single = s.contains(QLatin1Char('\n')) ? 0 : static_cast<int>(Qt::TextSingleLine);
-            p.drawText(cell.adjusted(3, 0, -3, 0), static_cast<int>(a) | single, s);
+            // Top-aligned text starts where a one-line row would centre
+            // it, so that a row's first lines stand on one level and a
+            // single line still sits in the middle of a plain row.
+            const int top = (a & Qt::AlignTop)
+                                ? std::max(0, static_cast<int>((LineHeight - p.fontMetrics().height()) / 2))
+                                : 0;
+            p.drawText(cell.adjusted(3, top, -3, 0), static_cast<int>(a) | single, s);
             p.restore();
         }
         y += h;

@@ -50,66 +50,89 @@ int Need(const QFontMetricsF& fm, const QString& text) {
 // The text width a column of width w holds.
 double Holds(int w) { return (w - kCellPad) / kSlack; }
 
-// The natural width (widest text) and the narrowest width (widest word, or
-// the whole text where the column does not wrap) of each column.
+// The natural width (widest text) and the narrowest width (widest
+// unbreakable piece; the whole text where the column does not break) of
+// each column.
 struct TMeasure {
     std::vector<int> Natural, Minimum;
-    std::vector<int> Words;  // the widest word of a wrapped column
 };
-TMeasure Measure(const std::vector<std::vector<QString>>& rows, const std::vector<bool>& wraps,
+TMeasure Measure(const std::vector<std::vector<QString>>& rows, const std::vector<TBreak>& breaks,
                  const QFontMetricsF& fm) {
-    const std::size_t n = wraps.size();
-    TMeasure m{std::vector<int>(n, kCellPad), std::vector<int>(n, kCellPad), std::vector<int>(n, kCellPad)};
-    const int fourDigits = Need(fm, QStringLiteral("0000"));
+    const std::size_t n = breaks.size();
+    TMeasure m{std::vector<int>(n, kCellPad), std::vector<int>(n, kCellPad)};
     for (const auto& row : rows)
         for (std::size_t c = 0; c < n && c < row.size(); ++c) {
             const QString& t = row[c];
             if (t.isEmpty()) continue;
-            const int whole = Need(fm, t);
-            m.Natural[c] = std::max(m.Natural[c], whole);
-            if (!wraps[c]) {
-                m.Minimum[c] = std::max(m.Minimum[c], whole);
-                continue;
-            }
-            // A wrapped text breaks at blanks, and within a word where the
-            // column is narrower still: four digits are the least room.
-            m.Minimum[c] = std::max(m.Minimum[c], std::min(whole, fourDigits));
-            static const QRegularExpression breaks(QStringLiteral("(?<=[-/])|\\s+"));
-            for (const QString& w : t.split(breaks, Qt::SkipEmptyParts))
-                m.Words[c] = std::max(m.Words[c], Need(fm, w));
+            m.Natural[c] = std::max(m.Natural[c], Need(fm, t));
+            if (breaks[c] == TBreak::Whole) continue;
+            for (const TTextPiece& p : BreakPieces(t, breaks[c])) m.Minimum[c] = std::max(m.Minimum[c], Need(fm, p.Text));
         }
-    for (std::size_t c = 0; c < n; ++c) {
-        m.Minimum[c] = std::min(m.Minimum[c], m.Natural[c]);
-        m.Words[c] = wraps[c] ? std::min(m.Words[c], m.Natural[c]) : m.Natural[c];
-    }
+    for (std::size_t c = 0; c < n; ++c)
+        m.Minimum[c] = breaks[c] == TBreak::Whole ? m.Natural[c] : std::min(m.Minimum[c], m.Natural[c]);
     return m;
 }
 
-// Widths that break texts between words where that fits, within words
-// only where it must.
-std::vector<int> Fit(const TMeasure& m, const std::vector<bool>& wraps, int room) {
-    std::vector<int> w = FitColumns(m.Natural, m.Words, wraps, room);
-    return w.empty() ? FitColumns(m.Natural, m.Minimum, wraps, room) : w;
+// Widths within room. The columns that may break give way in turn: first
+// those of the first rank (a list's names: a reader takes a wrapped name
+// in, and ranges between their ends), then the others (values that are
+// words), so that values stay on one line while names and ranges make room.
+std::vector<int> Fit(const TMeasure& m, const std::vector<int>& rank, int room, bool valuesToo) {
+    std::vector<int> natural = m.Natural;
+    const std::size_t n = natural.size();
+    std::vector<bool> first(n), second(n);
+    std::vector<int> least = natural;
+    for (std::size_t c = 0; c < n; ++c) {
+        first[c] = rank[c] == 1;
+        second[c] = rank[c] == 2;
+        if (first[c]) least[c] = m.Minimum[c];
+    }
+    std::vector<int> w = FitColumns(natural, least, first, room);
+    if (!w.empty() || !valuesToo) return w;
+    // The names at their least; then the second rank.
+    for (std::size_t c = 0; c < n; ++c)
+        if (first[c]) natural[c] = m.Minimum[c];
+    std::vector<int> least2 = natural;
+    for (std::size_t c = 0; c < n; ++c)
+        if (second[c]) least2[c] = m.Minimum[c];
+    return FitColumns(natural, least2, second, room);
 }
 
-// Breaks the cells of each row that are wider than their column into lines;
-// the height of each row.
+// Breaks the cells of each row that are wider than their column into lines
+// where their kind allows; the height of each row.
 std::vector<int> WrapRows(std::vector<std::vector<QString>>& rows, const std::vector<int>& widths,
-                          const QFont& font, double dpi, int lineHeight) {
+                          const std::vector<TBreak>& breaks, const QFont& font, double dpi, int lineHeight) {
     const QFontMetricsF fm = ScreenFontMetrics(font, dpi);
     std::vector<int> heights;
     const int step = static_cast<int>(std::ceil(fm.lineSpacing()));
     for (auto& row : rows) {
         int lines = 1;
-        for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
+        for (std::size_t c = 0; c < row.size() && c < widths.size() && c < breaks.size(); ++c) {
             if (widths[c] <= 0 || row[c].isEmpty() || Need(fm, row[c]) <= widths[c]) continue;
-            const QStringList parts = WrapText(row[c], Holds(widths[c]), font, dpi);
+            const QStringList parts = WrapText(row[c], Holds(widths[c]), font, dpi, breaks[c]);
             lines = std::max(lines, static_cast<int>(parts.size()));
             row[c] = parts.join(QLatin1Char('\n'));
         }
         heights.push_back(lineHeight + (lines - 1) * step);
     }
     return heights;
+}
+
+// The rank of each column in Fit: the names and the ranges 1 (they break
+// between words or ends), the other breakable columns (values) 2.
+std::vector<int> RanksOf(const std::vector<TBreak>& breaks, int nameColumn) {
+    std::vector<int> rank(breaks.size(), 0);
+    for (std::size_t c = 0; c < breaks.size(); ++c)
+        if (breaks[c] != TBreak::Whole)
+            rank[c] = static_cast<int>(c) == nameColumn || breaks[c] == TBreak::Range ? 1 : 2;
+    return rank;
+}
+
+// The font sizes to try, the chosen one first, down to three quarters of it.
+std::vector<double> ShrinkSteps(double chosen) {
+    std::vector<double> sizes{chosen};
+    for (double pt = chosen - 0.25; pt >= chosen * 0.75 - 1e-9; pt -= 0.25) sizes.push_back(pt);
+    return sizes;
 }
 
 // What to change when the list does not fit the page.
@@ -198,22 +221,105 @@ const QImage& ScreenReference(double screenDpi) {
 }
 }  // namespace
 
-QStringList WrapText(const QString& text, double width, const QFont& font, double screenDpi) {
-    // Lines break at blanks and after hyphens and slashes; a word wider than
-    // the line breaks where it must.
-    QTextLayout layout(text, font, const_cast<QImage*>(&ScreenReference(screenDpi)));
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        const QString part = text.mid(line.textStart(), line.textLength()).trimmed();
-        if (!part.isEmpty()) lines << part;
+namespace {
+
+bool IsDigit(QChar c) { return c.isDigit(); }
+
+// A token that is a number ("50", "-10.0", "1,000", "25.0Hz"): never broken.
+bool IsNumber(const QString& t) {
+    const int start = !t.isEmpty() && (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) ? 1 : 0;
+    return t.size() > start && IsDigit(t[start]);
+}
+
+// A unit that follows a number after a blank stays with it.
+bool IsUnit(const QString& t) {
+    static const QStringList units = {QStringLiteral("h"),     QStringLiteral("Hz"),   QStringLiteral("kHz"),
+                                      QStringLiteral("%"),     QStringLiteral("A"),    QStringLiteral("V"),
+                                      QStringLiteral("W"),     QStringLiteral("kW"),   QStringLiteral("s"),
+                                      QStringLiteral("ms"),    QStringLiteral("min"),  QStringLiteral("deg.C"),
+                                      QStringLiteral("N･m"),   QStringLiteral("r/min"), QStringLiteral("mH"),
+                                      QStringLiteral("times"), QStringLiteral("pulses")};
+    QString bare = t;
+    while (!bare.isEmpty() && (bare.back() == QLatin1Char(',') || bare.back() == QLatin1Char(')') ||
+                               bare.back() == QLatin1Char(';') || bare.back() == QLatin1Char(':')))
+        bare.chop(1);
+    return units.contains(bare);
+}
+
+// Inside a word, a line may end after a hyphen, slash or comma that joins
+// two parts of three letters or more ("Auto-tuning", "Acceleration/
+// deceleration"), never inside a number or a unit ("r/min", "-10", "1,000").
+QStringList SplitInsideWord(const QString& token) {
+    if (IsNumber(token)) return {token};
+    QStringList parts;
+    int from = 0;
+    for (int i = 1; i + 1 < token.size(); ++i) {
+        const QChar c = token[i];
+        if (c != QLatin1Char('-') && c != QLatin1Char('/') && c != QLatin1Char(',')) continue;
+        if (IsDigit(token[i - 1]) || IsDigit(token[i + 1])) continue;
+        if (i - from < 3 || token.size() - i - 1 < 3) continue;
+        parts << token.mid(from, i + 1 - from);
+        from = i + 1;
     }
-    layout.endLayout();
-    if (lines.isEmpty()) lines << text;
+    parts << token.mid(from);
+    return parts;
+}
+
+}  // namespace
+
+std::vector<TTextPiece> BreakPieces(const QString& text, TBreak kind) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QString trimmed = text.trimmed();
+    if (kind == TBreak::Whole || trimmed.isEmpty()) return {{trimmed, false}};
+    const QStringList tokens = trimmed.split(blanks, Qt::SkipEmptyParts);
+    std::vector<TTextPiece> pieces;
+    for (int i = 0; i < tokens.size(); ++i) {
+        const QString& t = tokens[i];
+        // Whether the blank before this token may end a line.
+        bool breakBefore = i > 0;
+        if (i > 0) {
+            const QString& prev = tokens[i - 1];
+            if (kind == TBreak::Range) {
+                // Only after the dash between the two ends, or after a comma.
+                breakBefore = prev == QStringLiteral("-") || prev == QStringLiteral("~") ||
+                              prev.endsWith(QLatin1Char(','));
+            } else if (IsDigit(prev.back()) && (IsNumber(t) || IsUnit(t))) {
+                breakBefore = false;  // "50 000", "247 h"
+            } else if (t == QStringLiteral("-") || t == QStringLiteral("~")) {
+                breakBefore = false;  // a range's dash stays with its first end
+            }
+        }
+        const QStringList parts = kind == TBreak::Words ? SplitInsideWord(t) : QStringList{t};
+        for (int k = 0; k < parts.size(); ++k) {
+            if (!pieces.empty() && (k > 0 ? false : !breakBefore)) {
+                // Joined to the piece before, with the blank between them.
+                pieces.back().Text += QLatin1Char(' ') + parts[k];
+                continue;
+            }
+            if (k == 0 && !pieces.empty()) pieces.back().BlankAfter = true;
+            pieces.push_back({parts[k], false});
+        }
+    }
+    return pieces;
+}
+
+QStringList WrapText(const QString& text, double width, const QFont& font, double screenDpi, TBreak kind) {
+    const QFontMetricsF fm = ScreenFontMetrics(font, screenDpi);
+    const std::vector<TTextPiece> pieces = BreakPieces(text, kind);
+    QStringList lines;
+    QString line;
+    bool blank = false;  // a blank follows the line so far
+    for (const TTextPiece& p : pieces) {
+        const QString joined = line.isEmpty() ? p.Text : line + (blank ? QStringLiteral(" ") : QString()) + p.Text;
+        if (!line.isEmpty() && fm.horizontalAdvance(joined) > width) {
+            lines << line;
+            line = p.Text;
+        } else {
+            line = joined;
+        }
+        blank = p.BlankAfter;
+    }
+    if (!line.isEmpty() || lines.isEmpty()) lines << line;
     return lines;
 }
 
@@ -415,55 +521,59 @@ bool ParamGrid(const TPrintSource& s, const TPrintInfo& info, int groupIndex, co
             if (shown[c] || c == TParamEditorCore::colChange) v[static_cast<std::size_t>(c)] = Q(r[static_cast<std::size_t>(c)]);
         cells.push_back(std::move(v));
     }
-    // Names, ranges, defaults and data may wrap; the edit mark and the code
-    // never do.
-    const std::vector<bool> wraps = {false, false, true, true, true, true, false, false};
+    // Names wrap at blanks, ranges between their ends, and values that are
+    // words (a value-text list's entry) at blanks as a last resort; the edit
+    // mark, the code and a number with its unit never break.
+    const std::vector<TBreak> breaks = {TBreak::Whole, TBreak::Whole, TBreak::Words, TBreak::Range,
+                                        TBreak::Words, TBreak::Words, TBreak::Whole, TBreak::Whole};
+    const std::vector<int> ranks = RanksOf(breaks, TParamEditorCore::colName);
     std::vector<std::vector<QString>> measured = cells;
     for (auto& v : measured) v[TParamEditorCore::colChange].clear();
-    auto measureAt = [&](const QFont& font) {
-        TMeasure m = Measure(measured, wraps, ScreenFontMetrics(font, dpi));
+    auto measureAt = [&](double pt) {
+        QFont f = g.Font;
+        f.setPointSizeF(pt);
+        TMeasure m = Measure(measured, breaks, ScreenFontMetrics(f, dpi));
         for (std::size_t c = 0; c < kBlockCols; ++c)
-            if (!shown[c]) m.Natural[c] = m.Minimum[c] = m.Words[c] = 0;
+            if (!shown[c]) m.Natural[c] = m.Minimum[c] = 0;
         return m;
     };
-    auto sum = [](const std::vector<int>& w) { return std::accumulate(w.begin(), w.end(), 0); };
-    TMeasure m = measureAt(g.Font);
     // A block's widths may take its share of the room less one pixel per
     // column.
     auto blockRoom = [&](int blocks) { return Room(frame) / blocks - kBlockCols; };
+    const double chosen = g.Font.pointSizeF();
+    const TMeasure atChosen = measureAt(chosen);
     int blocks = std::clamp(info.ColumnCount, 1, 3);
     if (info.ColumnAuto) {
-        // As many blocks as fit with every text on one line; else one.
+        // As many blocks as fit at the chosen size with every value on one
+        // line (names may wrap at blanks); else one.
         blocks = 1;
         for (int b = 3; b > 1; --b)
-            if (sum(m.Natural) <= blockRoom(b)) {
+            if (!Fit(atChosen, ranks, blockRoom(b), false).empty()) {
                 blocks = b;
                 break;
             }
     }
-    if (sum(m.Natural) > blockRoom(blocks)) {
-        // Too wide for the page: the list shrinks, down to three quarters
-        // of the chosen size, before any text is wrapped.
-        const double chosen = g.Font.pointSizeF();
-        for (double pt = chosen - 0.25; pt >= chosen * 0.75 - 1e-9; pt -= 0.25) {
-            QFont smaller = g.Font;
-            smaller.setPointSizeF(pt);
-            TMeasure sm = measureAt(smaller);
-            if (sum(sm.Natural) <= blockRoom(blocks)) {
-                g.Font = smaller;
-                m = sm;
+    // The chosen size with the names wrapped if need be; then smaller sizes,
+    // down to three quarters; only then values that are words wrap too.
+    std::vector<int> widths;
+    for (bool second : {false, true}) {
+        for (double pt : ShrinkSteps(chosen)) {
+            widths = Fit(pt == chosen ? atChosen : measureAt(pt), ranks, blockRoom(blocks), second);
+            if (!widths.empty()) {
+                g.Font.setPointSizeF(pt);
                 break;
             }
         }
+        if (!widths.empty()) break;
     }
-    const std::vector<int> widths = Fit(m, wraps, blockRoom(blocks));
     if (widths.empty()) {
         TooLarge(message, blocks > 1);
         return false;
     }
-    const std::vector<int> heights = WrapRows(cells, widths, g.Font, dpi, frame.LineHeight);
+    const std::vector<int> heights = WrapRows(cells, widths, breaks, g.Font, dpi, frame.LineHeight);
     for (int b = 0; b < blocks; ++b) g.ColWidths.insert(g.ColWidths.end(), widths.begin(), widths.end());
-    g.ColAlign.assign(g.ColWidths.size(), Qt::Alignment());
+    // A row's cells start on one line, however many lines each takes.
+    g.ColAlign.assign(g.ColWidths.size(), Qt::AlignLeft | Qt::AlignTop);
     g.FixedRows = 1;
 
     std::vector<QString> header;
@@ -513,43 +623,46 @@ bool ParamGrid(const TPrintSource& s, const TPrintInfo& info, int groupIndex, co
     return true;
 }
 
-// A list without blocks: its widths from its texts, its long cells wrapped.
-bool PlainGrid(std::vector<std::vector<QString>> cells, const std::vector<bool>& wraps, const TPageFrame& frame,
+// A list without blocks: its widths from its texts, its long cells wrapped
+// where their kind allows; the font shrinks only when that is not enough.
+// The first column that breaks by words is the one that gives way first.
+bool PlainGrid(std::vector<std::vector<QString>> cells, const std::vector<TBreak>& breaks, const TPageFrame& frame,
                TPrintGrid& g, TUserMessage* message, double dpi) {
-    const QFontMetricsF fm = ScreenFontMetrics(g.Font, dpi);
-    const TMeasure m = Measure(cells, wraps, fm);
-    const std::vector<int> widths = Fit(m, wraps, Room(frame) - static_cast<int>(wraps.size()));
+    const int room = Room(frame) - static_cast<int>(breaks.size());
+    int nameColumn = -1;
+    for (std::size_t c = 0; c < breaks.size() && nameColumn < 0; ++c)
+        if (breaks[c] == TBreak::Words) nameColumn = static_cast<int>(c);
+    const std::vector<int> ranks = RanksOf(breaks, nameColumn);
+    const double chosen = g.Font.pointSizeF();
+    std::vector<int> widths;
+    for (bool second : {false, true}) {
+        for (double pt : ShrinkSteps(chosen)) {
+            QFont f = g.Font;
+            f.setPointSizeF(pt);
+            widths = Fit(Measure(cells, breaks, ScreenFontMetrics(f, dpi)), ranks, room, second);
+            if (!widths.empty()) {
+                g.Font = f;
+                break;
+            }
+        }
+        if (!widths.empty()) break;
+    }
     if (widths.empty()) {
         TooLarge(message, false);
         return false;
     }
-    g.RowHeights = WrapRows(cells, widths, g.Font, dpi, frame.LineHeight);
+    g.RowHeights = WrapRows(cells, widths, breaks, g.Font, dpi, frame.LineHeight);
     g.ColWidths = widths;
+    g.ColAlign.assign(widths.size(), Qt::AlignLeft | Qt::AlignTop);
     g.Cells = std::move(cells);
     return true;
 }
 
 }  // namespace
 
-bool FitPlainList(std::vector<std::vector<QString>> cells, const std::vector<bool>& wraps, const TPageFrame& frame,
+bool FitPlainList(std::vector<std::vector<QString>> cells, const std::vector<TBreak>& breaks, const TPageFrame& frame,
                   TPrintGrid& g, TUserMessage* message, double dpi) {
-    const int room = Room(frame) - static_cast<int>(wraps.size());
-    auto natural = [&](const QFont& font) {
-        const TMeasure m = Measure(cells, wraps, ScreenFontMetrics(font, dpi));
-        return std::accumulate(m.Natural.begin(), m.Natural.end(), 0);
-    };
-    if (natural(g.Font) > room) {
-        const double chosen = g.Font.pointSizeF();
-        for (double pt = chosen - 0.25; pt >= chosen * 0.75 - 1e-9; pt -= 0.25) {
-            QFont smaller = g.Font;
-            smaller.setPointSizeF(pt);
-            if (natural(smaller) <= room) {
-                g.Font = smaller;
-                break;
-            }
-        }
-    }
-    return PlainGrid(std::move(cells), wraps, frame, g, message, dpi);
+    return PlainGrid(std::move(cells), breaks, frame, g, message, dpi);
 }
 
 bool PreparePrintJob(TPrintKind kind, const TPrintSource& s, const TPrintInfo& info, int groupIndex,
@@ -590,10 +703,13 @@ bool PreparePrintJob(TPrintKind kind, const TPrintSource& s, const TPrintInfo& i
                                                  QStringLiteral("Verify source"), QStringLiteral("Verify destination")}};
         for (const auto& r : s.CompareRows)
             cells.push_back({Q(Trim(r[0])), Q(Trim(r[1])), Q(Trim(r[2])), Q(Trim(r[3]))});
-        job.DataRows = static_cast<int>(s.CompareRows.size());
         // What could not be compared follows the differences, so that the
-        // list never reads as "no differences" for a code nobody compared.
+        // list never reads as "no differences" for a code nobody compared; a
+        // code one side lacks is listed already, with the other side's value.
         for (const std::string& code : s.NotCompared) {
+            if (std::any_of(s.CompareRows.begin(), s.CompareRows.end(),
+                            [&code](const std::array<std::string, 4>& r) { return Trim(r[0]) == code; }))
+                continue;
             std::string name;
             const int i = s.Editor->Cfg.IndexOfCode(code);
             if (i >= 0) {
@@ -602,9 +718,11 @@ bool PreparePrintJob(TPrintKind kind, const TPrintSource& s, const TPrintInfo& i
             }
             cells.push_back({Q(code), Q(Trim(name)), QStringLiteral("Not compared"), QStringLiteral("Not compared")});
         }
+        job.DataRows = static_cast<int>(cells.size()) - 1;
         g.FixedRows = 1;
         g.FixedCols = 1;
-        return PlainGrid(std::move(cells), {false, true, true, true}, job.Frame, g, message, dpi);
+        return PlainGrid(std::move(cells), {TBreak::Whole, TBreak::Words, TBreak::Words, TBreak::Words}, job.Frame, g,
+                         message, dpi);
     }
     case TPrintKind::Alarm: {
         const std::vector<std::array<std::string, 2>> rows =
@@ -616,7 +734,7 @@ bool PreparePrintJob(TPrintKind kind, const TPrintSource& s, const TPrintInfo& i
         std::vector<std::vector<QString>> cells;
         for (const auto& r : rows) cells.push_back({Q(Trim(r[0])), Q(Trim(r[1]))});
         job.DataRows = static_cast<int>(rows.size());
-        return PlainGrid(std::move(cells), {true, true}, job.Frame, g, message, dpi);
+        return PlainGrid(std::move(cells), {TBreak::Words, TBreak::Words}, job.Frame, g, message, dpi);
     }
     }
     return false;

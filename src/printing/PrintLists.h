@@ -40,10 +40,13 @@ struct TPrintSource {
     // Whether a comparison has been run: without one there is no
     // comparison list to print (an empty one would read "no differences").
     bool CompareDone = false;
-    // The compare grid's data rows (code, name, source, destination).
+    // The compare grid's data rows (code, name, source, destination): the
+    // differences, and the codes one side lacks with the value of the other
+    // (vantel::ListedRows).
     std::vector<std::array<std::string, 4>> CompareRows;
-    // Codes the comparison could not compare (refused, missing on one
-    // side): listed on the print after the rows, with their names.
+    // Codes the comparison could not compare (refused by the station, or
+    // missing on one side): those not among the rows already are listed on
+    // the print after them, with their names.
     std::vector<std::string> NotCompared;
     std::string CompareTarget, CompareModelName;
     const TAlarmPrintData* Alarm = nullptr;  // null: no alarm window data
@@ -73,26 +76,43 @@ std::vector<TPrintRow> FilterPrintRows(const std::vector<TPrintRow>& rows, int r
                                        const std::string& groupText,
                                        const std::vector<std::string>& wordEntries);
 
+// Where a cell's text may go on to a new line. Whole: nowhere (codes, edit
+// marks). Words: at blanks, and after a hyphen, slash or comma inside a
+// word, but never inside a number, between a number and its unit, or
+// between the digits of "50 000". Range: only between the two ends of a
+// range ("25.0 -" / "500.0Hz") or after a comma of a list.
+enum class TBreak { Whole, Words, Range };
+
+// The pieces a text may be broken into, in order; joined with a blank where
+// blankAfter says so, they give the text back (blank runs as one blank).
+struct TTextPiece {
+    QString Text;
+    bool BlankAfter = false;
+};
+std::vector<TTextPiece> BreakPieces(const QString& text, TBreak kind);
+
 // Column widths that keep every text whole: each column as wide as its
 // widest text (natural) where the room allows; otherwise the columns that
 // may wrap are narrowed, widest first, down to their minimum (their widest
-// word). Empty when even the minimums do not fit. Widths include the cell's
-// inner margins; room is the sum the widths may take.
+// unbreakable piece). Empty when even the minimums do not fit. Widths
+// include the cell's inner margins; room is the sum the widths may take.
 std::vector<int> FitColumns(const std::vector<int>& natural, const std::vector<int>& minimum,
                             const std::vector<bool>& wraps, int room);
 // A text broken into lines no wider than width (screen pixels of the font
-// at screenDpi): at blanks, hyphens and slashes, within a word only where
-// the word alone is wider.
-QStringList WrapText(const QString& text, double width, const QFont& font, double screenDpi);
+// at screenDpi), only where kind allows; a piece wider than the line keeps
+// a line of its own, whole.
+QStringList WrapText(const QString& text, double width, const QFont& font, double screenDpi,
+                     TBreak kind = TBreak::Words);
 
-// Lays cells out as a list without blocks, by the parameter list's rule
-// that no text is ever cut: each column as wide as its widest text; where
-// the page is too narrow, the grid's font shrinks down to three quarters of
-// its size, then the columns that may wrap are narrowed and their texts
-// wrapped within their rows. False with "Font too large" when even that does
-// not fit. Sets the grid's cells, widths, row heights and font.
-bool FitPlainList(std::vector<std::vector<QString>> cells, const std::vector<bool>& wraps, const TPageFrame& frame,
-                  TPrintGrid& grid, TUserMessage* message, double screenDpi = ScreenDpi());
+// Lays cells out as a list without blocks, by the rule that no word or
+// value is ever cut: each column as wide as its widest text; where the page
+// is too narrow, the columns that may break (breaks) are narrowed, down to
+// their widest unbreakable piece, and their texts wrapped within their
+// rows; where even that does not fit, the font shrinks down to three
+// quarters of its size. False with "Font too large" when nothing fits. Sets
+// the grid's cells, widths, row heights, alignment and font.
+bool FitPlainList(std::vector<std::vector<QString>> cells, const std::vector<TBreak>& breaks,
+                  const TPageFrame& frame, TPrintGrid& grid, TUserMessage* message, double screenDpi = ScreenDpi());
 
 // Metrics of a font as the screen draws it.
 QFontMetricsF ScreenFontMetrics(const QFont& font, double screenDpi);
@@ -120,7 +140,8 @@ struct TPrintJob {
     QDateTime When;
     std::string Title;
     // List rows printed: parameter rows (however many blocks share a line),
-    // differing codes, alarm items.
+    // comparison rows (differences, codes one side lacks, codes not
+    // compared), alarm items.
     int DataRows = 0;
     // The page it was laid out for; its top margin leaves room for the header.
     TPageFrame Frame;

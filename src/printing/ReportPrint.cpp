@@ -67,13 +67,13 @@ public:
 
     // A table with its heading: the heading stays with the header row and
     // the first row.
-    bool AddTable(const QString& heading, std::vector<std::vector<QString>> cells, const std::vector<bool>& wraps,
+    bool AddTable(const QString& heading, std::vector<std::vector<QString>> cells, const std::vector<TBreak>& breaks,
                   std::string* error, const std::vector<int>& fixedWidths = {}, int tallRows = 0) {
         TPrintGrid g;
         g.Font = font_;
         g.FixedRows = 1;
         TUserMessage message;
-        if (!FitPlainList(std::move(cells), wraps, frame_, g, &message, dpi_)) {
+        if (!FitPlainList(std::move(cells), breaks, frame_, g, &message, dpi_)) {
             if (error) *error = message.Text;
             return false;
         }
@@ -120,7 +120,15 @@ public:
             }
             Page().Items.push_back({TBlock::TKind::Table, y_, {}, chunk});
             y_ += h;
-            if (r < g.RowCount()) Continue();
+            if (r < g.RowCount()) {
+                // The reader of the next page learns what the rows are.
+                Continue();
+                if (!heading.isEmpty()) {
+                    Page().Items.push_back(
+                        {TBlock::TKind::Heading, y_, {heading + QStringLiteral(" (continued)")}, nullptr});
+                    y_ += headingH;
+                }
+            }
         } while (r < g.RowCount());
         return true;
     }
@@ -179,14 +187,14 @@ bool Station(TLayout& out, const TReportStation& s, std::string* error) {
                     QStringLiteral(" did not answer: nothing could be read from it."));
     } else {
         if (!out.AddTable(QStringLiteral("Identification"), FieldRows("Item", "Value", s.Identification),
-                          {false, true}, error))
+                          {TBreak::Whole, TBreak::Words}, error))
             return false;
         if (!s.Rated.empty() &&
-            !out.AddTable(QStringLiteral("Rated data"), FieldRows("Item", "Value", s.Rated), {false, true}, error))
+            !out.AddTable(QStringLiteral("Rated data"), FieldRows("Item", "Value", s.Rated), {TBreak::Whole, TBreak::Words}, error))
             return false;
         if (!s.Maintenance.empty() &&
             !out.AddTable(QStringLiteral("Maintenance data"), FieldRows("Item", "Value", s.Maintenance),
-                          {true, true}, error))
+                          {TBreak::Words, TBreak::Words}, error))
             return false;
         if (s.CodesRead > 0) {
             if (s.Changed.empty()) {
@@ -198,7 +206,7 @@ bool Station(TLayout& out, const TReportStation& s, std::string* error) {
                                                          QStringLiteral("Value"), QStringLiteral("Default")}};
                 for (const TReportParam& p : s.Changed) cells.push_back({Q(p.Code), Q(p.Name), Q(p.Value), Q(p.Default)});
                 if (!out.AddTable(QStringLiteral("Parameters changed from default (%1)").arg(s.Changed.size()),
-                                  std::move(cells), {false, true, true, true}, error))
+                                  std::move(cells), {TBreak::Whole, TBreak::Words, TBreak::Words, TBreak::Words}, error))
                     return false;
             }
         }
@@ -211,14 +219,15 @@ bool Station(TLayout& out, const TReportStation& s, std::string* error) {
                 if (s.Alarm.History[i].Shown)
                     cells.push_back({QString::fromUtf8(kWhich[i]), AlarmCell(s.Alarm.History[i]),
                                      Q(s.Alarm.History[i].Name)});
-            if (!out.AddTable(QStringLiteral("Alarm history"), std::move(cells), {false, false, true}, error))
+            if (!out.AddTable(QStringLiteral("Alarm history"), std::move(cells), {TBreak::Whole, TBreak::Whole, TBreak::Words}, error))
                 return false;
             std::vector<std::vector<QString>> items{{QStringLiteral("Item"), QStringLiteral("Value")}};
             for (const TAlarmPrintData::TItem& i : s.Alarm.Items) items.push_back({Q(i.Name), Q(i.Text)});
             if (s.Alarm.InputShown) items.push_back({QStringLiteral("Input status"), Q(s.Alarm.InputStatusText())});
             if (s.Alarm.OutputShown) items.push_back({QStringLiteral("Output status"), Q(s.Alarm.OutputStatusText())});
-            if (items.size() > 1 && !out.AddTable(QStringLiteral("Recorded at the latest alarm"), std::move(items),
-                                                  {true, true}, error))
+            // Without an alarm there is nothing recorded at one.
+            if (s.Alarm.LatestNo != 0 && items.size() > 1 && !out.AddTable(QStringLiteral("Recorded at the latest alarm"), std::move(items),
+                                                  {TBreak::Words, TBreak::Words}, error))
                 return false;
         }
         if (s.JournalRead) {
@@ -232,7 +241,7 @@ bool Station(TLayout& out, const TReportStation& s, std::string* error) {
                 for (const TReportJournalLine& j : s.Journal)
                     cells.push_back({Q(j.Time), Q(j.User), Q(j.Code), Q(j.OldText), Q(j.NewText), Q(j.Result)});
                 if (!out.AddTable(QStringLiteral("Change journal (%1)").arg(s.Journal.size()), std::move(cells),
-                                  {true, true, false, true, true, true}, error))
+                                  {TBreak::Words, TBreak::Words, TBreak::Whole, TBreak::Words, TBreak::Words, TBreak::Words}, error))
                     return false;
             }
         }
@@ -246,7 +255,7 @@ bool Station(TLayout& out, const TReportStation& s, std::string* error) {
                                             QStringLiteral("Signature")},
                                            {QStringLiteral("Commissioned by"), QString(), QString(), QString()},
                                            {QStringLiteral("Accepted by"), QString(), QString(), QString()}};
-    return out.AddTable(QStringLiteral("Signatures"), std::move(sign), {false, false, false, false}, error,
+    return out.AddTable(QStringLiteral("Signatures"), std::move(sign), {TBreak::Words, TBreak::Whole, TBreak::Whole, TBreak::Whole}, error,
                         {0, 3, 2, 3}, 2);
 }
 
@@ -292,7 +301,7 @@ int PrintReport(const TReportData& data, const TPrintInfo& info, const QDateTime
                         TBlock::TKind::Text, 0);
     }
     if (!data.Line.empty() &&
-        !out.AddTable(QStringLiteral("Line"), FieldRows("Setting", "Value", data.Line), {false, true}, error))
+        !out.AddTable(QStringLiteral("Line"), FieldRows("Setting", "Value", data.Line), {TBreak::Whole, TBreak::Words}, error))
         return -1;
     std::vector<std::vector<QString>> stations{{QStringLiteral("Station"), QStringLiteral("Model"),
                                                 QStringLiteral("Type"), QStringLiteral("Capacity"),
@@ -308,7 +317,7 @@ int PrintReport(const TReportData& data, const TPrintInfo& info, const QDateTime
                             Q(s.CapacityText), QStringLiteral("%1").arg(static_cast<uint>(s.RomVer), 5, 10, QLatin1Char('0')),
                             QStringLiteral("found")});
     }
-    if (!out.AddTable(QStringLiteral("Stations"), std::move(stations), {false, true, false, true, false, false},
+    if (!out.AddTable(QStringLiteral("Stations"), std::move(stations), {TBreak::Whole, TBreak::Words, TBreak::Whole, TBreak::Words, TBreak::Whole, TBreak::Words},
                       error))
         return -1;
     for (const TReportStation& s : data.Stations)

@@ -30,6 +30,7 @@ int HelpTopicOfWindow(const QWidget* window) {
     static const TTopic kTopics[] = {
         {"TInvForm1", 10001},  {"TAlmForm1", 10004},  {"TInvSearch1", 10005},   {"TCommMonitor", 10006},
         {"TDebugForm", 10006}, {"TPreView1", 10020},  {"TAboutBox", 10021},     {"TTuningDlg1", 10033},
+        {"TReportDlg", 10040}, {"TJournalForm", 10041}, {"TIncidentView", 10042},
     };
     if (std::strcmp(name, "TDrvForm1") == 0) return DrivePageTopic(window);
     for (const TTopic& t : kTopics)

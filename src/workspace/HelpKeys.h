@@ -1,7 +1,7 @@
 #pragma once
 // F1 in the windows that have no help key of their own (the monitor windows,
-// the detection and tuning dialogs, the preview, the about box and the
-// service windows): opens the page of the window, or of its active page.
+// the detection and tuning dialogs, the preview, the about box, the service
+// windows, the report dialog, the change journal and the trip view): opens the page of the window, or of its active page.
 // Windows that handle F1 themselves (the main window with its editor
 // windows, the settings, transfer, change and print dialogs) are left alone.
 #include <QObject>

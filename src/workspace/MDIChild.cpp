@@ -251,7 +251,8 @@ void TMDIChild::BtnCompStartClick() {
                 if (it == lists.end()) it = lists.emplace(n, vantel::SplitTextList(ser.get(), n)).first;
                 return &it->second;
             };
-            core_.SetComparisonRows(vantel::CompareRows(job.Result().Lines, listFn));
+            // A code one side lacks is shown with the other side's value.
+            core_.SetComparisonRows(vantel::ListedRows(job.Result(), listFn));
             ShowComparisonRows();
             if (station) {
                 main_->CompareTarget = S(cmbInvNo_->currentText());

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "model/CountText.h"
 #include "controls/ViewHost.h"
 #include "jobs/Journal.h"
 #include "jobs/ReportJob.h"
@@ -207,9 +208,9 @@ void TReportDlg::Ended() {
     written_ = file;
     pages_ = pages;
     const TReportData& d = job_->Data();
-    QString text = QStringLiteral("Report written: %1 (%2 pages). %3 of %4 stations answered.")
+    QString text = QStringLiteral("Report written: %1 (%2). %3 of %4 stations answered.")
                        .arg(file)
-                       .arg(pages)
+                       .arg(QString::fromStdString(vantel::Counted(pages, "page", "pages")))
                        .arg(d.Found())
                        .arg(d.Stations.size());
     message_->setText(text);

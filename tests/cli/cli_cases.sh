@@ -576,10 +576,16 @@ for ws in rows.values():
 sys.exit(0 if len(starts) == 4 and max(starts) - min(starts) < 0.5 else 1)' "$tmp/k.html" ||
         fail "header values not lined up"
     grep -qE '^F03 +Maximum output frequency +70\.0Hz +50\.0Hz$' "$tmp/k.txt" || fail "F03 row"
-    [ "$(grep -E '^[A-Za-z][0-9][0-9] ' "$tmp/k.txt" | grep -vc 'Not compared')" = "$rows" ] || fail "rows: $rows"
     # The two models' sets differ in their codes: those only one side has
-    # are listed on the print, after the differences.
-    grep -qE '^[A-Za-z][0-9][0-9] .*Not compared +Not compared$' "$tmp/k.txt" || fail "codes not compared not listed"
+    # are listed after the differences, with the value of the side that has
+    # them and "(missing)" on the other, as vantel-cli compare lists them;
+    # the record counts every row printed.
+    "$cli" compare Data/Sample.prm Data/Conveyor2.prm --csv >"$tmp/c.csv" 2>/dev/null || true
+    listed=$(($(wc -l <"$tmp/c.csv") - 1))
+    [ "$rows" = "$listed" ] || fail "rows: $rows, compare lists $listed"
+    [ "$(grep -cE '^[A-Za-z][0-9][0-9] ' "$tmp/k.txt")" = "$rows" ] || fail "rows printed: $rows"
+    [ "$(grep -c '(missing)' "$tmp/k.txt")" = "$(grep -c '(missing)' "$tmp/c.csv")" ] || fail "(missing) sides"
+    grep -q 'Not compared' "$tmp/k.txt" && fail "a code one side lacks printed as not compared"
     # A set against itself: the header row only.
     run print Data/Sample.prm --compare Data/Sample.prm --pdf "$tmp/same.pdf" --json
     expect_ok

@@ -82,7 +82,7 @@ TEST(CliFaults, EachFaultEndsInItsOwnMessageAndStatus) {
         // A code the station refuses.
         {"read, refused", {"--fault", "nak=78:code=F05"}, "read", 2, {"codes left out", "F05"}},
         {"write, refused", {"--fault", "nak=79:code=F05"}, "write", 2, {"station 01: F05 refused: Writing prohibited error"}},
-        {"compare, refused read", {"--fault", "nak=78:code=F05"}, "compare", 4, {"1 codes missing on one side: F05"},
+        {"compare, refused read", {"--fault", "nak=78:code=F05"}, "compare", 4, {"1 code missing on one side: F05"},
          {"F05\t", "\t(missing)\n"}},
         {"backup, refused", {"--fault", "nak=78:code=F05"}, "backup", 2, {"station 01: 1 codes left out", "F05"}},
         // A station that never answers.
@@ -130,9 +130,9 @@ TEST(CliFaults, FilesThatAreNoSetOrLackACode) {
         {"compare random bytes with a set", {kDir + "/vantel-cli", "compare", junk, kSample}, 1,
          {junk + ": is not a parameter data file"}},
         {"a code the second set lacks", {kDir + "/vantel-cli", "compare", kSample, lacks}, 4,
-         {"1 codes missing on one side: F05"}},
+         {"1 code missing on one side: F05"}},
         {"a code the first set lacks", {kDir + "/vantel-cli", "compare", lacks, kSample}, 4,
-         {"1 codes missing on one side: F05"}},
+         {"1 code missing on one side: F05"}},
         {"write random bytes", Argv("write", sim.Path(), dir, junk), 1, {"not a parameter data file"}},
     };
     for (const Case& c : cases) {

@@ -3,8 +3,9 @@
 // from default is in the report of its station with name, value and
 // default, whole (the no-cut rule, also at a font size that makes the
 // tables shrink and wrap); the model of each station, its alarm history by
-// name, the writes set kept in the journal, by period; a station that does
-// not answer has its page and exit status 3.
+// name (the data recorded at an alarm only where there is one), the wear
+// parts' life in words, the writes set kept in the journal, by period; a
+// station that does not answer has its page and exit status 3.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -158,6 +159,14 @@ TEST_F(CliReport, EveryChangedCodeAlarmAndModelOfEachStationIsInThePdfWhole) {
                 }
             }
         }
+        // Data recorded at an alarm only for the station that has one; the
+        // wear parts say in words whether they are within their life.
+        EXPECT_NE(part1.find("Recordedatthelatestalarm"), std::string::npos);
+        EXPECT_EQ(part2.find("Recordedatthelatestalarm"), std::string::npos);
+        for (const std::string& part : {part1, part2})
+            EXPECT_TRUE(std::regex_search(
+                part, std::regex("[0-9]+hof[0-9]+hexpectedlife:(withinitslife|pastitsexpectedlife)")))
+                << part;
         // The signatures' lines.
         EXPECT_NE(text.find("Commissionedby"), std::string::npos);
         EXPECT_NE(text.find("Acceptedby"), std::string::npos);

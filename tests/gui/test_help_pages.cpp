@@ -13,6 +13,7 @@
 #include "link/Inverters1.h"
 #include "operation/AlmForm1.h"
 #include "operation/DrvForm1.h"
+#include "operation/IncidentView.h"
 #include "transfer/InvForm1.h"
 #include "transfer/InvSearch1.h"
 #include "workspace/AboutBox.h"
@@ -20,6 +21,8 @@
 #include "workspace/DebugForm.h"
 #include "workspace/HelpKeys.h"
 #include "workspace/HelpViewer.h"
+#include "workspace/JournalForm.h"
+#include "workspace/ReportDlg.h"
 
 namespace {
 const QString kHelp = QStringLiteral(VANTEL_PROGRAM_DIR "/help");
@@ -51,7 +54,8 @@ private slots:
     void everyTopicHasARealPage_data() {
         QTest::addColumn<int>("topic");
         for (int t : {10000, 10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008, 10009, 10010, 10011, 10012,
-                      10013, 10014, 10015, 10016, 10017, 10018, 10019, 10020, 10021, 10026, 10033})
+                      10013, 10014, 10015, 10016, 10017, 10018, 10019, 10020, 10021, 10026, 10033, 10040, 10041,
+                      10042})
             QTest::newRow(qPrintable(QString::number(t))) << t;
     }
     void everyTopicHasARealPage() {
@@ -127,6 +131,15 @@ private slots:
         {
             TInvSearch1 search(main.get(), main.get());
             QCOMPARE(press(&search), QStringLiteral("10005"));
+        }
+        {
+            TReportDlg report(main.get(), main.get());
+            QCOMPARE(press(&report), QStringLiteral("10040"));
+            TJournalForm journal(main.get(), (f->temp.path() + QStringLiteral("/journal.sqlite3")).toStdString(),
+                                 main.get());
+            QCOMPARE(press(&journal), QStringLiteral("10041"));
+            TIncidentView trip(main.get());
+            QCOMPARE(press(&trip), QStringLiteral("10042"));
         }
         for (QWidget* w : {static_cast<QWidget*>(main->InvForm1()), static_cast<QWidget*>(main->AlmForm1()),
                            static_cast<QWidget*>(drv)})

@@ -549,9 +549,14 @@ private slots:
 
         QVERIFY(f->boxes.Shown.empty());
         TStringGrid* g = e->CompGrid();
-        QCOMPARE(g->RowCount(), 2);
+        QCOMPARE(g->RowCount(), 3);
         QCOMPARE(g->Cell(0, 1), differing);
         QVERIFY(g->Cell(2, 1) != g->Cell(3, 1));
+        // The code the other file lacks: this set's value, and the other
+        // side marked as the CLI and the printed list mark it.
+        QCOMPARE(g->Cell(0, 2), missing);
+        QCOMPARE(g->Cell(2, 2), e->ParamGrid()->Cell(5, 5));
+        QCOMPARE(g->Cell(3, 2), QStringLiteral("(missing)"));
         QCOMPARE(g->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Verify source"));
         QVERIFY(e->LblNotCompared()->isVisibleTo(e));
         QVERIFY2(e->LblNotCompared()->text().contains(missing), qPrintable(e->LblNotCompared()->text()));
@@ -564,7 +569,7 @@ private slots:
         {
             const TPrintSource source = main->PrintSourceOfActiveEditor();
             QVERIFY(source.CompareDone);
-            QCOMPARE(source.CompareRows.size(), std::size_t(1));
+            QCOMPARE(source.CompareRows.size(), std::size_t(2));
             QCOMPARE(source.NotCompared, (std::vector<std::string>{missing.toStdString()}));
         }
 

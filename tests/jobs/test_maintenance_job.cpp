@@ -92,6 +92,28 @@ TEST_F(TMaintenanceFixture, FieldTexts) {
     EXPECT_EQ(page.LblLifeCool(), "40000h More than life expectancy");
 }
 
+// A wear part's life in words, against the series' limits (VX: 85 %,
+// 61000 h, 40000 h): within it up to the limit, past it from there on.
+TEST_F(TMaintenanceFixture, WearPartsSayWhetherTheyAreWithinTheirLife) {
+    TMaintenanceJob page;
+    page.ApplyModel(sys->GetSerFile(kVx, kVxCap, kVxRom).get());
+    const struct {
+        TMaintenanceField field;
+        int raw;
+        const char* text;
+    } cases[] = {
+        {MntLifePrint, 247, "247 h of 61 000 h expected life: within its life"},
+        {MntLifePrint, 60999, "60 999 h of 61 000 h expected life: within its life"},
+        {MntLifePrint, 61000, "61 000 h of 61 000 h expected life: past its expected life"},
+        {MntLifeCool, 0x10000 + 5, "5 h of 40 000 h expected life: within its life"},  // low 16 bits
+        {MntLifeMain, 853, "85.3 %, expected life down to 85 %: within its life"},
+        {MntLifeMain, 850, "85.0 %, expected life down to 85 %: within its life"},
+        {MntLifeMain, 849, "84.9 %, expected life down to 85 %: past its expected life"},
+        {MntDrvTime, 247, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(page.LifeStatement(c.field, c.raw), c.text) << c.raw;
+}
+
 TEST_F(TMaintenanceFixture, SwitchesDecideTheReadsAndEmptyTheFields) {
     TMaintenanceJob page;
     page.ApplyModel(sys->GetSerFile(kVx, kVxCap, kVxRom).get());

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <memory>
 
 #include "jobs/AlarmPrintData.h"
+#include "jobs/ReportJob.h"
 #include "model/CommaText.h"
 #include "model/MessageService.h"
 #include "model/ParamEditorCore.h"
@@ -27,6 +29,7 @@
 #include "printing/PreView1.h"
 #include "printing/PrintForm1.h"
 #include "printing/PrintLists.h"
+#include "printing/ReportPrint.h"
 
 namespace {
 
@@ -62,6 +65,23 @@ TPrintGrid NumberedGrid(int n) {
     for (int i = 1; i <= n; ++i)
         g.Cells.push_back({QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)});
     return g;
+}
+
+// Whether printed (its lines joined by '\n') is original broken only at a
+// blank or after a hyphen, slash or comma: no letter lost or moved, no word
+// or number cut.
+bool BrokenOnlyWhereAllowed(const QString& original, const QString& printed) {
+    const QString o = original.simplified();
+    int pos = 0;
+    for (const QString& line : printed.split(QLatin1Char('\n'))) {
+        if (pos > 0) {
+            if (pos < o.size() && o[pos] == QLatin1Char(' ')) ++pos;
+            else if (!QStringLiteral("-/,").contains(o[pos - 1])) return false;
+        }
+        if (o.mid(pos, line.size()) != line) return false;
+        pos += static_cast<int>(line.size());
+    }
+    return pos == o.size();
 }
 
 std::unique_ptr<QPdfWriter> A4Pdf(const QString& file) {
@@ -320,12 +340,14 @@ private slots:
         QCOMPARE(job.Grid.Cell(9, 1), QString::fromStdString(all[1 + perPage][1]));
         QCOMPARE(job.Grid.Cell(17, 1), QString::fromStdString(all[1 + 2 * perPage][1]));
 
-        // Three blocks of every item on A4 portrait: long texts wrap within
+        // Three blocks of every item on A4 landscape: long texts wrap within
         // their rows, none loses a letter, and every row is printed once.
         info = TPrintInfo();
         info.ColumnAuto = false;
         info.ColumnCount = 3;
-        QVERIFY2(PreparePrintJob(TPrintKind::Param, SampleSource(core.get()), info, 0, "", TPageFrame(), job, &m),
+        TPageFrame landscape;
+        std::swap(landscape.Width, landscape.Height);
+        QVERIFY2(PreparePrintJob(TPrintKind::Param, SampleSource(core.get()), info, 0, "", landscape, job, &m),
                  m.Text.c_str());
         QVERIFY(job.Grid.TableWidth() <= job.Frame.Width - job.Frame.Left - job.Frame.Right);
         QCOMPARE(job.DataRows, static_cast<int>(all.size()) - 1);
@@ -343,6 +365,26 @@ private slots:
             }
         QVERIFY(wrapped);
         QCOMPARE(printed.size(), static_cast<int>(all.size()) - 1);
+        // No cell is cut inside a word; codes and numbers with their units
+        // never break, a range only after the dash between its ends.
+        QHash<QString, std::array<std::string, 7>> byCode;
+        for (std::size_t r = 1; r < all.size(); ++r) byCode.insert(QString::fromStdString(all[r][1]), all[r]);
+        for (int r = 1; r < job.Grid.RowCount(); ++r)
+            for (int b = 0; b < 3; ++b) {
+                const QString code = job.Grid.Cell(8 * b + 1, r);
+                if (code.isEmpty()) continue;
+                QVERIFY2(byCode.contains(code), qPrintable(code));
+                const auto& want = byCode[code];
+                for (int c = 2; c < 6; ++c) {
+                    const QString cell = job.Grid.Cell(8 * b + c, r), original = QString::fromStdString(want[c]);
+                    QVERIFY2(BrokenOnlyWhereAllowed(original, cell), qPrintable(code + QLatin1Char(' ') + cell));
+                    if (!cell.contains(QLatin1Char('\n'))) continue;
+                    if (c != 3) QVERIFY2(!original.front().isDigit(), qPrintable(code + QStringLiteral(": ") + cell));
+                    else
+                        for (const QString& line : cell.split(QLatin1Char('\n')).mid(0, cell.count(QLatin1Char('\n'))))
+                            QVERIFY2(line.endsWith(QLatin1Char('-')) || line.endsWith(QLatin1Char(',')), qPrintable(cell));
+                }
+            }
         for (std::size_t r = 1; r < all.size(); ++r) {
             QString want;
             for (int c = 0; c < 6; ++c) want += QString::fromStdString(all[r][c]) + QLatin1Char('|');
@@ -355,6 +397,10 @@ private slots:
             int size, blocks;
             const char* text;
         } tooLarge[] = {{40, 3, "Font too large\n\rChoose a smaller font size or fewer column blocks."},
+                        // A4 portrait: a third of the page holds the widest
+                        // words and values of every item not even at 6 pt;
+                        // no word is cut to make them fit.
+                        {8, 3, "Font too large\n\rChoose a smaller font size or fewer column blocks."},
                         {72, 1, "Font too large\n\rChoose a smaller font size."}};
         for (const auto& t : tooLarge) {
             info.FontSize = t.size;
@@ -386,6 +432,47 @@ private slots:
         QCOMPARE(lines.join(QLatin1Char(' ')), QStringLiteral("Motor 1 overload protection, heating time"));
         const QFontMetricsF fm = ScreenFontMetrics(font, 96);
         for (const QString& l : lines) QVERIFY2(fm.horizontalAdvance(l) <= 60, qPrintable(l));
+    }
+
+    // Where a line may end: at blanks, and after a hyphen, slash or comma
+    // inside a word; never inside a number or a short unit, between a
+    // number and its unit or the digits of a grouped number, nor inside
+    // either end of a range.
+    void breakPieces_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("pieces");
+        auto row = [](const char* name, const char* text, TBreak kind, const QStringList& pieces) {
+            QTest::newRow(name) << QString::fromUtf8(text) << static_cast<int>(kind) << pieces;
+        };
+        row("words", "Speed  setpoint source", TBreak::Words, {"Speed", "setpoint", "source"});
+        row("hyphen, slash, comma", "Auto-tuning acceleration/deceleration time 1,time 2", TBreak::Words,
+            {"Auto-", "tuning", "acceleration/", "deceleration", "time", "1,time", "2"});
+        row("short parts and numbers stay", "ON/OFF X1-X5 (r/min) -10.0 to 1,000", TBreak::Words,
+            {"ON/OFF", "X1-X5", "(r/min)", "-10.0", "to", "1,000"});
+        row("number, unit, thousands", "247 h of 50 000 h expected life", TBreak::Words,
+            {"247 h", "of", "50 000 h", "expected", "life"});
+        row("range ends", "25.0 - 500.0Hz", TBreak::Range, {"25.0 -", "500.0Hz"});
+        row("negative range", "-10.0 - 10.0%", TBreak::Range, {"-10.0 -", "10.0%"});
+        row("range with words", "0.00 s - 3600 s", TBreak::Range, {"0.00 s -", "3600 s"});
+        row("list range", "0: Off, 1: On", TBreak::Range, {"0: Off,", "1: On"});
+        row("whole", " Everything editable ", TBreak::Whole, {"Everything editable"});
+    }
+    void breakPieces() {
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        QFETCH(QStringList, pieces);
+        QStringList got;
+        QString back;
+        for (const TTextPiece& p : BreakPieces(text, static_cast<TBreak>(kind))) {
+            got << p.Text;
+            back += p.Text + (p.BlankAfter ? QStringLiteral(" ") : QString());
+        }
+        QCOMPARE(got, pieces);
+        QCOMPARE(back.trimmed(), text.simplified());  // nothing lost
+        // Too narrow for any piece: each piece keeps a line of its own, whole.
+        const QFont font(QStringLiteral("Liberation Sans"), 8);
+        QCOMPARE(WrapText(text, 1, font, 96, static_cast<TBreak>(kind)), pieces);
     }
 
     // The frame keeps header and table where a printer can print: at least
@@ -460,6 +547,66 @@ private slots:
         for (std::size_t i = 0; i < want.size(); ++i) QCOMPARE(rows[i], want[i]);
         a.InputBits = 0x8007 | (1 << 14);  // FWD, REV, X1, X13, RESET
         QCOMPARE(a.InputStatusText(), std::string("FWD:REV:X1:X13:"));
+    }
+
+    // The report reads on: a table that runs on to the next page repeats
+    // its heading with "(continued)" and its header row there; the data
+    // recorded at the latest alarm are printed only for a station that has
+    // an alarm.
+    void reportReadsOn() {
+        TReportData d;
+        d.Asked = {0, 1};
+        TReportStation a;
+        a.InvNo = 0;
+        a.Answered = true;
+        a.ModelName = "VX21S-0.4-4";
+        a.Identification = {{"Type", "VX21S-0.4-4"}};
+        for (int i = 0; i < 150; ++i)
+            a.Changed.push_back({"F" + std::to_string(100 + i), "Acceleration time " + std::to_string(i), "10.0s", "6.0s"});
+        a.CodesRead = 150;
+        a.AlarmRead = true;
+        a.Alarm.Recorded = true;
+        a.Alarm.LatestNo = 5;
+        a.Alarm.Latest = {"OC1", "Overcurrent during acceleration", true};
+        a.Alarm.Items = {{"Frequency", "50.00Hz"}};
+        TReportStation b = a;
+        b.InvNo = 1;
+        b.Changed.resize(1);
+        b.CodesRead = 1;
+        b.Alarm.LatestNo = 0;
+        b.Alarm.Latest = {"---", "No alarm", true};
+        b.Alarm.Items = {{"Frequency", "0.00Hz"}};
+        d.Stations = {a, b};
+        const QString pdf = Path(QStringLiteral("report.pdf"));
+        auto writer = A4Pdf(pdf);
+        std::string error;
+        const int pages = PrintReport(d, TPrintInfo(), QDateTime(QDate(2026, 3, 7), QTime(9, 5)), *writer, &error);
+        writer.reset();
+        QVERIFY2(pages >= 4, error.c_str());
+        // Each page after the one the table starts on.
+        int continued = 0;
+        bool started = false;
+        for (int p = 1; p <= pages; ++p) {
+            const QString text = PdfText(pdf, p);
+            if (!text.contains(QStringLiteral("Acceleration time")) || !text.contains(QStringLiteral("Inverter: 01"))) continue;
+            if (!started) {
+                started = true;
+            } else {
+                ++continued;
+                QVERIFY2(text.contains(QRegularExpression(QStringLiteral(
+                             "Parameters changed from default \\(150\\) \\(continued\\)\\s+Code +Name +Value +Default"))),
+                         qPrintable(text.left(800)));
+            }
+        }
+        QVERIFY(continued >= 1);
+        // A heading stands once on the page its table starts on.
+        QCOMPARE(PdfText(pdf).count(QStringLiteral("Parameters changed from default (150)")), continued + 1);
+        const QString all = PdfText(pdf);
+        const qsizetype second = all.indexOf(QStringLiteral("Station 02"));
+        QVERIFY(second > 0);
+        QCOMPARE(all.left(second).count(QStringLiteral("Recorded at the latest alarm")), 1);
+        QCOMPARE(all.mid(second).count(QStringLiteral("Recorded at the latest alarm")), 0);
+        QVERIFY(all.mid(second).contains(QStringLiteral("Alarm history")));
     }
 
     // --- the dialog --------------------------------------------------------
@@ -588,8 +735,10 @@ private slots:
         TPrintSource s = SampleSource(core.get());
         s.CompareTarget = "/data/Other.prm";
         s.CompareModelName = "VX21S-4 30kW";
-        s.CompareRows = {{"F03", "Maximum frequency 1", "70Hz", "60Hz"}};
-        s.NotCompared = {"F05"};
+        s.CompareRows = {{"F03", "Maximum frequency 1", "70Hz", "60Hz"}, {"F07", "Acceleration time 1", "10.0s", "(missing)"}};
+        // The codes one side lacks come named as not compared too (the
+        // editor's list): listed once, with the value the other side has.
+        s.NotCompared = {"F07", "F05"};
         TKorvanIniFile settings;
         {
             // No comparison run: nothing that could read as "no differences".
@@ -617,6 +766,13 @@ private slots:
         // The code nobody compared, with its name, after the differences.
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("F05 +Lower frequency limit +Not compared +Not compared"))),
                  qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("F07 +Acceleration time 1 +10\\.0s +\\(missing\\)"))),
+                 qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("F07")), 1);
+        TPrintJob job;
+        TUserMessage m;
+        QVERIFY(PreparePrintJob(TPrintKind::Comp, s, TPrintInfo(), 0, "", TPageFrame(), job, &m));
+        QCOMPARE(job.DataRows, 3);  // two rows listed, one code not compared
     }
 };
 
