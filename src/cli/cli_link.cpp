@@ -535,10 +535,11 @@ int RunLink(const GetSetOptions& o, bool write) {
     ini.LoadIni();
 
     // The model gives the function codes' value texts and ranges: from the
-    // settings, else asked of the station before anything is written.
+    // settings, else asked of the station before anything is written. Every
+    // write's journal entry names it, so set always asks.
     StationModel model(station);
-    const bool needModel =
-        std::any_of(items.begin(), items.end(), [](const Item& item) { return IsFunctionCode(item.code); });
+    const bool needModel = write || std::any_of(items.begin(), items.end(),
+                                                [](const Item& item) { return IsFunctionCode(item.code); });
     const bool askModel = needModel && model.Unnamed();
     // With the model at hand a value that cannot be written is refused
     // before the port is opened.
