@@ -1,6 +1,9 @@
 // vantel-cli get / set: read or write single codes of one station over the
 // line (or the engine's demo mode), one request at a time through the
-// request engine.
+// request engine. The station's model gives each function code's value as
+// the editor shows it, so values are printed in both forms and set takes
+// either, checked against the model's setting range before anything is
+// written.
 #include "CliJournal.h"
 #include "CliOptions.h"
 #include "Command.h"
@@ -17,6 +20,9 @@
 #include "model/IniFile.h"
 #include "model/KorvanCfgFile.h"
 #include "model/KorvanIniFile.h"
+#include "model/KorvanSerFile.h"
+#include "model/ParamRow.h"
+#include "model/ValueCodec.h"
 #include "model/SysData1.h"
 
 #include <CLI/CLI.hpp>
@@ -26,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,255 +84,480 @@ bool ParseCode(const std::string& text, CodeRef& out, std::string& error) {
     return true;
 }
 
+bool IsFunctionCode(const CodeRef& code) { return code.group != 'M' && code.group != 'S'; }
+
+// One code of the command line and, for set, its value: the word to write,
+// given plainly or converted from the value as the editor shows it.
+struct Item {
+    CodeRef code;
+    std::string given;               // set: the value as given
+    std::optional<int> word;         // set: the 16-bit word to write, once known
+    const TParamRow* row = nullptr;  // the model's definition of the code, when known
+};
+
+// A plain decimal number is the raw word itself (scripts give words); a
+// negative one is the word's two's complement.
+bool IsPlainNumber(const std::string& text) {
+    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size()) return false;
+    for (; i < text.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+std::vector<Item> ParseItems(const std::vector<std::string>& given, bool write) {
+    std::vector<Item> items;
+    std::string error;
+    for (const std::string& text : given) {
+        Item item;
+        std::string codeText = text;
+        const std::size_t eq = text.find('=');
+        if (write) {
+            if (eq == std::string::npos) throw CliUsageError("\"" + text + "\" is not CODE=VALUE");
+            codeText = text.substr(0, eq);
+            item.given = text.substr(eq + 1);
+            if (IsPlainNumber(item.given)) {
+                long v = 0;
+                if (!ParseInt(item.given, v) || v < -32768 || v > 65535)
+                    throw CliUsageError("bad value in \"" + text + "\" (a raw word -32768..65535, or a value with its unit)");
+                item.word = static_cast<int>(v) & 0xFFFF;
+            } else if (item.given.empty()) {
+                throw CliUsageError("bad value in \"" + text + "\" (a raw word -32768..65535, or a value with its unit)");
+            }
+        } else if (eq != std::string::npos) {
+            throw CliUsageError("\"" + text + "\": get takes codes without values");
+        }
+        if (!ParseCode(codeText, item.code, error)) throw CliUsageError(error);
+        if (write && item.code.group == 'M') throw CliUsageError("monitor items cannot be written (" + codeText + ")");
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The station's model as far as it is known: its definition rows, which
+// give every function code's unit, range and value texts.
+class StationModel {
+public:
+    explicit StationModel(int station) : defs_("", false) {
+        defs_.SaveOnDestroy = false;
+        // The model as detection stored it in the settings, if it did.
+        target_ = JournalTargetOf(CommandLine(), station - 1, &defs_, nullptr);
+        if (target_.InvType != 0) Load();
+    }
+    // Whether the settings named no model, so the station must be asked.
+    bool Unnamed() const { return target_.InvType == 0; }
+    bool Known() const { return haveCfg_; }
+    void Identify(int type, int cap, int rom) {
+        target_.InvType = type;
+        target_.Capacity = cap;
+        target_.RomVer = rom;
+        Load();
+    }
+    const TJournalTarget& Target() const { return target_; }
+    const TJournalFormat& Format() const { return format_; }
+    const vantel::TTextListFn& Lists() const { return lists_; }
+
+    // The definition of a code by the code shown (F03, u01) or the code on
+    // the line (#01); null when the model or the code is not known.
+    const TParamRow* RowOf(const CodeRef& code) const {
+        if (!haveCfg_ || !IsFunctionCode(code)) return nullptr;
+        int i = cfg_.IndexOfCode(code.text);
+        for (std::size_t k = 0; i < 0 && k < cfg_.ParamDef.size(); ++k)
+            if (cfg_.Row(k).LinkCode == code.text) i = static_cast<int>(k);
+        return i >= 0 ? &cfg_.Row(static_cast<std::size_t>(i)) : nullptr;
+    }
+
+private:
+    void Load() {
+        const auto type = static_cast<std::uint16_t>(target_.InvType);
+        const auto cap = static_cast<std::uint16_t>(target_.Capacity);
+        const auto rom = static_cast<std::uint16_t>(target_.RomVer);
+        cfg_.FileName = defs_.ModelFile(defs_.BuildModelName(type, cap, rom) + ".cfg");
+        haveCfg_ = cfg_.LoadCfg(cap, defs_.SerFileLookup());
+        ser_ = defs_.GetSerFile(type, cap, rom);
+        split_.clear();
+    }
+
+    TSysData1 defs_;
+    TKorvanCfgFile cfg_;
+    bool haveCfg_ = false;
+    TJournalTarget target_;
+    std::shared_ptr<const TKorvanSerFile> ser_;
+    mutable std::map<int, std::vector<std::string>> split_;
+    vantel::TTextListFn lists_ = [this](int n) -> const std::vector<std::string>* {
+        auto it = split_.find(n);
+        if (it == split_.end()) it = split_.emplace(n, vantel::SplitTextList(ser_.get(), n)).first;
+        return &it->second;
+    };
+    TJournalFormat format_{lists_};
+};
+
+// A word as the editor shows it under its row ("" without a row).
+std::string ShownText(int word, const TParamRow* row, const vantel::TTextListFn& lists) {
+    return row ? vantel::ValueCellText(word & 0xFFFF, *row, lists) : std::string();
+}
+
+// "25.0–500.0Hz", with the special values that pass beside it.
+std::string RangeNote(const TParamRow& row, const vantel::TTextListFn& lists) {
+    std::string text = vantel::FormatValueWith(row.Min, row.DataType, true, row.Scale, row.DispFormat, lists) +
+                       "\u2013" +
+                       vantel::FormatValueWith(row.Max, row.DataType, true, row.Scale, row.DispFormat, lists) +
+                       row.ShownUnit();
+    for (const std::string& special : {row.SpecialA, row.SpecialB})
+        if (!special.empty()) text += " or " + special;
+    return text;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Why a value text gives no word to write; "" when it does (item.word set).
+std::string Convert(Item& item, const StationModel& model, int station) {
+    const std::string& code = item.code.text;
+    const std::string giveRaw = "; give the raw word";
+    if (!IsFunctionCode(item.code))
+        return code + ": command data have no definition to read " + Quoted(item.given) + " by" + giveRaw;
+    if (!model.Known())
+        return code + ": the model of station " + std::to_string(station) + " is not known, so " +
+               Quoted(item.given) + " cannot be converted" + giveRaw;
+    if (!item.row) return code + ": the model has no " + code + ", so " + Quoted(item.given) + " cannot be converted" + giveRaw;
+    const TParamRow& row = *item.row;
+    const vantel::TValueFromText v = vantel::ValueFromText(item.given, row, model.Lists());
+    using E = vantel::TValueTextError;
+    const std::string unit = row.ShownUnit();
+    switch (v.Error) {
+    case E::None:
+        item.word = v.Raw;
+        return "";
+    case E::WrongUnit:
+        return code + ": " + Quoted(item.given) + " is in " + v.Unit + ", but " + code +
+               (unit.empty() ? " has no unit" : " is set in " + unit);
+    case E::NotAChoice: {
+        std::string choices;
+        for (const std::string& entry : *model.Lists()(row.DispFormat))
+            choices += (choices.empty() ? "" : ", ") + Quoted(entry);
+        return code + ": " + Quoted(item.given) + " is none of its choices: " + choices;
+    }
+    case E::Inexact:
+        return code + ": " + Quoted(item.given) + " cannot be set exactly; the nearest value is " +
+               ShownText(v.Raw, &row, model.Lists()) + " (raw " + std::to_string(v.Raw) + ")";
+    case E::OutOfWord:
+        return code + ": " + Quoted(item.given) + " is beyond what its word can hold (" + RangeNote(row, model.Lists()) + ")";
+    case E::NoUnits:
+        return code + ": its values have no shown form to give, so " + Quoted(item.given) + " cannot be converted" + giveRaw;
+    case E::Empty:
+    case E::NotANumber:
+        break;
+    }
+    return code + ": " + Quoted(item.given) + " is neither a raw word nor a value" +
+           (unit.empty() ? std::string() : " in " + unit);
+}
+
+// Why a word may not be written to its code; "" when it may (or when the
+// model does not know the code's range).
+std::string RangeError(const Item& item, const StationModel& model) {
+    if (!item.row || !item.word) return "";
+    const TParamRow& row = *item.row;
+    const int word = *item.word;
+    const std::string head = item.code.text + ": raw " + std::to_string(word) + " is " +
+                             vantel::FormatValueWith(word, row.DataType, false, row.Scale, row.DispFormat, model.Lists()) +
+                             row.ShownUnit();
+    switch (vantel::CheckSettingRange(word, row)) {
+    case vantel::TRangeCheck::Inside:
+    case vantel::TRangeCheck::Special:
+        return "";
+    case vantel::TRangeCheck::OffStep:
+        return head + ", off the setting step of " + std::to_string(row.Step) + " from raw " + std::to_string(row.Min);
+    case vantel::TRangeCheck::Below:
+    case vantel::TRangeCheck::Above:
+        break;
+    }
+    return head + ", outside " + RangeNote(row, model.Lists());
+}
+
+// Every value of set as a word inside its range, or the reasons why not,
+// all told at once on standard error; nothing is sent when one fails.
+bool CheckValues(std::vector<Item>& items, const StationModel& model, int station) {
+    bool ok = true;
+    for (Item& item : items) {
+        item.row = model.RowOf(item.code);
+        std::string error = item.word ? "" : Convert(item, model, station);
+        if (error.empty()) error = RangeError(item, model);
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// The line of one run: the port and the request engine, one request at a
+// time. Closing stops the engine first (it may still switch the stations'
+// protocol through the port), then the port, which ends its watch thread
+// before the engine it calls goes away.
+class Line {
+public:
+    Line(const GetSetOptions& o, const TKorvanIniFile& ini, int station) : engine_(dispatcher_), station_(station) {
+        const TTransmitInfo& info = ini.TransmitInfo;
+        demo_ = o.demo || (!o.port && ini.DemoMode);
+        TCommLineSettings line = vantel::LineSettingsFromTexts(info);
+        comm_.SetLineSettings(line);
+        comm_.SetPortDevices(ini.PortDevice);
+        if (o.port) {
+            if (const int n = TKorvanIniFile::PortNumber(*o.port))
+                comm_.SetPort(static_cast<std::uint8_t>(n));
+            else
+                comm_.SetDevice(*o.port);
+        }
+        if (o.baud) comm_.SetBaudRate(*o.baud);
+        if (o.bits) comm_.SetbyteSize(static_cast<TCommByteSize>(*o.bits - 4));
+        if (o.stop) comm_.SetStopBits(*o.stop == 2 ? csb2 : csb1);
+        static const TCommParityBits kParity[] = {cpbNone, cpbOdd, cpbEven};
+        if (o.parity) comm_.SetParityBits(kParity[*o.parity]);
+
+        timeout_ = o.timeout.value_or(info.AnsInterval > 0 ? info.AnsInterval : 1000);
+        const int retry = o.retry.value_or(std::max(0, info.Retry));
+        engine_.Demo = demo_;
+        engine_.Comm = demo_ ? nullptr : &comm_;
+        engine_.TimeOut = timeout_;
+        engine_.Retry = retry;
+        // keep, rtu, keypad; a command-line tool leaves the line as it found it.
+        engine_.ProtcolChange = o.protocol.value_or(0);
+        if (!demo_) comm_.OnCommReceive = [this](TCommPortBase&, std::uint16_t n) { engine_.CommReceive(n); };
+        engine_.OnKorvanTransmitReceive = [this](TKorvanTransmit& e, int, bool errTimeOut, bool err) {
+            done_ = true;
+            timedOut_ = errTimeOut;
+            refused_ = err;
+            data_ = e.Data;
+        };
+        engine_.OnWarning = [this](const std::string& text) {
+            progress_.Clear();
+            std::fprintf(stderr, "%s\n", WithOpenReason(text, demo_ ? nullptr : &comm_).c_str());
+            portFailed_ = true;
+        };
+        // Worst case of one exchange: every attempt times out, plus the
+        // pause before the first repetition; anything beyond is a fault.
+        bound_ = std::chrono::milliseconds(static_cast<long long>(timeout_ + 50) * (retry + 1) + 300 + 2000);
+    }
+    ~Line() {
+        engine_.Shutdown();
+        comm_.Close();
+    }
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+
+    // Opened once its receive handler is in place, so that the watch thread
+    // never sees the handler being assigned; false after saying why not.
+    bool Open() {
+        if (demo_) return true;
+        try {
+            comm_.Open();
+        } catch (const ECommError& e) {
+            std::fprintf(stderr, "%s\n", PortOpenFailure(comm_, e).c_str());
+            return false;
+        }
+        return true;
+    }
+
+    enum class TAnswer { Answered, Refused, TimedOut, QueueFull, PortFailed };
+    // One read or write; data: the value read, or the refusal code.
+    TAnswer Exchange(bool write, const CodeRef& code, int value, int& data) {
+        done_ = timedOut_ = refused_ = false;
+        data_ = 0;
+        if (!engine_.AddRequest(write ? "W" : "R", write ? value : 0, timeout_, code.number,
+                                std::string(1, code.group), "", station_ - 1))
+            return TAnswer::QueueFull;
+        const bool finished = dispatcher_.ProcessUntil([&] { return done_ || portFailed_; }, bound_);
+        if (!finished || portFailed_) engine_.CancelRequests(-1);
+        data = data_;
+        if (portFailed_) return TAnswer::PortFailed;
+        if (!finished || timedOut_) return TAnswer::TimedOut;
+        return refused_ ? TAnswer::Refused : TAnswer::Answered;
+    }
+    bool PortFailed() const { return portFailed_; }
+    ProgressLine& Progress() { return progress_; }
+
+private:
+    TLoopDispatcher dispatcher_;
+    TCommVantel comm_;
+    TKorvanTransmit engine_;
+    ProgressLine progress_;
+    int station_;
+    bool demo_ = false;
+    int timeout_ = 1000;
+    std::chrono::milliseconds bound_{0};
+    bool done_ = false, timedOut_ = false, refused_ = false, portFailed_ = false;
+    int data_ = 0;
+};
+
+// Asks the station for its model (monitor items 23..25). False when the
+// station did not answer, so nothing more is asked of it for the journal.
+bool AskModel(Line& line, StationModel& model, int station) {
+    line.Progress().Show("station " + std::to_string(station) + ": reading its model");
+    int id[3] = {0, 0, 0};
+    Line::TAnswer a = Line::TAnswer::Answered;
+    for (int k = 0; k < 3 && a == Line::TAnswer::Answered; ++k) a = line.Exchange(false, {"", 'M', 23 + k}, 0, id[k]);
+    line.Progress().Clear();
+    const int type = id[0] & 0xFFFF, cap = id[1] & 0xFFFF, rom = id[2] & 0xFFFF;
+    if (a == Line::TAnswer::Answered && type != 0 && cap != 0 && cap != 0xFFFF) model.Identify(type, cap, rom);
+    return a != Line::TAnswer::TimedOut && a != Line::TAnswer::QueueFull;
+}
+
+// The answers: plain "F10=1500 (47.6s)" lines, or records of station,
+// code, raw word and its text.
+class Answers {
+public:
+    Answers(RecordFormat format, int station)
+        : station_(station),
+          out_(stdout, format,
+               format == RecordFormat::Text
+                   ? std::vector<RecordField>{{"code"}, {"raw"}}
+                   : std::vector<RecordField>{{"station", true}, {"code"}, {"raw", true}, {"text"}},
+               format == RecordFormat::Text ? TextLayout::Assignments : TextLayout::Table),
+          text_(format == RecordFormat::Text) {}
+    void Add(const std::string& code, int word, const std::string& shown) {
+        const std::string raw = std::to_string(word & 0xFFFF);
+        if (text_)
+            out_.Row({code, shown.empty() ? raw : raw + " (" + shown + ")"});
+        else
+            out_.Row({std::to_string(station_), code, raw, shown});
+    }
+    bool Finish() { return out_.Finish(); }
+
+private:
+    int station_;
+    RecordWriter out_;
+    bool text_;
+};
+
+// The change journal of set: each code's value read just before it is
+// written, so that the journal says what it was, kept as each reply comes.
+class SetJournal {
+public:
+    SetJournal(const std::vector<Item>& items, const StationModel& model, bool on)
+        : items_(items), model_(model), on_(on), old_(items.size()) {}
+    void Keep(std::size_t index, TJournalEntry::TResult result, int refusal = 0) {
+        if (!on_) return;
+        const Item& item = items_[index];
+        CliJournal().Keep({JournalEntryOf(model_.Target(), item.code.text, item.row, model_.Format(), old_[index],
+                                          item.word.value_or(0), result, refusal)});
+    }
+    // The codes from index on that were not sent after a stop.
+    void NotSent(std::size_t from) {
+        for (std::size_t k = from; k < items_.size(); ++k) Keep(k, TJournalEntry::TResult::NotSent);
+    }
+    void Old(std::size_t index, int word) { old_[index] = word & 0xFFFF; }
+
+private:
+    const std::vector<Item>& items_;
+    const StationModel& model_;
+    bool on_;
+    std::vector<std::optional<int>> old_;
+};
+
+std::string RefusalMessage(const Item& item, int refusal, bool write, const StationModel& model) {
+    const std::string text = vantel::RefusalText(refusal);
+    std::string message = item.code.text + ": " + (text.empty() ? "refused with code " + std::to_string(refusal) : text);
+    if (write && item.row) message += " (setting range " + RangeNote(*item.row, model.Lists()) + ")";
+    return message;
+}
+
+// Sends each code in turn (for set, after reading its old value for the
+// journal) and prints the answers; the exit status of the run.
+int Exchange(Line& line, std::vector<Item>& items, const StationModel& model, SetJournal& journal, bool write,
+             bool askForJournal, RecordFormat format, int station) {
+    Answers out(format, station);
+    int status = kExitOk;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Item& item = items[i];
+        line.Progress().Show("station " + std::to_string(station) + (write ? ": writing " : ": reading ") +
+                             item.code.text + " (" + std::to_string(i + 1) + "/" + std::to_string(items.size()) + ")");
+        if (askForJournal) {
+            int before = 0;
+            const Line::TAnswer a = line.Exchange(false, item.code, 0, before);
+            if (a == Line::TAnswer::Answered) journal.Old(i, before);
+            if (a == Line::TAnswer::PortFailed) {
+                line.Progress().Clear();
+                journal.NotSent(i);
+                return kExitUsage;
+            }
+            // A station that did not answer the read is not asked again
+            // before each write.
+            if (a == Line::TAnswer::TimedOut || a == Line::TAnswer::QueueFull) askForJournal = false;
+        }
+        int data = 0;
+        const Line::TAnswer a = line.Exchange(write, item.code, item.word.value_or(0), data);
+        line.Progress().Clear();
+        switch (a) {
+        case Line::TAnswer::QueueFull:
+            std::fprintf(stderr, "%s: the request queue is full\n", item.code.text.c_str());
+            journal.NotSent(i);
+            return kExitUsage;
+        case Line::TAnswer::PortFailed:
+            journal.NotSent(i);
+            return kExitUsage;
+        case Line::TAnswer::TimedOut:
+            journal.Keep(i, TJournalEntry::TResult::NoAnswer);
+            std::fprintf(stderr, "%s: Communication timeout error\n", item.code.text.c_str());
+            status = std::max(status, kExitTimeOut);
+            continue;
+        case Line::TAnswer::Refused:
+            journal.Keep(i, TJournalEntry::TResult::Refused, data);
+            std::fprintf(stderr, "%s\n", RefusalMessage(item, data, write, model).c_str());
+            if (status != kExitTimeOut) status = kExitRefused;
+            continue;
+        case Line::TAnswer::Answered:
+            break;
+        }
+        journal.Keep(i, TJournalEntry::TResult::Accepted);
+        const int word = write ? *item.word : data;
+        const TParamRow* row = write ? item.row : model.RowOf(item.code);
+        out.Add(item.code.text, word, ShownText(word, row, model.Lists()));
+    }
+    // Answers that did not reach the output are no success.
+    if (!out.Finish()) {
+        std::fprintf(stderr, "vantel-cli %s: cannot write the output\n", write ? "set" : "get");
+        if (status == kExitOk) status = kExitUsage;
+    }
+    return status;
+}
+
 int RunLink(const GetSetOptions& o, bool write) {
     CheckLinkOptions(o);
     if (!o.station) throw CliUsageError("--station N is required");
     if (o.items.empty()) throw CliUsageError("no code given");
     const int station = *o.station;
-    std::string error;
-
-    struct Job {
-        CodeRef code;
-        int value = 0;
-    };
-    std::vector<Job> jobs;
-    for (const std::string& item : o.items) {
-        Job job;
-        std::string codeText = item;
-        if (write) {
-            const std::size_t eq = item.find('=');
-            long v = 0;
-            if (eq == std::string::npos) throw CliUsageError("\"" + item + "\" is not CODE=VALUE");
-            codeText = item.substr(0, eq);
-            if (!ParseInt(item.substr(eq + 1), v) || v < -32768 || v > 65535)
-                throw CliUsageError("bad value in \"" + item + "\" (-32768..65535)");
-            job.value = static_cast<int>(v);
-        } else if (item.find('=') != std::string::npos) {
-            throw CliUsageError("\"" + item + "\": get takes codes without values");
-        }
-        if (!ParseCode(codeText, job.code, error)) throw CliUsageError(error);
-        if (write && job.code.group == 'M')
-            throw CliUsageError("monitor items cannot be written (" + codeText + ")");
-        jobs.push_back(job);
-    }
+    std::vector<Item> items = ParseItems(o.items, write);
 
     // Defaults from the program's settings file; it is only read (and its
     // folder not made).
     TKorvanIniFile ini;
     ini.FileName = TProgramFolders::OfThisProgram().Write + TSysData1::kIniFileName;
     ini.LoadIni();
-    const TTransmitInfo& info = ini.TransmitInfo;
-    const bool demo = o.demo || (!o.port && ini.DemoMode);
 
-    TCommVantel comm;
-    {
-        TCommLineSettings s = vantel::LineSettingsFromTexts(info);
-        comm.SetLineSettings(s);
-        comm.SetPortDevices(ini.PortDevice);
-        if (o.port) {
-            if (const int n = TKorvanIniFile::PortNumber(*o.port))
-                comm.SetPort(static_cast<std::uint8_t>(n));
-            else
-                comm.SetDevice(*o.port);
+    // The model gives the function codes' value texts and ranges: from the
+    // settings, else asked of the station before anything is written. Every
+    // write's journal entry names it, so set always asks.
+    StationModel model(station);
+    const bool needModel = write || std::any_of(items.begin(), items.end(),
+                                                [](const Item& item) { return IsFunctionCode(item.code); });
+    const bool askModel = needModel && model.Unnamed();
+    // With the model at hand a value that cannot be written is refused
+    // before the port is opened.
+    if (write && !askModel && !CheckValues(items, model, station)) return kExitUsage;
+
+    Line line(o, ini, station);
+    if (!line.Open()) return kExitUsage;
+    SetJournal journal(items, model, write);
+    bool askForJournal = write;
+    if (askModel) {
+        askForJournal = AskModel(line, model, station) && write;
+        if (line.PortFailed()) {
+            journal.NotSent(0);
+            return kExitUsage;
         }
-        if (o.baud) comm.SetBaudRate(*o.baud);
-        if (o.bits) comm.SetbyteSize(static_cast<TCommByteSize>(*o.bits - 4));
-        if (o.stop) comm.SetStopBits(*o.stop == 2 ? csb2 : csb1);
-        static const TCommParityBits kParity[] = {cpbNone, cpbOdd, cpbEven};
-        if (o.parity) comm.SetParityBits(kParity[*o.parity]);
+        if (write && !CheckValues(items, model, station)) return kExitUsage;
     }
-    // The change journal of set: the station's model (as detection stored
-    // it, else asked of the station before the first write), whose
-    // definition gives the value texts, and each code's value read just
-    // before it is written, so that the journal says what it was.
-    std::unique_ptr<TSysData1> defs;
-    TKorvanCfgFile cfg;
-    bool haveCfg = false;
-    TJournalTarget target;
-    std::unique_ptr<TJournalFormat> format;
-    std::vector<std::optional<int>> oldValues(jobs.size());
-    const auto loadModel = [&] {
-        const auto type = static_cast<std::uint16_t>(target.InvType);
-        const auto cap = static_cast<std::uint16_t>(target.Capacity);
-        const auto rom = static_cast<std::uint16_t>(target.RomVer);
-        cfg.FileName = defs->ModelFile(defs->BuildModelName(type, cap, rom) + ".cfg");
-        haveCfg = cfg.LoadCfg(cap, defs->SerFileLookup());
-        format = std::make_unique<TJournalFormat>(defs->GetSerFile(type, cap, rom));
-    };
-    if (write) {
-        defs = std::make_unique<TSysData1>("", false);
-        defs->SaveOnDestroy = false;
-        target = JournalTargetOf(CommandLine(), station - 1, defs.get(), nullptr);
-        if (target.InvType != 0) loadModel();
-        if (!format) format = std::make_unique<TJournalFormat>();
-    }
-    // Kept as each reply comes; from: the codes not sent after a stop.
-    const auto journal = [&](std::size_t index, TJournalEntry::TResult result, int refusal = 0) {
-        if (!write) return;
-        const CodeRef& code = jobs[index].code;
-        const int row = haveCfg ? cfg.IndexOfCode(code.text) : -1;
-        CliJournal().Keep({JournalEntryOf(target, code.text, row >= 0 ? &cfg.Row(static_cast<std::size_t>(row)) : nullptr,
-                                          *format, oldValues[index], jobs[index].value, result, refusal)});
-    };
-    const auto journalNotSent = [&](std::size_t from) {
-        for (std::size_t k = from; k < jobs.size(); ++k) journal(k, TJournalEntry::TResult::NotSent);
-    };
-
-    const int timeout = o.timeout.value_or(info.AnsInterval > 0 ? info.AnsInterval : 1000);
-    const int retry = o.retry.value_or(std::max(0, info.Retry));
-
-    TLoopDispatcher dispatcher;
-    int status = kExitOk;
-    {
-        TKorvanTransmit engine(dispatcher);
-        engine.Demo = demo;
-        engine.Comm = demo ? nullptr : &comm;
-        engine.TimeOut = timeout;
-        engine.Retry = retry;
-        // keep, rtu, keypad; a command-line tool leaves the line as it found it.
-        engine.ProtcolChange = o.protocol.value_or(0);
-        if (!demo) comm.OnCommReceive = [&engine](TCommPortBase&, std::uint16_t n) { engine.CommReceive(n); };
-        // On every way out: the engine stops first (it may still switch the
-        // stations' protocol through the port), then the port closes, which
-        // ends its watch thread before the engine it calls goes away.
-        struct Closer {
-            TKorvanTransmit& engine;
-            TCommVantel& comm;
-            ~Closer() {
-                engine.Shutdown();
-                comm.Close();
-            }
-        } closer{engine, comm};
-        // Opened here, once its receive handler is in place, so that the
-        // watch thread never sees the handler being assigned.
-        if (!demo) {
-            try {
-                comm.Open();
-            } catch (const ECommError& e) {
-                std::fprintf(stderr, "%s\n", PortOpenFailure(comm, e).c_str());
-                return kExitUsage;
-            }
-        }
-
-        // Answers as they come; after this point every way out closes the
-        // record output properly.
-        RecordWriter out(stdout, o.format, {{"code"}, {"value", true}}, TextLayout::Assignments);
-        ProgressLine progress;
-
-        bool done = false, timedOut = false, refused = false, portFailed = false;
-        int data = 0;
-        engine.OnKorvanTransmitReceive = [&](TKorvanTransmit& e, int, bool errTimeOut, bool err) {
-            done = true;
-            timedOut = errTimeOut;
-            refused = err;
-            data = e.Data;
-        };
-        engine.OnWarning = [&](const std::string& text) {
-            progress.Clear();
-            std::fprintf(stderr, "%s\n", WithOpenReason(text, demo ? nullptr : &comm).c_str());
-            portFailed = true;
-        };
-
-        // Worst case of one exchange: every attempt times out, plus the
-        // pause before the first repetition; anything beyond is a fault.
-        const auto bound = std::chrono::milliseconds(static_cast<long long>(timeout + 50) * (retry + 1) + 300 + 2000);
-        // One read for the journal; false when the station did not answer
-        // it or the port failed (the journal then asks nothing more).
-        enum class TAsked { Answered, Refused, Silent };
-        const auto ask = [&](char group, int number, int& value) {
-            done = timedOut = refused = false;
-            data = 0;
-            if (!engine.AddRequest("R", 0, timeout, number, std::string(1, group), "", station - 1))
-                return TAsked::Silent;
-            const bool finished = dispatcher.ProcessUntil([&] { return done || portFailed; }, bound);
-            if (!finished) engine.CancelRequests(-1);
-            if (!finished || portFailed || timedOut) return TAsked::Silent;
-            if (refused) return TAsked::Refused;
-            value = data;
-            return TAsked::Answered;
-        };
-        bool askForJournal = write;
-        if (write && target.InvType == 0) {
-            progress.Show("station " + std::to_string(station) + ": reading its model");
-            int type = 0, cap = 0, rom = 0;
-            const bool known = ask('M', 23, type) == TAsked::Answered && ask('M', 24, cap) == TAsked::Answered &&
-                               ask('M', 25, rom) == TAsked::Answered;
-            progress.Clear();
-            if (portFailed) {
-                journalNotSent(0);
-                return kExitUsage;
-            }
-            askForJournal = !timedOut;
-            if (known && (type & 0xFFFF) != 0 && (cap & 0xFFFF) != 0 && (cap & 0xFFFF) != 0xFFFF) {
-                target.InvType = type & 0xFFFF;
-                target.Capacity = cap & 0xFFFF;
-                target.RomVer = rom & 0xFFFF;
-                loadModel();
-            }
-        }
-        for (std::size_t i = 0; i < jobs.size(); ++i) {
-            const Job& job = jobs[i];
-            progress.Show("station " + std::to_string(station) + (write ? ": writing " : ": reading ") +
-                          job.code.text + " (" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + ")");
-            if (askForJournal) {
-                int before = 0;
-                const TAsked a = ask(job.code.group, job.code.number, before);
-                if (a == TAsked::Answered) oldValues[i] = before & 0xFFFF;
-                if (portFailed) {
-                    progress.Clear();
-                    journalNotSent(i);
-                    return kExitUsage;
-                }
-                // A station that did not answer the read is not asked again
-                // before each write.
-                if (a == TAsked::Silent) askForJournal = false;
-            }
-            done = timedOut = refused = false;
-            data = 0;
-            const std::string cmd = write ? "W" : "R";
-            if (!engine.AddRequest(cmd, write ? job.value : 0, timeout, job.code.number,
-                                   std::string(1, job.code.group), "", station - 1)) {
-                progress.Clear();
-                std::fprintf(stderr, "%s: the request queue is full\n", job.code.text.c_str());
-                journalNotSent(i);
-                return kExitUsage;
-            }
-            const bool finished = dispatcher.ProcessUntil([&] { return done || portFailed; }, bound);
-            progress.Clear();
-            if (portFailed) {
-                engine.CancelRequests(-1);
-                journalNotSent(i);
-                return kExitUsage;
-            }
-            if (!finished || timedOut) {
-                if (!finished) engine.CancelRequests(-1);
-                journal(i, TJournalEntry::TResult::NoAnswer);
-                std::fprintf(stderr, "%s: Communication timeout error\n", job.code.text.c_str());
-                status = std::max(status, kExitTimeOut);
-                continue;
-            }
-            if (refused) {
-                journal(i, TJournalEntry::TResult::Refused, data);
-                const std::string text = vantel::RefusalText(data);
-                if (text.empty())
-                    std::fprintf(stderr, "%s: refused with code %d\n", job.code.text.c_str(), data);
-                else
-                    std::fprintf(stderr, "%s: %s\n", job.code.text.c_str(), text.c_str());
-                if (status != kExitTimeOut) status = kExitRefused;
-                continue;
-            }
-            journal(i, TJournalEntry::TResult::Accepted);
-            const unsigned shown = write ? static_cast<unsigned>(job.value) & 0xFFFFu
-                                         : static_cast<unsigned>(data) & 0xFFFFu;
-            out.Row({job.code.text, std::to_string(shown)});
-        }
-        // Answers that did not reach the output are no success.
-        if (!out.Finish()) {
-            std::fprintf(stderr, "vantel-cli %s: cannot write the output\n", write ? "set" : "get");
-            if (status == kExitOk) status = kExitUsage;
-        }
-    }
-    return status;
+    return Exchange(line, items, model, journal, write, askForJournal, o.format, station);
 }
 
 CliAction SetupLink(CLI::App& cmd, bool write) {
@@ -333,15 +565,21 @@ CliAction SetupLink(CLI::App& cmd, bool write) {
     AddLinkOptions(cmd, *o);
     cmd.add_option("--station", o->station, "station address (required)")->transform(IntIn(1, 31))->type_name("N");
     if (write)
-        cmd.add_option("ITEMS", o->items, "codes and the values to write (-32768..65535)")->type_name("CODE=VALUE");
+        cmd.add_option("ITEMS", o->items,
+                       "codes and the values to write: a raw word (-32768..65535), or the value as the editor "
+                       "shows it (F03=60.0Hz, F10=47.6s, F02=\"Run inputs\")")
+            ->type_name("CODE=VALUE");
     else
         cmd.add_option("CODES", o->items, "codes to read: F03, #01, M09, S05 ...")->type_name("CODE");
     AddRecordFormatOptions(cmd, o->format);
     cmd.footer(std::string("Without --demo or --port, the settings file beside the program gives the link.\n"
-                           "Records: code, value (the value written, for set)."
-                           + std::string(write ? "\nFor the change journal, set reads each code just before writing it, and the\n"
-                                                 "station's model first when the settings do not name it."
-                                               : "")));
+                           "The station's model (from the settings, else read from the station) gives each\n"
+                           "function code's unit, range and value text; plain output is CODE=RAW (TEXT).\n"
+                           "Records: station, code, raw, text (the value as the editor shows it, empty for\n"
+                           "codes the model does not define).")
+               + std::string(write ? "\nset checks every value against the model's setting range before anything is\n"
+                                     "written. For the change journal it reads each code just before writing it."
+                                   : ""));
     return [o, write] { return RunLink(*o, write); };
 }
 

@@ -156,16 +156,14 @@ TParamChgLogic::TCheck TParamChgLogic::CheckRange() {
         entryInt_ = shown;
         return {true, true, shown};
     }
-    bool ok = v >= editMin_ && v <= editMax_;
-    if (ok && def_.Step >= 2) ok = (v - editMin_) % def_.Step == 0;
-    return {ok, false, 0};
+    return {vantel::InSettingRange(v, editMin_, editMax_, def_.Step), false, 0};
 }
 
 void TParamChgLogic::Validate(std::function<void(int)> then, std::function<void()> afterQuestion) {
     if (ListMode()) {
-        const auto it = std::find(list_.begin(), list_.end(), listText_);
-        if (it != list_.end()) {
-            then(static_cast<int>(it - list_.begin()));
+        const int index = vantel::ChoiceIndex(list_, listText_);
+        if (index >= 0) {
+            then(index);
             return;
         }
         Ask({"Warning", kRangeBox, TMsgButtons::OKCancel, false},

@@ -367,4 +367,161 @@ bool ParseInMode(std::string_view text, TDisplayMode mode, long long* value) {
     return true;
 }
 
+
+// ---------------------------------------------------------------- values typed as shown
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view t) {
+    while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1);
+    while (!t.empty() && IsBlank(t.back())) t.remove_suffix(1);
+    return t;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The number a decimal text stands for in ten-thousandths (the finest any
+// display format shows); false when it is no number or has digits beyond.
+bool TenThousandths(std::string_view num, long long* q) {
+    const auto point = num.find('.');
+    if (point != std::string_view::npos) {
+        const std::string_view frac = num.substr(point + 1);
+        for (std::size_t i = 4; i < frac.size(); ++i)
+            if (frac[i] != '0') return false;
+        if (frac.size() > 4) num = num.substr(0, point + 5);
+    }
+    return ParseInMode(num, TDisplayMode::P10000, q);
+}
+
+}  // namespace
+
+int ChoiceIndex(const std::vector<std::string>& entries, std::string_view text) {
+    const auto it = std::find(entries.begin(), entries.end(), text);
+    return it == entries.end() ? -1 : static_cast<int>(it - entries.begin());
+}
+
+TValueFromText ValueFromText(std::string_view text, const TParamRow& row, const TTextListFn& lists) {
+    using E = TValueTextError;
+    TValueFromText r;
+    std::string_view t = TrimBlanks(text);
+    if (t.empty()) {
+        r.Error = E::Empty;
+        return r;
+    }
+    const int f = row.DispFormat;
+    if (f >= 11 && f <= 1010) {
+        const std::vector<std::string>* items = lists ? lists(f) : nullptr;
+        if (!items || items->empty()) {
+            r.Error = E::NoUnits;
+            return r;
+        }
+        int index = ChoiceIndex(*items, t);
+        if (index < 0) {
+            // Typed by hand the case may differ; only one entry may fit.
+            int fits = 0;
+            for (std::size_t i = 0; i < items->size(); ++i)
+                if (EqualNoCase((*items)[i], t)) ++fits, index = static_cast<int>(i);
+            if (fits != 1) index = -1;
+        }
+        if (index < 0) r.Error = E::NotAChoice;
+        else r.Raw = index;
+        return r;
+    }
+    if (f < 0 || f == 7 || f > 1010 || row.Scale == 0) {
+        r.Error = E::NoUnits;
+        return r;
+    }
+    int pattern = 0;
+    if (f == 8 && t.size() >= 3 && t[2] == ':') {
+        static const char* const kPrefix[8] = {"F1:", "F2:", "F3:", "F4:", "R1:", "R2:", "R3:", "R4:"};
+        pattern = -1;
+        for (int i = 0; i < 8; ++i)
+            if (EqualNoCase(t.substr(0, 3), kPrefix[i])) pattern = i;
+        if (pattern < 0) {
+            r.Error = E::NotANumber;
+            return r;
+        }
+        t = TrimBlanks(t.substr(3));
+    }
+    const bool hex = f == 5 || f == 6;
+    std::size_t n = 0;
+    if (hex) {
+        if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) n = 2;
+        while (n < t.size() && IsHexDigit(t[n])) ++n;
+    } else {
+        if (n < t.size() && (t[n] == '-' || t[n] == '+')) ++n;
+        while (n < t.size() && (IsDigit(t[n]) || t[n] == '.')) ++n;
+    }
+    const std::string_view num = t.substr(0, n);
+    const std::string_view unit = TrimBlanks(t.substr(n));
+    if (!unit.empty() && !EqualNoCase(unit, row.ShownUnit())) {
+        r.Error = num.empty() ? E::NotANumber : E::WrongUnit;
+        if (r.Error == E::WrongUnit) r.Unit = std::string(unit);
+        return r;
+    }
+    long long q = 0;
+    if (num.empty() || !(hex ? ParseInMode(num, TDisplayMode::F4, &q) : TenThousandths(num, &q))) {
+        r.Error = E::NotANumber;
+        return r;
+    }
+    // Back through the display format and the scale to the number the word
+    // stands for, then through the data type (the change dialog's edit value,
+    // hundredths for the mantissa types) to the word.
+    long double x = hex ? static_cast<long double>(q) : static_cast<long double>(q) / 10000.0L;
+    if (f >= 1 && f <= 4) x *= static_cast<long double>(Pow10(f));
+    const long double decoded = x / row.Scale;
+    const int type = row.DataType;
+    const bool mantissa = type == 3 || type == 4 || type == 5;
+    const long double e = mantissa ? decoded * 100.0L : decoded;
+    long long lo = 0, hi = 65535;
+    if (type == 1) lo = -32768, hi = 32767;
+    else if (type == 3) hi = 999000;
+    else if (type == 4) lo = -999000, hi = 999000;
+    else if (type == 5) hi = 9999000;
+    if (!(e >= lo - 0.5L && e <= hi + 0.5L)) {
+        r.Error = E::OutOfWord;
+        return r;
+    }
+    const long long edit = std::clamp(std::llround(static_cast<double>(e)), lo, hi);
+    r.Raw = ToRawValue(edit, type >= 0 && type <= 5 ? type : 0, pattern);
+    // The word must show the number given, not merely the nearest one.
+    std::string shown = FormatValueWith(r.Raw, type, false, row.Scale, f, lists);
+    if (f == 8) {
+        const auto colon = shown.find(':');
+        if (colon != std::string::npos) shown.erase(0, colon + 1);
+    }
+    long long back = 0;
+    const bool same = hex ? ParseInMode(shown, TDisplayMode::F4, &back) && back == q
+                          : TenThousandths(shown, &back) && back == q;
+    if (!same) r.Error = E::Inexact;
+    return r;
+}
+
+// ---------------------------------------------------------------- the setting range
+
+bool InSettingRange(long long edit, long long minEdit, long long maxEdit, int step) {
+    if (edit < minEdit || edit > maxEdit) return false;
+    return step < 2 || (edit - minEdit) % step == 0;
+}
+
+TRangeCheck CheckSettingRange(int raw, const TParamRow& row) {
+    const int w = raw & 0xFFFF;
+    if (IsSpecialValue(w, row.SpecialA, row.SpecialB)) return TRangeCheck::Special;
+    const long long v = ToEditValue(w, row.DataType);
+    const long long lo = ToEditValue(row.Min, row.DataType), hi = ToEditValue(row.Max, row.DataType);
+    if (v < lo) return TRangeCheck::Below;
+    if (v > hi) return TRangeCheck::Above;
+    return InSettingRange(v, lo, hi, row.Step) ? TRangeCheck::Inside : TRangeCheck::OffStep;
+}
+
 }  // namespace vantel

@@ -112,4 +112,52 @@ enum class TDisplayMode { P10000, P1000, P100, P10, PP1, PP10, F2, F3, F4 };
 std::string FormatInMode(long long value, TDisplayMode mode);
 bool ParseInMode(std::string_view text, TDisplayMode mode, long long* value);
 
+
+// --- values typed as the editor shows them ---------------------------------------
+
+// A value text read back into a raw word under a row: what went wrong, or
+// the word. Unit holds the unit that was given (for WrongUnit).
+enum class TValueTextError {
+    None,
+    Empty,        // nothing but blanks
+    NotANumber,   // neither a number (with a unit) nor a named choice
+    WrongUnit,    // a number followed by another unit than the row's
+    NotAChoice,   // a text list code given a text that is none of its entries
+    NoUnits,      // the row shows nothing a text can name (empty formats, scale 0)
+    OutOfWord,    // the number is beyond what the word's data type can hold
+    Inexact,      // the word closest to it shows another number (too many digits)
+};
+struct TValueFromText {
+    TValueTextError Error = TValueTextError::None;
+    int Raw = 0;       // 0..65535; for Inexact the closest word
+    std::string Unit;  // the unit given
+};
+
+// The raw word of a value text as the editor shows it under a row: the
+// inverse of FormatValueWith in value mode. A number takes the row's
+// decimals and may be followed by its unit ("60.0Hz", "60 Hz", "47.6s");
+// a pattern step may start with its "F1:".."R4:" prefix; a hexadecimal
+// code takes its hexadecimal digits; a text list code takes one of its
+// entries (exactly, else the one entry equal to it without regard to case).
+// The word is accepted only when it formats back to the number given, so a
+// text never stands for a value other than the one the editor would show.
+TValueFromText ValueFromText(std::string_view text, const TParamRow& row, const TTextListFn& lists);
+
+// Position of text among the entries of a text list, -1 when it is none of
+// them (exact comparison, as the change dialog's list offers them).
+int ChoiceIndex(const std::vector<std::string>& entries, std::string_view text);
+
+// --- the setting range ---------------------------------------------------------
+
+// Whether an edit value lies in minEdit..maxEdit and, for a step of 2 or
+// more, on the step counted from minEdit.
+bool InSettingRange(long long edit, long long minEdit, long long maxEdit, int step);
+
+enum class TRangeCheck { Inside, Special, Below, Above, OffStep };
+// A raw word against the setting range of its row: a special value of the
+// row passes as it is, any other word is compared as the change dialog
+// compares its entry (edit values, so signed and mantissa codes compare by
+// the number they stand for).
+TRangeCheck CheckSettingRange(int raw, const TParamRow& row);
+
 }  // namespace vantel

@@ -407,10 +407,10 @@ json_records)
     expect_json 'd == [{"type": 8467, "capacity": 3000, "rom": 50000, "model_name": "VX21S4a_50000", "ser": "VX21S4a.ser", "cfg": "VX21S4a.cfg", "model": "VX21S-30-4"}]'
     run get --demo --station 1 M09 M23 --json
     expect_ok
-    expect_json 'd == [{"code": "M09", "value": 2500}, {"code": "M23", "value": 8467}]'
+    expect_json '[(r["station"], r["code"], r["raw"], r["text"] or None) for r in d] == [(1, "M09", 2500, None), (1, "M23", 8467, None)]'
     run set --demo --station 1 S05=-1 --json
     expect_ok
-    expect_json 'd == [{"code": "S05", "value": 65535}]'
+    expect_json '[(r["station"], r["code"], r["raw"], r["text"] or None) for r in d] == [(1, "S05", 65535, None)]'
     ;;
 csv_quoting)
     # A name with quotes and a comma, from a configuration of our own.
@@ -434,7 +434,7 @@ csv_quoting)
     expect_json 'd[0]["name"] == "Ratio \"A\", in %"'
     run get --demo --station 1 M09 M23 --csv
     expect_ok
-    printf '%s\r\n' code,value M09,2500 M23,8467 | diff - "$tmp/out" || fail "csv of get"
+    printf '%s\r\n' station,code,raw,text '1,M09,2500,""' '1,M23,8467,""' | diff - "$tmp/out" || fail "csv of get"
     ;;
 exit_status_table)
     # One rule for every command: a local problem (a file or folder that does

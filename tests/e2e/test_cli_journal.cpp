@@ -140,11 +140,11 @@ TEST(CliJournal, AJournalThatCannotBeKeptWarnsOnceAndTheWriteGoesOn) {
     Sim sim({"--stations", "1"});
     const RunResult r = Link("set", sim, {"--station", "1", "F07=25", "F08=30"});
     EXPECT_EQ(r.status, 0) << Describe(r);
-    EXPECT_EQ(r.out, "F07=25\nF08=30\n");
+    EXPECT_EQ(r.out, "F07=25 (2.5Hz)\nF08=30 (0.30s)\n");
     // One line for the two codes.
     EXPECT_EQ(r.err.find("warning: the change journal could not be kept"), r.err.rfind("warning")) << r.err;
     EXPECT_NE(r.err.find("could not be kept"), std::string::npos) << r.err;
-    EXPECT_EQ(Link("get", sim, {"--station", "1", "F07"}).out, "F07=25\n");
+    EXPECT_EQ(Link("get", sim, {"--station", "1", "F07"}).out, "F07=25 (2.5Hz)\n");
 }
 
 TEST(CliJournal, BadDatesAndAnotherJournalFile) {

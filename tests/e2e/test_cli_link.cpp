@@ -127,13 +127,20 @@ TEST(CliLink, EveryShippedModelAnswersItsIdentityAndRanges) {
         EXPECT_EQ(r.status, 0) << Describe(r);
         EXPECT_EQ(r.out.substr(0, r.out.find(code)), "M23=" + m.type + "\nM24=370\nM25=" + m.rom + "\n");
 
-        r = Cli("set", sim, {code + "=" + std::to_string(m.max), code + "=" + std::to_string(m.max + 1)});
-        EXPECT_EQ(r.status, 2) << Describe(r);
-        EXPECT_EQ(r.out, code + "=" + std::to_string(m.max) + "\n");
-        EXPECT_EQ(r.err, code + ": 80:Data error\n");
+        // The model's maximum is written; one beyond it is refused before
+        // anything is sent, by the model's range as the station would.
+        const std::string max = code + "=" + std::to_string(m.max);
+        r = Cli("set", sim, {code + "=" + std::to_string(m.max + 1)});
+        EXPECT_EQ(r.status, 1) << Describe(r);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(code + ": raw " + std::to_string(m.max + 1) + " is ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(", outside "), std::string::npos) << r.err;
+        r = Cli("set", sim, {max});
+        EXPECT_EQ(r.status, 0) << Describe(r);
+        EXPECT_EQ(r.out.rfind(max + " (", 0), 0u) << r.out;
         r = Cli("get", sim, {code, "Z99"});
         EXPECT_EQ(r.status, 2) << Describe(r);
-        EXPECT_EQ(r.out, code + "=" + std::to_string(m.max) + "\n");
+        EXPECT_EQ(r.out.rfind(max + " (", 0), 0u) << r.out;
         EXPECT_EQ(r.err, "Z99: 78:Function code error\n");
     }
 }
@@ -221,18 +228,89 @@ TEST(CliLink, RecordFormatsHoldTheAnswersOnlyAndStayWholeOnErrors) {
     EXPECT_EQ(r.err, err);
     const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
     ASSERT_FALSE(doc.is_discarded()) << r.out;
-    EXPECT_EQ(doc, nlohmann::json::parse(R"([{"code":"M23","value":8467}])"));
+    ASSERT_EQ(doc.size(), 1u) << r.out;
+    EXPECT_EQ(doc[0]["station"], 1);
+    EXPECT_EQ(doc[0]["code"], "M23");
+    EXPECT_EQ(doc[0]["raw"], 8467);
+    // A monitor item has no text as the editor shows it (empty, or null once
+    // the record writer writes empty values so).
+    EXPECT_TRUE(doc[0]["text"].is_null() || doc[0]["text"] == "") << r.out;
 
     r = Cli("get", sim, {"M24", "M25", "--csv"});
     EXPECT_EQ(r.status, 3) << Describe(r);
-    EXPECT_EQ(r.out, "code,value\r\n");
+    EXPECT_EQ(r.out, "station,code,raw,text\r\n");
     r = Cli("get", sim, {"M24", "--json"});
     EXPECT_EQ(r.status, 2) << Describe(r);
     EXPECT_EQ(r.out, "[]\n");
 
+    // The station does not tell its model here (M24 refused): the raw word
+    // is written unchecked and has no text.
     r = Cli("set", sim, {"F03=600", "--json"});
     EXPECT_EQ(r.status, 0) << Describe(r);
-    EXPECT_EQ(nlohmann::json::parse(r.out), nlohmann::json::parse(R"([{"code":"F03","value":600}])"));
+    const nlohmann::json set = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_EQ(set.size(), 1u) << r.out;
+    EXPECT_EQ(set[0]["code"], "F03");
+    EXPECT_EQ(set[0]["raw"], 600);
+    EXPECT_TRUE(set[0]["text"].is_null() || set[0]["text"] == "") << r.out;
+    r = Cli("set", sim, {"F03=60.0Hz"});
+    EXPECT_EQ(r.status, 1) << Describe(r);
+    EXPECT_EQ(r.err, "F03: the model of station 1 is not known, so \"60.0Hz\" cannot be converted; give the raw word\n");
+}
+
+// set takes the raw word or the value as the editor shows it, converts it
+// by the station's model (asked of the station, as the settings do not name
+// it) and checks it against the model's range before anything is written.
+TEST(CliLink, SetTakesValuesInTheirUnitsAndChecksTheRangeFirst) {
+    Sim sim({});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Errors();
+    struct Case {
+        const char* what;
+        std::vector<std::string> items;
+        int status;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"plain raw word", {"F03=600"}, 0, "F03=600 (60.0Hz)\n", ""},
+        {"value with its unit", {"F03=55.5Hz"}, 0, "F03=555 (55.5Hz)\n", ""},
+        {"mantissa value", {"F10=47.6s"}, 0, "F10=1500 (47.6s)\n", ""},
+        {"named choice", {"F02=Run inputs"}, 0, "F02=1 (Run inputs)\n", ""},
+        {"signed value", {"F26=-12.50%"}, 0, "F26=64286 (-12.50%)\n", ""},
+        {"signed raw word", {"F26=-1250"}, 0, "F26=64286 (-12.50%)\n", ""},
+        {"special value outside the range", {"F30=999"}, 0, "F30=999 (999%)\n", ""},
+        {"command data: raw, nothing to check", {"S05=2500"}, 0, "S05=2500\n", ""},
+        {"below the range", {"F03=60"}, 1, "", "F03: raw 60 is 6.0Hz, outside 25.0\u2013500.0Hz\n"},
+        {"above the range", {"F03=500.1Hz"}, 1, "", "F03: raw 5001 is 500.1Hz, outside 25.0\u2013500.0Hz\n"},
+        {"another unit", {"F03=60s"}, 1, "", "F03: \"60s\" is in s, but F03 is set in Hz\n"},
+        {"garbage", {"F03=fast"}, 1, "", "F03: \"fast\" is neither a raw word nor a value in Hz\n"},
+        {"more digits than the word holds", {"F10=12.34s"}, 1, "",
+         "F10: \"12.34s\" cannot be set exactly; the nearest value is 12.3s (raw 1147)\n"},
+        {"none of the choices", {"F02=Sometimes"}, 1, "",
+         "F02: \"Sometimes\" is none of its choices: \"Keypad, both directions\", \"Run inputs\", "
+         "\"Keypad, forward only\", \"Keypad, reverse only\"\n"},
+        {"command data in units", {"S05=25.00Hz"}, 1, "",
+         "S05: command data have no definition to read \"25.00Hz\" by; give the raw word\n"},
+        {"one bad value stops them all, each named", {"F07=25", "F03=60", "F08=x"}, 1, "",
+         "F03: raw 60 is 6.0Hz, outside 25.0\u2013500.0Hz\nF08: \"x\" is neither a raw word nor a value in s\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Cli("set", sim, c.items);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << Describe(r);
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+    }
+    // Nothing of the refused run reached the station; get shows both forms.
+    const RunResult r = Cli("get", sim, {"F07", "F10", "F02", "S05", "M23"});
+    EXPECT_EQ(r.status, 0) << Describe(r);
+    EXPECT_EQ(r.out, "F07=2 (0.2Hz)\nF10=1500 (47.6s)\nF02=1 (Run inputs)\nS05=2500\nM23=8467\n");
+}
+
+TEST(CliLink, ARefusalByTheDriveNamesTheModelsRange) {
+    // The write is refused, not the read of F03 that set makes before it.
+    Sim sim({"--fault", "nak=80:code=F03:after=1:count=1"});
+    const RunResult r = Cli("set", sim, {"F03=70.0Hz"});
+    EXPECT_EQ(r.status, 2) << Describe(r);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "F03: 80:Data error (setting range 25.0\u2013500.0Hz)\n");
 }
 
 TEST(CliLink, ManufacturerCodesGoOnTheLineAsGiven) {
@@ -252,13 +330,13 @@ TEST(CliLink, RefusedWriteChangesNothing) {
     ASSERT_NE(before, "F03=500\n");
     RunResult r = Cli("set", sim, {"F03=500"});
     EXPECT_EQ(r.status, 2) << Describe(r);
-    EXPECT_EQ(r.err, "F03: 79:Writing prohibited error\n");
+    EXPECT_EQ(r.err, "F03: 79:Writing prohibited error (setting range 25.0\u2013500.0Hz)\n");
     EXPECT_EQ(Cli("get", sim, {"F03"}).out, before);
     r = Cli("set", sim, {"F03=500", "S05=2500"});
     EXPECT_EQ(r.status, 0) << Describe(r);
-    EXPECT_EQ(r.out, "F03=500\nS05=2500\n");
+    EXPECT_EQ(r.out, "F03=500 (50.0Hz)\nS05=2500\n");
     r = Cli("get", sim, {"F03", "S05"});
-    EXPECT_EQ(r.out, "F03=500\nS05=2500\n");
+    EXPECT_EQ(r.out, "F03=500 (50.0Hz)\nS05=2500\n");
 }
 
 TEST(CliLink, ProtocolLeftAtExitAndTheSwitchBack) {
@@ -331,7 +409,7 @@ TEST(CliLink, MotorAlarmAndTuningOverTheLine) {
     };
     r = getUntil({"M14", "P04"}, tuningOver);
     EXPECT_TRUE(tuningOver(r.out)) << r.out;
-    EXPECT_NE(r.out.find("P04=0\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nP04=0 ("), std::string::npos) << r.out;
     EXPECT_NE(Cli("get", sim, {"P07", "P08"}).out, before);
 }
 

@@ -90,11 +90,13 @@ TEST(CliTcp, DroppedConnectionIsMadeAgainByTheNextRequest) {
     EXPECT_EQ(r.status, 0) << Describe(r);
     EXPECT_EQ(CountOf(r.out, "M23=8467\n"), 2) << Describe(r);
     EXPECT_EQ(CountOf(r.out, "\n"), 4) << Describe(r);
-    // The simulator logs the fourth drop after the client has its reply.
+    // Seven exchanges: get asks the station for its model first (M23..M25,
+    // the settings do not name it), then the four codes. The simulator logs
+    // the last drop after the client has its reply.
     const std::string log =
-        sim.ErrorsUntil([](const std::string& t) { return CountOf(t, "dropped after 1 replies") >= 4; });
-    EXPECT_EQ(CountOf(log, "client connected"), 4) << log;
-    EXPECT_EQ(CountOf(log, "dropped after 1 replies"), 4) << log;
+        sim.ErrorsUntil([](const std::string& t) { return CountOf(t, "dropped after 1 replies") >= 7; });
+    EXPECT_EQ(CountOf(log, "client connected"), 7) << log;
+    EXPECT_EQ(CountOf(log, "dropped after 1 replies"), 7) << log;
 }
 
 // A server that answers once and then is gone for good: the next request

@@ -149,7 +149,7 @@ TEST(CliTransfer, WriteVerifiedToTwoStationsAfterABackupOfEach) {
     EXPECT_NE(Slurp(backups + "/02_VX21S4a_50000.prm").find("F03,600"), std::string::npos);
     for (const char* station : {"1", "2"}) {
         r = Do("get", sim, {"--station", station, "F03", "F10"});
-        EXPECT_EQ(r.out, "F03=700\nF10=1174\n") << station;
+        EXPECT_EQ(r.out, "F03=700 (70.0Hz)\nF10=1174 (15.0s)\n") << station;
     }
 
     // The listed codes only: "show --range changed" of the set, fewer than all.

@@ -161,6 +161,127 @@ TEST(ValueCodecEdit, DisplayModesFormatAndParseBack) {
     EXPECT_FALSE(ParseInMode("100000000", TDisplayMode::F4, &v));  // beyond 32 bits
 }
 
+// A value typed as the editor shows it, read back into the word.
+TEST(ValueCodecText, ValuesTypedAsShownBecomeTheirWords) {
+    using E = TValueTextError;
+    const std::vector<std::string> onOff = {"Off", "On"};
+    const TTextListFn lists = [&](int n) { return n == 11 ? &onOff : nullptr; };
+    const TParamRow hz = Row("Hz", 250, 5000, 0, 1, 1, "");
+    const TParamRow ramp = Row("s", 0, 3432, 3, 9, 1, "");  // three-digit mantissa
+    const TParamRow pct = Row("%", -100, 100, 1, 0, 1, "");
+    const TParamRow scaled = Row("%", 0, 100, 0, 2, 10, "");
+    const TParamRow pattern = Row("s", 0, 0xBFFF, 3, 8, 1, "");
+    const TParamRow hex = Row("-", 0, 0xFFFF, 2, 5, 1, "");
+    const TParamRow list = Row("-", 0, 1, 0, 11, 1, "");
+    const TParamRow ratio = Row("-", 0, 500, 0, 2, 1, "");
+    struct Case {
+        const char* what;
+        const TParamRow& row;
+        const char* text;
+        E error;
+        int raw;
+        const char* unit = "";
+    } cases[] = {
+        {"decimals and unit", hz, "60.0Hz", E::None, 600},
+        {"fewer decimals, a blank, any case", hz, " 60 hz ", E::None, 600},
+        {"more digits than shown", hz, "60.05Hz", E::Inexact, 601},
+        {"trailing zeros are no digits", hz, "60.000000Hz", E::None, 600},
+        {"another unit", hz, "60s", E::WrongUnit, 0, "s"},
+        {"a unit where none is shown", ratio, "1.50Hz", E::WrongUnit, 0, "Hz"},
+        {"no number", hz, "sixty", E::NotANumber, 0},
+        {"unit alone", hz, "Hz", E::NotANumber, 0},
+        {"two points", hz, "6.0.0Hz", E::NotANumber, 0},
+        {"blanks only", hz, "  ", E::Empty, 0},
+        {"beyond a word", hz, "7000.0Hz", E::OutOfWord, 0},
+        {"no unit, shown decimals", ratio, "1.50", E::None, 150},
+        {"mantissa word", ramp, "47.6s", E::None, 1500},
+        {"mantissa below its exponent", ramp, "0.5s", E::None, 50},
+        {"mantissa holds three digits", ramp, "12.34s", E::Inexact, 1147},
+        {"mantissa word is never negative", ramp, "-1s", E::OutOfWord, 0},
+        {"signed word", pct, "-50%", E::None, 65486},
+        {"signed word beyond 16 bits", pct, "-40000%", E::OutOfWord, 0},
+        {"scale undone", scaled, "12.30%", E::None, 123},
+        {"scale leaves no word for it", scaled, "12.35%", E::Inexact, 124},
+        {"pattern step with its prefix", pattern, "R2:12.3s", E::None, 9 * 4096 + 1024 + 123},
+        {"pattern step without one is F1", pattern, "12.3", E::None, 1024 + 123},
+        {"no such pattern", pattern, "X9:12.3", E::NotANumber, 0},
+        {"hexadecimal digits", hex, "ABCD", E::None, 0xABCD},
+        {"hexadecimal with 0x", hex, "0x1f", E::None, 0x1F},
+        {"no hexadecimal", hex, "G1", E::NotANumber, 0},
+        {"named choice", list, "On", E::None, 1},
+        {"named choice typed in another case", list, "off", E::None, 0},
+        {"no such choice", list, "Maybe", E::NotAChoice, 0},
+    };
+    for (const Case& c : cases) {
+        const TValueFromText r = ValueFromText(c.text, c.row, lists);
+        EXPECT_EQ(r.Error, c.error) << c.what;
+        if (c.error == E::None || c.error == E::Inexact) {
+            EXPECT_EQ(r.Raw, c.raw) << c.what;
+        }
+        EXPECT_EQ(r.Unit, c.unit) << c.what;
+    }
+    // Nothing to read a text by: a list without its series file, a format
+    // that shows nothing, a scale of 0.
+    EXPECT_EQ(ValueFromText("On", list, kNoLists).Error, E::NoUnits);
+    EXPECT_EQ(ValueFromText("1", Row("-", 0, 9, 0, 7, 1, ""), kNoLists).Error, E::NoUnits);
+    EXPECT_EQ(ValueFromText("0%", Row("%", 0, 9, 1, 0, 0, ""), kNoLists).Error, E::NoUnits);
+}
+
+TEST(ValueCodecText, SettingRangeOfAWord) {
+    using R = TRangeCheck;
+    struct Case {
+        const char* what;
+        TParamRow row;
+        int raw;
+        R expect;
+    } cases[] = {
+        {"inside", Row("Hz", 250, 5000, 0, 1, 1, ""), 600, R::Inside},
+        {"both ends belong to it", Row("Hz", 250, 5000, 0, 1, 1, ""), 5000, R::Inside},
+        {"below", Row("Hz", 250, 5000, 0, 1, 1, ""), 60, R::Below},
+        {"above", Row("Hz", 250, 5000, 0, 1, 1, ""), 5001, R::Above},
+        {"a special value outside", Row("s", 1, 3600, 0, 1, 1, "0;999"), 0, R::Special},
+        {"signed inside", Row("%", -100, 100, 1, 0, 1, ""), 65486, R::Inside},
+        {"signed below, though a large word", Row("%", -100, 100, 1, 0, 1, ""), 65435, R::Below},
+        {"mantissa compared by its number", Row("kW", 0x007B, 0x0C00 | 999, 3, 9, 1, ""), 0x0465, R::Inside},
+        {"mantissa below", Row("kW", 0x0465, 0x0C00 | 999, 3, 9, 1, ""), 0x007B, R::Below},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckSettingRange(c.raw, c.row), c.expect) << c.what;
+    TParamRow stepped = Row("-", 0, 100, 0, 0, 1, "");
+    stepped.SetItem(8, "5");
+    EXPECT_EQ(CheckSettingRange(7, stepped), R::OffStep);
+    EXPECT_EQ(CheckSettingRange(10, stepped), R::Inside);
+}
+
+// Every shipped row's range ends and default, typed as the editor shows
+// them, come back as words that show the same.
+TEST(ValueCodecShippedData, ShownValuesReadBackToTheSameText) {
+    namespace fs = std::filesystem;
+    int checked = 0;
+    for (const auto& e : fs::directory_iterator(VANTEL_PROGRAM_DIR)) {
+        if (e.path().extension() != ".cfg") continue;
+        TKorvanCfgFile cfg;
+        cfg.FileName = e.path().string();
+        ASSERT_TRUE(cfg.LoadCfg(0, TSerFileLookup())) << e.path();
+        for (std::size_t i = 0; i < cfg.ParamDef.size(); ++i) {
+            const TParamRow& row = cfg.Row(i);
+            if (row.DispFormat == 7 || row.DispFormat >= 11 || row.Scale == 0) continue;  // no number shown
+            std::vector<int> raws = {row.Min, row.Max};
+            if (row.DefaultKind == 1) raws.push_back(row.Default);
+            for (const int raw : raws) {
+                const std::string shown =
+                    FormatValueWith(raw & 0xFFFF, row.DataType, false, row.Scale, row.DispFormat, kNoLists);
+                const TValueFromText back = ValueFromText(shown + row.ShownUnit(), row, kNoLists);
+                const std::string where = e.path().filename().string() + " " + row.Code + " " + shown;
+                ASSERT_EQ(back.Error, TValueTextError::None) << where;
+                EXPECT_EQ(FormatValueWith(back.Raw, row.DataType, false, row.Scale, row.DispFormat, kNoLists), shown)
+                    << where;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
 // Every numeric minimum, maximum and default of the shipped definitions goes
 // from its raw word to the entry's edit value and back. Plain and signed
 // words come back as the stored word; mantissa words come back normalised
