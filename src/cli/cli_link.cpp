@@ -7,6 +7,7 @@
 #include "LinkSession.h"
 #include "Progress.h"
 #include "RecordWriter.h"
+#include "TransferCommon.h"
 
 #include "jobs/JournalWrites.h"
 #include "link/CommVantel.h"
@@ -179,11 +180,12 @@ int RunLink(const GetSetOptions& o, bool write) {
     {
         TKorvanTransmit engine(dispatcher);
         engine.Demo = demo;
+        if (demo) engine.DemoSet = ProgramDemoSet();
         engine.Comm = demo ? nullptr : &comm;
         engine.TimeOut = timeout;
         engine.Retry = retry;
-        // keep, rtu, keypad; a command-line tool leaves the line as it found it.
-        engine.ProtcolChange = o.protocol.value_or(0);
+        engine.ProtcolChange = ProtocolAtExit(o, ini);
+        NoteLinkInEffect({engine.ProtcolChange, retry, timeout});
         if (!demo) comm.OnCommReceive = [&engine](TCommPortBase&, std::uint16_t n) { engine.CommReceive(n); };
         // On every way out: the engine stops first (it may still switch the
         // stations' protocol through the port), then the port closes, which

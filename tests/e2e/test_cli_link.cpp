@@ -358,7 +358,11 @@ TEST(CliLink, PortHeldByAnotherProgramIsRefused) {
     const RunResult r = Cli("get", sim, {"F03"});
     EXPECT_EQ(r.status, 1) << Describe(r);
     EXPECT_NE(r.err.find("Do not open the communication port"), std::string::npos);
-    EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
+    // The holder is this test program, named as the system knows it.
+    std::string self;
+    std::getline(std::ifstream("/proc/self/comm"), self);
+    EXPECT_NE(r.err.find("in use by " + self + " (pid " + std::to_string(::getpid()) + ")"), std::string::npos)
+        << r.err;
     holder.Close();
     EXPECT_EQ(Cli("get", sim, {"F03"}).status, 0);
 }
