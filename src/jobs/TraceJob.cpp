@@ -232,6 +232,8 @@ void TTraceJob::QueueReads() {
 }
 
 bool TTraceJob::SampleHasValue(int i) const {
+    // Channel 0's hertz are known even where its share of the maximum is not.
+    if (SampleFrequency(i) != kGap) return true;
     const TSample& s = Sample(i);
     for (int c = 0; c < kChannels; ++c)
         if (s[c] < kGap) return true;

@@ -24,6 +24,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -251,10 +252,42 @@ bool TCommVantel::ParseNetworkAddress(const std::string& path, std::string& host
     return true;
 }
 
+namespace {
+std::string ProcessName(const std::string& pid) {
+    std::string name;
+    if (FILE* comm = std::fopen(("/proc/" + pid + "/comm").c_str(), "r")) {
+        char buf[64] = {};
+        if (std::fgets(buf, sizeof buf, comm)) name = buf;
+        std::fclose(comm);
+    }
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    return (name.empty() ? std::string("process") : name) + " (pid " + pid + ")";
+}
+}  // namespace
+
 std::string TCommVantel::DeviceHolder(const std::string& path) {
     struct stat dev {};
     if (::stat(path.c_str(), &dev) != 0 || !S_ISCHR(dev.st_mode)) return {};
     const std::string self = std::to_string(::getpid());
+    // The lock first: that is what refused us, and others (the far end of
+    // a pseudo-terminal, a listener) may have the device open without it.
+    // /proc/locks names the file as major:minor (hexadecimal) of its file
+    // system and its inode.
+    if (FILE* locks = std::fopen("/proc/locks", "r")) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%02x:%02x:%llu", major(dev.st_dev), minor(dev.st_dev),
+                      static_cast<unsigned long long>(dev.st_ino));
+        char line[256];
+        std::string pid;
+        while (pid.empty() && std::fgets(line, sizeof line, locks)) {
+            char kind[16] = {}, pidText[16] = {}, file[64] = {};
+            if (std::sscanf(line, "%*s %15s %*s %*s %15s %63s", kind, pidText, file) == 3 &&
+                std::strcmp(kind, "FLOCK") == 0 && want == std::string(file) && self != pidText)
+                pid = pidText;
+        }
+        std::fclose(locks);
+        if (!pid.empty()) return ProcessName(pid);
+    }
     DIR* proc = ::opendir("/proc");
     if (!proc) return {};
     std::string holder;
@@ -276,14 +309,7 @@ std::string TCommVantel::DeviceHolder(const std::string& path) {
         }
         ::closedir(fds);
         if (!holds) continue;
-        std::string name;
-        if (FILE* comm = std::fopen(("/proc/" + pid + "/comm").c_str(), "r")) {
-            char buf[64] = {};
-            if (std::fgets(buf, sizeof buf, comm)) name = buf;
-            std::fclose(comm);
-        }
-        while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
-        holder = (name.empty() ? std::string("process") : name) + " (pid " + pid + ")";
+        holder = ProcessName(pid);
         break;
     }
     ::closedir(proc);

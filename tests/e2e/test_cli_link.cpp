@@ -193,7 +193,10 @@ TEST(CliLink, EveryInjectedFaultEndsWithItsMessageAndACleanNextExchange) {
             EXPECT_FALSE(r.hung);
             EXPECT_EQ(r.status, c.status) << Describe(r);
             EXPECT_EQ(r.out, std::string(c.m24 ? "M24=370\n" : "") + (c.m25 ? "M25=" + m.rom + "\n" : ""));
-            EXPECT_EQ(r.err, c.err);
+            // A time-out ends with the likely causes after the codes' lines.
+            const std::size_t causes = r.err.find("vantel-cli get: no answer. Likely causes:\n");
+            EXPECT_EQ(r.err.substr(0, causes), c.err);
+            EXPECT_EQ(causes != std::string::npos, c.status == 3) << r.err;
         }
     }
 }
@@ -218,7 +221,7 @@ TEST(CliLink, RecordFormatsHoldTheAnswersOnlyAndStayWholeOnErrors) {
     const std::string err = "M24: 79:Writing prohibited error\nM25: Communication timeout error\n";
     RunResult r = Cli("get", sim, {"M23", "M24", "M25", "--json"});
     EXPECT_EQ(r.status, 3) << Describe(r);
-    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.err.substr(0, r.err.find("vantel-cli get: no answer. Likely causes:\n")), err);
     const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
     ASSERT_FALSE(doc.is_discarded()) << r.out;
     EXPECT_EQ(doc, nlohmann::json::parse(R"([{"code":"M23","value":8467}])"));
