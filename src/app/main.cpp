@@ -15,6 +15,8 @@
 #include "app/AppIcon.h"
 #include "link/CommVantel.h"
 #include "link/Inverters1.h"
+#include "link/KorvanTransmit.h"
+#include "model/DemoSet.h"
 #include "model/MessageService.h"
 #include "model/SysData1.h"
 #include "workspace/MDIChild.h"
@@ -157,6 +159,8 @@ int main(int argc, char** argv) {
         // why (missing, busy, no permission, a server that refused ...).
         ShowMessageBox(nullptr, WithOpenReason(text, set->Comm1(), "\n\r"), TMsgButtons::OK, "Warning");
     };
+    // The demo station answers as a drive of its model as delivered.
+    inverters->KorvanTransmit1().DemoSet = vantel::LoadDemoSet(*sys);
     inverters->ApplyCommSettings(sys->KorvanIniFile1);
     int status = 0;
     {
@@ -189,7 +193,10 @@ int main(int argc, char** argv) {
         status = QApplication::exec();
         main.FormDestroy();
     }
-    // The engine switches the stations' protocol (when asked) as it ends.
+    // The engine switches the stations' protocol (when asked) as it ends;
+    // the settings say which, so vantel-cli finds the stations where this
+    // run leaves them.
+    sys->KorvanIniFile1.ProtocolAtExit = inverters->KorvanTransmit1().ProtcolChange;
     inverters.reset();
     if (!SaveSettingsAtExit(*sys)) status = status ? status : 1;
     SysData1 = nullptr;

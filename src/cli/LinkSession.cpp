@@ -3,11 +3,13 @@
 #include "CliOptions.h"
 #include "Command.h"
 #include "Progress.h"
+#include "TransferCommon.h"
 
 #include "link/CommVantel.h"
 #include "link/Inverters1.h"
 #include "link/KorvanTransmit.h"
 #include "link/LineResults.h"
+#include "model/DemoSet.h"
 #include "model/KorvanIniFile.h"
 #include "model/SysData1.h"
 
@@ -41,9 +43,22 @@ void AddLinkOptions(CLI::App& cmd, LinkOptions& o) {
         ->transform(IntIn(1, 600000))
         ->type_name("MS");
     cmd.add_option("--retry", o.retry, "repetitions after a failed attempt")->transform(IntIn(0, 100))->type_name("N");
-    cmd.add_option("--protocol-at-exit", o.protocol, "protocol left on the stations at exit (default keep)")
+    cmd.add_option("--protocol-at-exit", o.protocol,
+                   "protocol left on the stations at exit, and switched back from before a repetition "
+                   "(default: AtExit of [Protocol] in the settings, as the desktop program left them; else keep)")
         ->transform(OneOf("protocol", {"keep", "rtu", "keypad"}))
         ->type_name("keep|rtu|keypad");
+}
+
+std::shared_ptr<const vantel::TDemoSet> ProgramDemoSet() {
+    TSysData1 sys("", false);
+    sys.SaveOnDestroy = false;
+    return vantel::LoadDemoSet(sys);
+}
+
+int ProtocolAtExit(const LinkOptions& o, const TKorvanIniFile& ini) {
+    if (o.protocol) return *o.protocol;
+    return ini.ProtocolAtExit >= 0 ? ini.ProtocolAtExit : 0;
 }
 
 void CheckLinkOptions(const LinkOptions& o) {
@@ -88,10 +103,11 @@ LinkSession::LinkSession(const LinkOptions& o, bool system, bool quiet) : quiet_
     }
     TKorvanTransmit& engine = inverters_->KorvanTransmit1();
     engine.Demo = demo_;
+    if (demo_) engine.DemoSet = vantel::LoadDemoSet(*sys_);
     engine.TimeOut = timeout_;
     engine.Retry = retry_;
-    // keep, rtu, keypad; a command-line tool leaves the line as it found it.
-    engine.ProtcolChange = o.protocol.value_or(0);
+    engine.ProtcolChange = ProtocolAtExit(o, ini);
+    NoteLinkInEffect({engine.ProtcolChange, retry_, timeout_});
     inverters_->OnMessage = [this](const std::string& text) {
         ClearProgress();
         std::fprintf(stderr, "%s\n", WithOpenReason(text, comm_).c_str());

@@ -22,6 +22,10 @@
 class TSysData1;
 class TInverters1;
 class TCommVantel;
+class TKorvanIniFile;
+namespace vantel {
+class TDemoSet;
+}
 
 namespace vantel::cli {
 
@@ -38,6 +42,16 @@ struct LinkOptions {
 
 // --demo, --port and the line options (not --station).
 void AddLinkOptions(CLI::App& command, LinkOptions& o);
+// The protocol the stations are left in at exit (0 keep, 1 Modbus RTU, 2
+// keypad), which also chooses the switch-back message sent before the first
+// repetition of a failed request: --protocol-at-exit, else the settings'
+// AtExit of [Protocol] that the desktop program writes when it closes, so a
+// run finds the stations where it left them and leaves them the same way;
+// else keep (a line the desktop program never closed on).
+int ProtocolAtExit(const LinkOptions& o, const TKorvanIniFile& ini);
+// The demo station's set from the definition files of this program (for a
+// command that sets up its engine without a session).
+std::shared_ptr<const vantel::TDemoSet> ProgramDemoSet();
 // The usage errors every LINK shares (--demo with --port, an empty --port).
 void CheckLinkOptions(const LinkOptions& o);
 

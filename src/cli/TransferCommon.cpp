@@ -72,19 +72,49 @@ std::string Describe(const TJobResult& result) {
     return {};
 }
 
+namespace {
+LinkInEffect g_link;
+bool g_told = false;
+}  // namespace
+
+void NoteLinkInEffect(const LinkInEffect& link) { g_link = link; }
+
+std::string NoAnswerCauses() {
+    std::string s =
+        "  - no station at this address, or it is switched off;\n"
+        "  - the line settings differ from the station's (--baud, --bits, --parity, --stop),\n"
+        "    or the wrong device (--port);\n"
+        "  - the RS-485 pair is wired the wrong way round or not connected;\n";
+    if (g_link.timeoutMs > 0)
+        s += "  - the station answers later than the reply time of " + std::to_string(g_link.timeoutMs) +
+             " ms: a longer --timeout;\n";
+    // Stations that are not listening to XPB-BUS answer nothing at all; the
+    // desktop program leaves them in Modbus RTU when it closes (unless told
+    // otherwise), and only the switch-back message before a repetition
+    // brings them back.
+    if (g_link.protocol == 0) {
+        s += "  - the stations are still in Modbus RTU or the keypad protocol, where the desktop\n"
+             "    program leaves them when it closes: --protocol-at-exit rtu (or keypad), with\n"
+             "    --retry 1 or more, sends the switch-back message before the repetition and\n"
+             "    leaves them in that protocol again at the end. Without the option the\n"
+             "    setting AtExit of section [Protocol] in Vantel.INI, which the desktop program\n"
+             "    writes, decides.\n";
+    } else if (g_link.retry < 1) {
+        s += std::string("  - the stations are still in ") + (g_link.protocol == 1 ? "Modbus RTU" : "the keypad protocol") +
+             ": the switch-back message goes before the first repetition,\n"
+             "    and --retry 0 allows none: --retry 1 or more.\n";
+    } else {
+        s += std::string("  - the stations are in ") + (g_link.protocol == 1 ? "the keypad protocol" : "Modbus RTU") +
+             " rather than " + (g_link.protocol == 1 ? "Modbus RTU" : "the keypad protocol") +
+             ": --protocol-at-exit " + (g_link.protocol == 1 ? "keypad" : "rtu") + " sends that switch-back.\n";
+    }
+    return s;
+}
+
 void TellNoAnswer(const char* command) {
-    std::fprintf(stderr,
-                 "vantel-cli %s: no answer. Likely causes:\n"
-                 "  - no station at this address, or it is switched off;\n"
-                 "  - the line settings differ from the station's (--baud, --bits, --parity, --stop),\n"
-                 "    or the wrong device (--port);\n"
-                 "  - the RS-485 pair is wired the wrong way round or not connected;\n"
-                 "  - the stations are still in another protocol: the desktop program switches them\n"
-                 "    to Modbus RTU when it closes, unless told otherwise. --protocol-at-exit rtu\n"
-                 "    (keypad for the keypad protocol) with --retry 1 or more sends the switch-back\n"
-                 "    message before the repetition; the stations are left in that protocol again\n"
-                 "    at the end, as the desktop program leaves them.\n",
-                 command);
+    if (g_told) return;
+    g_told = true;
+    std::fprintf(stderr, "vantel-cli %s: no answer. Likely causes:\n%s", command, NoAnswerCauses().c_str());
 }
 
 std::string Address(int address) {

@@ -22,9 +22,22 @@ int StatusOf(const TJobResult& result);
 // failed: device missing: ..."); empty for Done.
 std::string Describe(const TJobResult& result);
 
-// Said on standard error when a station gave no answer at all: the likely
-// causes, among them stations that an earlier run of the desktop program
-// left in another protocol, and the options that bring them back.
+// The link a command runs with, as far as the advice after a time-out
+// depends on it. Noted by whoever sets up the engine.
+struct LinkInEffect {
+    int protocol = 0;  // 0 keep, 1 Modbus RTU, 2 keypad
+    int retry = 0;
+    int timeoutMs = 0;
+};
+void NoteLinkInEffect(const LinkInEffect& link);
+
+// The likely causes of a station's silence and the option that helps with
+// each, for the link in effect: among them stations that the desktop
+// program left in Modbus RTU or the keypad protocol.
+std::string NoAnswerCauses();
+
+// Said on standard error, once per run, when a command ends with a
+// time-out: "vantel-cli COMMAND: no answer. Likely causes:" and the causes.
 void TellNoAnswer(const char* command);
 
 // The address as every text shows it ("09").

@@ -10,6 +10,7 @@
 #include "LinkSession.h"
 #include "Progress.h"
 #include "RecordWriter.h"
+#include "TransferCommon.h"
 
 #include "jobs/JournalWrites.h"
 #include "link/CommVantel.h"
@@ -317,11 +318,12 @@ public:
         timeout_ = o.timeout.value_or(info.AnsInterval > 0 ? info.AnsInterval : 1000);
         const int retry = o.retry.value_or(std::max(0, info.Retry));
         engine_.Demo = demo_;
+        if (demo_) engine_.DemoSet = ProgramDemoSet();
         engine_.Comm = demo_ ? nullptr : &comm_;
         engine_.TimeOut = timeout_;
         engine_.Retry = retry;
-        // keep, rtu, keypad; a command-line tool leaves the line as it found it.
-        engine_.ProtcolChange = o.protocol.value_or(0);
+        engine_.ProtcolChange = ProtocolAtExit(o, ini);
+        NoteLinkInEffect({engine_.ProtcolChange, retry, timeout_});
         if (!demo_) comm_.OnCommReceive = [this](TCommPortBase&, std::uint16_t n) { engine_.CommReceive(n); };
         engine_.OnKorvanTransmitReceive = [this](TKorvanTransmit& e, int, bool errTimeOut, bool err) {
             done_ = true;

@@ -1,7 +1,7 @@
 // vantel-cli monitor: the drive window's polling without the window. The
-// drive job sets the station up and polls it; after every poll batch one
-// record with the local time it arrived and what the window's "Operation
-// mode" page shows: actual and command values (percent, or actual data with
+// drive job sets the station up and polls it; one record every interval
+// (the first once a whole poll batch is in) with its local time and what
+// the window's "Operation mode" page shows after the newest whole batch: actual and command values (percent, or actual data with
 // --actual), the status texts and the terminal words.
 #include "CliOptions.h"
 #include "LinkSession.h"
@@ -10,6 +10,7 @@
 #include "RecordWriter.h"
 
 #include "jobs/DriveJob.h"
+#include "jobs/RecordClock.h"
 #include "jobs/StationDriveLink.h"
 #include "link/Dispatcher.h"
 #include "link/Inverters1.h"
@@ -95,10 +96,13 @@ int RunMonitor(const MonitorOptions& o) {
     progress.Show("station " + std::to_string(*o.station) + ": setting up");
     job->Show();
     int printed = 0;
-    // Batches run on a schedule from the first one, as in the drive window:
-    // one due while the previous is still on the line follows it at once.
-    const auto period = std::chrono::milliseconds(o.interval);
-    auto nextPoll = Clock::now();
+    // The first record once a whole poll batch is in, then one every
+    // interval with the newest whole batch (TRecordClock).
+    TRecordClock records(o.interval);
+    const auto t0 = Clock::now();
+    const auto nowMs = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    };
     while (!LinkSession::Interrupted() && (o.count == 0 || printed < o.count)) {
         if (session.PortFailed()) return kExitUsage;
         if (job->NeedsDecision()) {
@@ -110,17 +114,17 @@ int RunMonitor(const MonitorOptions& o) {
             job->Answer(timedOut ? mrCancel : mrOK);
             return timedOut ? kExitTimeOut : kExitRefused;
         }
-        const auto now = Clock::now();
-        if (!job->SetupMode() && now >= nextPoll && job->PollTimer())
-            nextPoll = now - nextPoll > period ? now + period : nextPoll + period;
-        const int before = job->Redraws();
-        dispatcher.ProcessUntil(
-            [&] {
-                return job->Redraws() != before || job->NeedsDecision() || session.PortFailed() ||
-                       LinkSession::Interrupted();
-            },
-            std::chrono::milliseconds(5));
-        if (job->Redraws() == before) continue;
+        if (!job->SetupMode() && records.PollWanted() && job->PollTimer()) records.Polled();
+        if (!records.RecordDue(nowMs(), job->Redraws())) {
+            dispatcher.ProcessUntil(
+                [&] {
+                    return records.RecordDue(nowMs(), job->Redraws()) || job->NeedsDecision() ||
+                           session.PortFailed() || LinkSession::Interrupted();
+                },
+                std::chrono::milliseconds(5));
+            continue;
+        }
+        records.Recorded(nowMs());
         progress.Clear();
         const TDriveJob& j = *job;
         std::vector<std::string> row = {vantel::IsoLocalTime(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -143,7 +147,7 @@ CliAction SetupMonitor(CLI::App& cmd) {
     auto o = std::make_shared<MonitorOptions>();
     AddLinkOptions(cmd, *o);
     cmd.add_option("--station", o->station, "station address (required)")->transform(IntIn(1, 31))->type_name("N");
-    cmd.add_option("--interval", o->interval, "time from one poll to the next in ms (default 200)")
+    cmd.add_option("--interval", o->interval, "time from one record to the next in ms (default 200)")
         ->transform(IntIn(50, 3600000))
         ->type_name("MS");
     cmd.add_option("--count", o->count, "records to print, then stop (default: until interrupted)")
@@ -151,7 +155,10 @@ CliAction SetupMonitor(CLI::App& cmd) {
         ->type_name("K");
     cmd.add_flag("--actual", o->actual, "torque, current and output in real units instead of percent");
     AddRecordFormatOptions(cmd, o->format);
-    cmd.footer(std::string("Without --demo or --port, the settings file beside the program gives the link.\n"
+    cmd.footer(std::string("The first record comes once every value of a poll has been read; then one\n"
+                           "every --interval ms, each with the newest poll whose values are all in (on a\n"
+                           "line slower than the interval, the same values may show in two records).\n"
+                           "Without --demo or --port, the settings file beside the program gives the link.\n"
                            "Records: time (local, ISO 8601 with the offset from UTC), station, status,\n"
                            "mode, the page's value fields, input and output (terminal words in\n"
                            "hexadecimal)."));

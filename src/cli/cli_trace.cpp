@@ -127,7 +127,9 @@ int RunTrace(const TraceOptions& o) {
         if (session.PortFailed() || LinkSession::Interrupted() || now() >= end) break;
         const int before = job.SampleIndex();
         job.Tick(now());
-        if (job.SampleIndex() != before) {
+        // A sample taken while its round of reads was still on the line has
+        // no value: no row (the next one carries the whole round).
+        if (job.SampleIndex() != before && job.SampleHasValue(job.Count() - 1)) {
             const int newest = job.Count() - 1;
             if (samples == 0) {
                 columns = job.CsvChannels();

@@ -1,5 +1,6 @@
 #include "CliJournal.h"
 #include "Command.h"
+#include "TransferCommon.h"
 
 #include <CLI/CLI.hpp>
 
@@ -91,7 +92,10 @@ int main(int argc, char** argv) {
 
     const auto& [command, action] = actions.at(app.get_subcommands().front());
     try {
-        return action();
+        const int status = action();
+        // Every way a command ends in a time-out names the likely causes.
+        if (status == kExitTimeOut) vantel::cli::TellNoAnswer(command->name);
+        return status;
     } catch (const CliUsageError& e) {
         return UsageError(*command, e.what());
     } catch (const std::exception& e) {

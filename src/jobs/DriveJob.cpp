@@ -134,9 +134,14 @@ void TDriveJob::Hide() {
 void TDriveJob::StopOperation() {
     // What was asked before no longer counts: its replies must not complete
     // the next batch.
-    BeginBatch();
+    NewBatch();
 }
 
+
+void TDriveJob::NewBatch() {
+    BeginBatch();
+    pollInBatch_ = false;
+}
 
 void TDriveJob::StartOperation() {
     if (visible_ && currentInvNo_ >= 0) StartSetup();
@@ -227,7 +232,7 @@ void TDriveJob::DefaultCaptions() {
 
 void TDriveJob::StartSetup() {
     if (currentInvNo_ < 0) return;
-    BeginBatch();
+    NewBatch();
     setupMode_ = true;
     identified_ = 0;
     linkReadState_ = 1;
@@ -291,6 +296,7 @@ void TDriveJob::StartTuning(std::function<bool(const TTuningRequest&)> runDialog
         // The dialog's requests go on their own; this window's batch is dropped.
         pending_ = 0;
         waiting_ = false;
+        pollInBatch_ = false;
         return runDialog && runDialog(r);
     };
     tuning_.StartClick(start, run,
@@ -328,6 +334,7 @@ bool TDriveJob::PollTimer() {
     QueueMonitor(16);
     QueueCode("F03");
     if (!modelLoaded_) return true;
+    pollInBatch_ = true;
     switch (page_) {
         case PageOperation:
             // Every value field of the page, so the command monitor's torque,
@@ -362,7 +369,7 @@ void TDriveJob::FlashTimer() {
 void TDriveJob::TimeOut() {
     // The rest of the batch is void: its replies must not arrive behind the
     // box, nor count towards the set-up that follows it.
-    BeginBatch();
+    NewBatch();
     auto afterBox = [this] {
         link_.CancelRunningOperations();
         link_.RequestPortClose();
@@ -417,7 +424,7 @@ void TDriveJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
         }
     }
     if (lParam > 70) {
-        BeginBatch();
+        NewBatch();
         Ask({"Error", vantel::LineResultText(lParam, vantel::TTextFamily::DriveWindow), TMsgButtons::OK, true}, {},
             [this] { link_.CancelRunningOperations(); });
         return;
@@ -426,7 +433,10 @@ void TDriveJob::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
         if (pending_ > 0) return;
         pending_ = 0;
         waiting_ = false;
-        if (lParam != 2) Redraw();
+        const bool polled = pollInBatch_;
+        pollInBatch_ = false;
+        if (polled && lParam != 2) Redraw();
+        else Changed();
         BatchDone();
         return;
     }

@@ -106,7 +106,9 @@ public:
     void OnResponse(std::uint32_t wParam, std::int32_t lParam) override;
     bool SetupMode() const { return setupMode_; }
     bool ModelLoaded() const { return modelLoaded_; }
-    // Poll batches redrawn so far (vantel-cli prints one line per batch).
+    // Poll batches redrawn so far: each one whose every read has been
+    // answered. A batch of other reads only (the motor data after the
+    // set-up) redraws nothing, so no field ever shows an item not yet read.
     int Redraws() const { return redraws_; }
 
     // --- pages --------------------------------------------------------------
@@ -250,6 +252,8 @@ public:
 private:
     void StartSetup();
     bool PollBatch() override { return PollTimer(); }
+    // BeginBatch, and the batch no longer holds a poll.
+    void NewBatch();
     void ResetModel();
     void DefaultCaptions();
     void ClearDisplays();
@@ -292,6 +296,7 @@ private:
     int ratedCurrent_ = 0, ratedTrqCurrent_ = 0, ratedTorque_ = 0, ratedPower_ = 0;
     bool useFreqMonitor6_ = false;
     int redraws_ = 0;
+    bool pollInBatch_ = false;  // the batch in flight holds the page's reads
     static constexpr unsigned kIdentified = 7;  // items 23, 24 and 25
     unsigned identified_ = 0;                   // of them, arrived in this set-up
     std::int64_t nextFlash_ = -1;

@@ -181,27 +181,30 @@ int TTraceJob::FrequencyCentiHz() const {
 }
 
 void TTraceJob::SampleStep(std::int64_t nowMs) {
+    // A round of reads still on the line (a station slower than the sample
+    // period): the sample is a gap on every channel and no reads pile up
+    // behind the outstanding ones. What has come in of the round waits for
+    // the rest, so a sample carries every channel read in its round
+    // together, never one channel now and the other one period later.
     bool incomplete = false;
+    for (int i = 0; i < kChannels; ++i)
+        if (on_[i] && link_.MonitorState(invNo_, i == 0 && useM6_ ? 6 : kChannelTable[i].Item) == 0) incomplete = true;
     currentFreq_ = kGap;
     for (int i = 0; i < kChannels; ++i) {
         if (!on_[i]) {
             current_[i] = kNotRecorded;
             continue;
         }
+        current_[i] = kGap;
+        if (incomplete) continue;
         const int item = i == 0 && useM6_ ? 6 : kChannelTable[i].Item;
-        const int state = link_.MonitorState(invNo_, item);
-        if (state == 1) {
+        if (link_.MonitorState(invNo_, item) == 1) {
             current_[i] = std::min(ChannelValue(i), kGap);
             if (i == 0) currentFreq_ = FrequencyCentiHz();
             link_.SetMonitorState(invNo_, item, 2);
-        } else {
-            // Still outstanding (0), refused or consumed (2), never read (3).
-            current_[i] = kGap;
-            if (state == 0) incomplete = true;
         }
+        // Else refused or consumed (2), never read (3): a gap.
     }
-    // A station slower than the sample period: no reads pile up behind the
-    // outstanding ones.
     if (!incomplete) QueueReads();
     ++sampleIndex_;
     const int pos = sampleIndex_ % history_;
@@ -215,15 +218,26 @@ void TTraceJob::QueueReads() {
     for (int i = 0; i < kChannels; ++i) {
         if (!on_[i] || !enabled_[i] || !checked_[i]) continue;
         if (i == 0 && !useM6_) {
+            // F03 first: requests are answered in order, so a fresh item 9
+            // always comes with the maximum frequency it is scaled by.
+            link_.ReadFunctionCode(invNo_, "F03", timeout);
             link_.SetMonitorState(invNo_, 9, 0);
             link_.ReadMonitor(invNo_, 9, timeout);
-            link_.ReadFunctionCode(invNo_, "F03", timeout);
         } else {
             const int item = i == 0 ? 6 : kChannelTable[i].Item;
             link_.SetMonitorState(invNo_, item, 0);
             link_.ReadMonitor(invNo_, item, timeout);
         }
     }
+}
+
+bool TTraceJob::SampleHasValue(int i) const {
+    // Channel 0's hertz are known even where its share of the maximum is not.
+    if (SampleFrequency(i) != kGap) return true;
+    const TSample& s = Sample(i);
+    for (int c = 0; c < kChannels; ++c)
+        if (s[c] < kGap) return true;
+    return false;
 }
 
 int TTraceJob::Count() const { return std::min(sampleIndex_ + 1, history_); }
@@ -386,9 +400,12 @@ std::string TTraceJob::CsvRow(const std::vector<int>& channels, int i, std::int6
 
 std::string TTraceJob::Csv() const {
     const std::vector<int> cols = CsvChannels();
-    const std::int64_t first = Count() ? SampleTime(0) : 0;
+    int firstRow = 0;
+    while (firstRow < Count() && !SampleHasValue(firstRow)) ++firstRow;
+    const std::int64_t first = firstRow < Count() ? SampleTime(firstRow) : 0;
     std::string out = CsvHeader(cols, first);
-    for (int s = 0; s < Count(); ++s) out += CsvRow(cols, s, first);
+    for (int s = firstRow; s < Count(); ++s)
+        if (SampleHasValue(s)) out += CsvRow(cols, s, first);
     return out;
 }
 

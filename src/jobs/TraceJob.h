@@ -140,6 +140,10 @@ public:
     int Count() const;
     const TSample& Sample(int i) const;
     std::int64_t SampleTime(int i) const;  // ms since start
+    // Whether held sample i has a value on any channel (a sample taken
+    // while its round was still on the line, or before the first one came
+    // in, has none: the CSV leaves it out).
+    bool SampleHasValue(int i) const;
     // Empties the ring.
     void ClearHistory();
 
@@ -196,8 +200,9 @@ public:
     // (ISO 8601, local time with its offset), the station, the model and
     // the time base; then the column names: the time in ms since the first
     // sample, and per recorded channel its value in its unit and its raw
-    // value (channel 0: in Hz and in % of the maximum frequency). Rows: gaps
-    // and unrecorded samples are empty cells.
+    // value (channel 0: in Hz and in % of the maximum frequency). Rows: the
+    // samples with a value (SampleHasValue), each with every channel read in
+    // its round; gaps and unrecorded channels are empty cells.
     std::string Csv() const;
     bool SaveCsv(const std::string& path, std::string* error) const;
     // The pieces of Csv, for a writer that streams the rows as they come:

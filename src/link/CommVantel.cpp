@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -23,6 +24,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -250,13 +252,80 @@ bool TCommVantel::ParseNetworkAddress(const std::string& path, std::string& host
     return true;
 }
 
+namespace {
+std::string ProcessName(const std::string& pid) {
+    std::string name;
+    if (FILE* comm = std::fopen(("/proc/" + pid + "/comm").c_str(), "r")) {
+        char buf[64] = {};
+        if (std::fgets(buf, sizeof buf, comm)) name = buf;
+        std::fclose(comm);
+    }
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    return (name.empty() ? std::string("process") : name) + " (pid " + pid + ")";
+}
+}  // namespace
+
+std::string TCommVantel::DeviceHolder(const std::string& path) {
+    struct stat dev {};
+    if (::stat(path.c_str(), &dev) != 0 || !S_ISCHR(dev.st_mode)) return {};
+    const std::string self = std::to_string(::getpid());
+    // The lock first: that is what refused us, and others (the far end of
+    // a pseudo-terminal, a listener) may have the device open without it.
+    // /proc/locks names the file as major:minor (hexadecimal) of its file
+    // system and its inode.
+    if (FILE* locks = std::fopen("/proc/locks", "r")) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%02x:%02x:%llu", major(dev.st_dev), minor(dev.st_dev),
+                      static_cast<unsigned long long>(dev.st_ino));
+        char line[256];
+        std::string pid;
+        while (pid.empty() && std::fgets(line, sizeof line, locks)) {
+            char kind[16] = {}, pidText[16] = {}, file[64] = {};
+            if (std::sscanf(line, "%*s %15s %*s %*s %15s %63s", kind, pidText, file) == 3 &&
+                std::strcmp(kind, "FLOCK") == 0 && want == std::string(file) && self != pidText)
+                pid = pidText;
+        }
+        std::fclose(locks);
+        if (!pid.empty()) return ProcessName(pid);
+    }
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return {};
+    std::string holder;
+    while (const dirent* p = ::readdir(proc)) {
+        const std::string pid = p->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+        const std::string fdDir = "/proc/" + pid + "/fd";
+        // Another user's descriptors are closed to us; that process stays unnamed.
+        DIR* fds = ::opendir(fdDir.c_str());
+        if (!fds) continue;
+        bool holds = false;
+        while (const dirent* f = ::readdir(fds)) {
+            if (f->d_name[0] == '.') continue;
+            struct stat st {};
+            if (::stat((fdDir + "/" + f->d_name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == dev.st_rdev) {
+                holds = true;
+                break;
+            }
+        }
+        ::closedir(fds);
+        if (!holds) continue;
+        holder = ProcessName(pid);
+        break;
+    }
+    ::closedir(proc);
+    return holder;
+}
+
 std::string TCommVantel::DescribeOpenError(const std::string& path, int err) {
     switch (err) {
         case ENOENT: return "device missing: " + path + " does not exist";
         case ENODEV:
         case ENXIO: return "device missing: no device is behind " + path;
         case EBUSY:
-        case EWOULDBLOCK: return "busy: " + path + " is in use by another program";
+        case EWOULDBLOCK: {
+            const std::string holder = DeviceHolder(path);
+            return "busy: " + path + " is in use by " + (holder.empty() ? std::string("another program") : holder);
+        }
         case EACCES:
         case EPERM: return PermissionText(path);
         case ENOTTY: return "not a terminal: " + path + " is not a serial port";
@@ -366,20 +435,24 @@ int TCommVantel::OpenLocal(const std::string& path, std::string& reason) {
     // A second program on the same port is refused: flock works between
     // programs of any user, TIOCEXCL keeps out ordinary users who do not
     // take the lock. A busy port is tried again for a quarter of a second.
-    int fd = -1;
+    int fd = -1, lastError = 0;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-            reason = DescribeOpenError(path, EBUSY);
+            lastError = EBUSY;
             ::close(fd);
             fd = -1;
         } else {
-            reason = DescribeOpenError(path, errno);
+            lastError = errno;
         }
         if (attempt + 1 < kOpenAttempts) SleepMs(1);
     }
-    if (fd < 0) return -1;
+    // Worded once, after the last attempt: a busy port's holder is looked up.
+    if (fd < 0) {
+        reason = DescribeOpenError(path, lastError);
+        return -1;
+    }
     termios probe;
     if (::tcgetattr(fd, &probe) != 0) {
         reason = DescribeOpenError(path, ENOTTY);

@@ -106,8 +106,12 @@ public:
     // Empty after a successful Open. The exception's text stays the fixed
     // "Open error ErrorCode = -1".
     std::string LastOpenFailure() const;
-    // The text for a local device that open() refused with errno `err`.
+    // The text for a local device that open() refused with errno `err`; a
+    // busy device names the program that holds it where that can be seen.
     static std::string DescribeOpenError(const std::string& path, int err);
+    // Another process that has the device open: "NAME (pid N)"; "" when
+    // none of the processes we may look into has it.
+    static std::string DeviceHolder(const std::string& path);
     // Bound on resolving and connecting to a network serial server, in ms.
     int ConnectTimeOut() const { return Get(&Settings::connectTimeOut); }
     void SetConnectTimeOut(int ms) { Set(&Settings::connectTimeOut, ms); }

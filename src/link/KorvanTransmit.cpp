@@ -243,7 +243,7 @@ void TSendMessage::SendDemo() {
         r.FuncNo = req.FuncNo;
         r.Key = req.Key;
         // Only reads are answered; other commands keep the last value.
-        r.Data = read ? TKorvanTransmit::DemoValue(req.FuncKind, req.FuncNo) : e_.Data;
+        r.Data = read ? e_.DemoAnswer(req.FuncKind, req.FuncNo) : e_.Data;
         Publish(r, false, false, req.Key);
     });
     EndQuietly();
@@ -531,8 +531,16 @@ void TKorvanTransmit::AppendLog(const std::string& file, const std::string& text
     }
 }
 
+int TKorvanTransmit::DemoAnswer(const std::string& group, int n) const {
+    const char g = group.empty() ? '\0' : group[0];
+    if (DemoSet && g != 'M' && g != 'S')
+        if (const auto v = DemoSet->Value(g, n)) return *v;
+    return DemoValue(group, n);
+}
+
 int TKorvanTransmit::DemoValue(const std::string& group, int n) {
     const char g = group.empty() ? '\0' : group[0];
+    if (const auto fixed = vantel::FixedDemoValue(g, n)) return *fixed;
     switch (g) {
     case 'M':
         switch (n) {
@@ -573,29 +581,16 @@ int TKorvanTransmit::DemoValue(const std::string& group, int n) {
     case 'E':
         return ((n >= 1 && n <= 9) || (n >= 20 && n <= 24)) ? Random(30) : Random(100);
     case 'H':
-        return n == 30 ? 3 : Random(100);
     case 'P':
-        switch (n) {
-        case 1: return 4;
-        case 2: return 3000;
-        case 3: return 1842;
-        case 6: return 1196;
-        case 7: return 190;
-        case 8: return 3255;
-        default: return Random(100);
-        }
     case 'A':
-        switch (n) {
-        case 10: return 4;
-        case 11: return 3000;
-        case 12: return 1842;
-        case 15: return 1196;
-        case 16: return 190;
-        case 17: return 3255;
-        default: return Random(100);
-        }
+        return Random(100);
     case 'o':
-        return n == 10 ? 1 : n == 11 ? 11 : Random(10);
+        return Random(10);
+    case 'S':
+        // The commands the drive runs on: 50.00 Hz (item 5), FWD (items 13, 14).
+        if (n == 5) return 5000;
+        if (n == 6) return 1;
+        return Random(10);
     default:
         return Random(10);
     }

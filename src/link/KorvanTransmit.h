@@ -8,6 +8,7 @@
 #include "link/Dispatcher.h"
 #include "link/Frames.h"
 #include "link/LinkClock.h"
+#include "model/DemoSet.h"
 
 #include <array>
 #include <atomic>
@@ -107,8 +108,15 @@ public:
     void CommReceive(std::uint16_t size);
 
     // The demo table's value for a read of group/number (random where the
-    // table says so).
+    // table says so): monitor items and command data consistent with each
+    // other (a drive running forward at 25 Hz towards its 50 Hz command).
     static int DemoValue(const std::string& group, int number);
+    // The function codes the demo station answers: a drive of the demo
+    // model as delivered (vantel::LoadDemoSet), so every value lies in its
+    // code's range. Without one, or for a code the set lacks, DemoValue.
+    std::shared_ptr<const vantel::TDemoSet> DemoSet;
+    // What a demo read of group/number answers.
+    int DemoAnswer(const std::string& group, int number) const;
 
 private:
     friend class TSendMessage;

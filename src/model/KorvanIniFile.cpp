@@ -88,6 +88,21 @@ int TKorvanIniFile::PortNumber(const std::string& portNo) {
     return n;
 }
 
+const char* TKorvanIniFile::ProtocolWord(int protocol) {
+    switch (protocol) {
+        case 0: return "XPB";
+        case 1: return "RTU";
+        case 2: return "Keypad";
+        default: return "";
+    }
+}
+
+int TKorvanIniFile::ProtocolOfWord(const std::string& word) {
+    for (int p = 0; p <= 2; ++p)
+        if (vantel::EqualsNoCase(word, ProtocolWord(p))) return p;
+    return -1;
+}
+
 std::string TKorvanIniFile::PortDevicePath(const std::string& portNo) const {
     auto it = PortDevice.find(PortNumber(portNo));
     return it == PortDevice.end() ? std::string() : it->second;
@@ -230,6 +245,7 @@ void TKorvanIniFile::LoadFrom(const TIniFile& ini) {
     OverWriteInfo.FuncData = ini.ReadBool("OverWriteInfo", "FuncData", true);
 
     ModelFolder = ini.ReadString("Models", "Folder", "");
+    ProtocolAtExit = ProtocolOfWord(ini.ReadString("Protocol", "AtExit", ""));
 
     PortDevice.clear();
     for (const std::string& key : ini.ReadSection("PortDevice")) {
@@ -355,6 +371,8 @@ void TKorvanIniFile::SaveTo(TIniFile& ini) {
     ini.WriteBool("SysMode", "SysMode", SysMode);
     ini.WriteString("SysMode", "SysCodeHash", SysCodeHash);
     ini.WriteString("SysMode", "MonitorCodeHash", MonitorCodeHash);
+    // Only the key this program owns; one it never learnt stays unwritten.
+    if (ProtocolAtExit >= 0) ini.WriteString("Protocol", "AtExit", ProtocolWord(ProtocolAtExit));
     ini.EraseSection("AlarmInvInfo");
     ini.WriteInteger("AlarmInvInfo", "AlarmInvInfo", AlarmInvInfo);
 

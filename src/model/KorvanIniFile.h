@@ -157,6 +157,16 @@ public:
     // of their own, searched before the shipped ones ("" = the default,
     // "models" beside the settings file). Read only; kept in the file as it is.
     std::string ModelFolder;
+    // Section "Protocol", key "AtExit": the protocol the desktop program
+    // leaves the stations in when it closes ("XPB", "RTU" or "Keypad", as
+    // its status bar names it): 0, 1, 2 as the engine's ProtcolChange; -1
+    // when the file does not say. The desktop program writes it at exit;
+    // vantel-cli takes it as its default, so that it finds the stations
+    // where the desktop program left them and leaves them the same way.
+    int ProtocolAtExit = -1;
+    static const char* ProtocolWord(int protocol);  // "XPB", "RTU", "Keypad"; "" otherwise
+    static int ProtocolOfWord(const std::string& word);  // -1 for any other word
+
     // Device path configured for a port text such as "Com3"; "" when none.
     std::string PortDevicePath(const std::string& portNo) const;
     // The number n of a port text "Com<n>" (any letter case), 1..255; 0 when

@@ -200,7 +200,10 @@ TEST(CliLink, EveryInjectedFaultEndsWithItsMessageAndACleanNextExchange) {
             EXPECT_FALSE(r.hung);
             EXPECT_EQ(r.status, c.status) << Describe(r);
             EXPECT_EQ(r.out, std::string(c.m24 ? "M24=370\n" : "") + (c.m25 ? "M25=" + m.rom + "\n" : ""));
-            EXPECT_EQ(r.err, c.err);
+            // A time-out ends with the likely causes after the codes' lines.
+            const std::size_t causes = r.err.find("vantel-cli get: no answer. Likely causes:\n");
+            EXPECT_EQ(r.err.substr(0, causes), c.err);
+            EXPECT_EQ(causes != std::string::npos, c.status == 3) << r.err;
         }
     }
 }
@@ -225,7 +228,7 @@ TEST(CliLink, RecordFormatsHoldTheAnswersOnlyAndStayWholeOnErrors) {
     const std::string err = "M24: 79:Writing prohibited error\nM25: Communication timeout error\n";
     RunResult r = Cli("get", sim, {"M23", "M24", "M25", "--json"});
     EXPECT_EQ(r.status, 3) << Describe(r);
-    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.err.substr(0, r.err.find("vantel-cli get: no answer. Likely causes:\n")), err);
     const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
     ASSERT_FALSE(doc.is_discarded()) << r.out;
     ASSERT_EQ(doc.size(), 1u) << r.out;
@@ -436,7 +439,11 @@ TEST(CliLink, PortHeldByAnotherProgramIsRefused) {
     const RunResult r = Cli("get", sim, {"F03"});
     EXPECT_EQ(r.status, 1) << Describe(r);
     EXPECT_NE(r.err.find("Do not open the communication port"), std::string::npos);
-    EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
+    // The holder is this test program, named as the system knows it.
+    std::string self;
+    std::getline(std::ifstream("/proc/self/comm"), self);
+    EXPECT_NE(r.err.find("in use by " + self + " (pid " + std::to_string(::getpid()) + ")"), std::string::npos)
+        << r.err;
     holder.Close();
     EXPECT_EQ(Cli("get", sim, {"F03"}).status, 0);
 }

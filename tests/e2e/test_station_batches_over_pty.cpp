@@ -142,13 +142,17 @@ TEST_F(StationBatches, SwitchingStationsMidBatchShowsTheSelectedStationsModel) {
         runFor(std::chrono::milliseconds(60 + 25 * k));
         job.SelectStation(to);
         setUp();
-        runFor(300ms);
+        // A whole poll batch of the new station is shown (the bound only
+        // against a hang).
+        const int redraws = job.Redraws();
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (job.Redraws() == redraws && std::chrono::steady_clock::now() < end) runFor(20ms);
         SCOPED_TRACE("switch " + std::to_string(k));
         const auto& want = to == 1 ? mn : vx;
         EXPECT_EQ(job.Ser().get(), want.get());
         EXPECT_EQ(job.TabVisible(PageTrending), want->SwTab(2));
         EXPECT_EQ(job.CmdXVisible(9), TKorvanSerFile::TerminalExists(9, want->XNum));
         EXPECT_EQ(job.Maintenance().LblLifeMain(), std::to_string(want->LifeMain) + "% Less than life expectancy");
-        EXPECT_GT(job.Redraws(), 0);
+        EXPECT_GT(job.Redraws(), redraws);
     }
 }

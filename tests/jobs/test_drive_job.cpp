@@ -15,6 +15,7 @@
 
 #include "jobs/DriveJob.h"
 #include "jobs/FrequencyMeter.h"
+#include "jobs/RecordClock.h"
 #include "link/WindowRegistry.h"
 #include "model/KorvanSerFile.h"
 #include "model/SysData1.h"
@@ -206,6 +207,103 @@ TEST_F(TDriveFixture, SetupReadsModelCommandsAndTerminalCodesThenPollsThePage) {
     job.SelectMonitorKind(4);  // "Output current"
     job.PollTimer();
     EXPECT_EQ(link.Take(), (std::vector<std::string>{"M14", "M16", "RF03", "M11"}));
+}
+
+// Nothing is shown before it has been read: the motor data the set-up ends
+// with are not a poll, so the first redraw comes when the first poll batch
+// is in whole (vantel-cli monitor once printed "STOP LU" and 0.00 Hz from
+// items never read when the motor data's replies completed first).
+TEST_F(TDriveFixture, TheFirstRedrawWaitsForTheWholeFirstPollBatch) {
+    link.onLine = {{14, 0x21}, {9, 3000}, {16, 0}};  // running forward at 30 Hz, DC link up
+    TDriveJob job(*sys, link);
+    job.Show();
+    link.AnswerAll(job);  // the set-up, then the tuning page's motor data
+    ASSERT_FALSE(job.SetupMode());
+    ASSERT_TRUE(job.TabVisible(PageAutotuning));
+    EXPECT_EQ(job.Redraws(), 0);
+    ASSERT_TRUE(job.PollTimer());
+    while (link.replies.size() > 1) {
+        const auto r = link.replies.front();
+        link.replies.pop_front();
+        job.OnResponse(r.first, r.second);
+        EXPECT_EQ(job.Redraws(), 0);
+    }
+    link.AnswerAll(job);
+    EXPECT_EQ(job.Redraws(), 1);
+    EXPECT_EQ(job.ConditionText(), "FWD");
+    EXPECT_NE(job.FieldText(DrvSpeed).find("30.00Hz"), std::string::npos) << job.FieldText(DrvSpeed);
+    EXPECT_EQ(job.FieldText(DrvDrvCondition).find("LU"), std::string::npos) << job.FieldText(DrvDrvCondition);
+    // Motor data read on their own later complete no poll either.
+    job.MotorDataTimer();
+    link.AnswerAll(job);
+    EXPECT_EQ(job.Redraws(), 1);
+}
+
+// vantel-cli monitor's records on a virtual clock: the first once the first
+// poll batch is in whole, then one every interval however long a batch
+// takes on the line, each showing values that were read.
+TEST_F(TDriveFixture, MonitorRecordsKeepTheirIntervalFromTheFirstWholeBatch) {
+    for (const int replyMs : {5, 40}) {  // a quick line; one whose batch takes three intervals
+        SCOPED_TRACE(replyMs);
+        link = TScriptLink();
+        Model(kVx, kVxCap, kVxRom);
+        link.par["H30"] = 3;
+        link.onLine = {{14, 0x21}, {9, 3000}, {16, 0}};
+        TDriveJob job(*sys, link);
+        job.Show();
+        TRecordClock records(200);
+        std::vector<std::int64_t> at;
+        std::int64_t nextReply = replyMs;
+        for (std::int64_t now = 0; now <= 3000; ++now) {
+            if (!job.SetupMode() && records.PollWanted() && job.PollTimer()) records.Polled();
+            if (now >= nextReply && !link.replies.empty()) {
+                const auto r = link.replies.front();
+                link.replies.pop_front();
+                job.OnResponse(r.first, r.second);
+                nextReply = now + replyMs;
+            }
+            if (records.RecordDue(now, job.Redraws())) {
+                at.push_back(now);
+                records.Recorded(now);
+                EXPECT_EQ(job.ConditionText(), "FWD") << "record at " << now;
+                EXPECT_NE(job.FieldText(DrvSpeed).find("30.00Hz"), std::string::npos) << "record at " << now;
+            }
+        }
+        ASSERT_GE(at.size(), 5u);
+        for (std::size_t i = 1; i < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], 200) << "record " << i;
+        // The first record waited for the set-up and a whole poll batch of
+        // 15 reads, one reply each replyMs.
+        EXPECT_GE(at[0], 15 * replyMs);
+    }
+}
+
+TEST(RecordClock, ScheduleFromTheFirstRecordWithoutBursts) {
+    TRecordClock c(200);
+    EXPECT_FALSE(c.RecordDue(5000, 0));  // no whole batch yet, however long
+    EXPECT_TRUE(c.PollWanted());
+    c.Polled();
+    EXPECT_FALSE(c.PollWanted());
+    EXPECT_TRUE(c.RecordDue(37, 1));
+    c.Recorded(37);
+    EXPECT_TRUE(c.PollWanted());  // a poll with each record
+    struct Step {
+        std::int64_t now;
+        int batches;
+        bool due;
+        std::int64_t next;  // after Recorded(now), when due
+    } steps[] = {
+        {100, 5, false, 0},    // new batches do not bring a record forward
+        {237, 1, true, 437},   // due on time even without a new batch
+        {450, 2, true, 637},   // a little late: the schedule is kept
+        {900, 3, true, 1100},  // behind by more than an interval: from now on
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.now);
+        EXPECT_EQ(c.RecordDue(s.now, s.batches), s.due);
+        if (!s.due) continue;
+        c.Recorded(s.now);
+        EXPECT_EQ(c.NextMs(), s.next);
+    }
 }
 
 TEST_F(TDriveFixture, TickRunsThePollEvery200MsAndNothingWithoutAShownStation) {

@@ -174,6 +174,37 @@ TEST_F(TTraceFixture, SlowStationGivesGapsAndNoQueuedReads) {
     EXPECT_EQ(job->Sample(3)[10], TTraceJob::kNotRecorded);
 }
 
+// Replies that come in over two sample periods belong to one round: the
+// sample that finds the round still on the line is a gap on every channel,
+// the next one carries every channel of the round, and the CSV's rows are
+// the samples with values (none for the first tick, before any read).
+TEST_F(TTraceFixture, ARowCarriesEveryChannelOfItsRound) {
+    auto job = Job({1, 4});
+    link.mon[7] = 500;
+    link.mon[11] = 700;
+    const auto answer = [&](int item) {
+        link.state[item] = 1;
+        link.outstanding.erase(std::find(link.outstanding.begin(), link.outstanding.end(), item));
+    };
+    ASSERT_TRUE(job->StartTrace(0));
+    job->Tick(20);  // nothing read yet: a gap; the round is queued
+    answer(7);      // torque in within the period, output current not
+    job->Tick(40);
+    answer(11);
+    job->Tick(60);
+    ASSERT_EQ(job->Count(), 3);
+    const std::vector<std::pair<int, int>> rows = {{job->Sample(0)[1], job->Sample(0)[4]},
+                                                   {job->Sample(1)[1], job->Sample(1)[4]},
+                                                   {job->Sample(2)[1], job->Sample(2)[4]}};
+    EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{99998, 99998}, {99998, 99998}, {500, 700}}));
+    EXPECT_EQ(std::count(link.log.begin(), link.log.end(), "M7"), 2);  // the next round after the whole one
+    const std::string csv = job->Csv();
+    const std::string body = csv.substr(csv.find("raw\n") + 4);
+    EXPECT_EQ(body, "0,5.00,500,7.00,700\n");
+    EXPECT_FALSE(job->SampleHasValue(0));
+    EXPECT_TRUE(job->SampleHasValue(2));
+}
+
 TEST_F(TTraceFixture, RefusedReadsGapUntilAReadSucceedsAndValuesAreClamped) {
     auto job = Job({0, 10});
     link.par["F03"] = 600;  // 60.0 Hz
@@ -190,9 +221,10 @@ TEST_F(TTraceFixture, RefusedReadsGapUntilAReadSucceedsAndValuesAreClamped) {
     EXPECT_EQ(job->Sample(2)[0], 99998);  // refused again
     EXPECT_EQ(job->Sample(3)[0], 20000);
     EXPECT_EQ(job->Sample(1)[10], 282);
-    // The first sample queued item 9 together with F03.
-    EXPECT_EQ(link.log[0], "M9");
-    EXPECT_EQ(link.log[1], "RF03");
+    // The first sample queued item 9 together with F03, F03 first: the
+    // replies come in order, so a fresh item 9 has its maximum frequency.
+    EXPECT_EQ(link.log[0], "RF03");
+    EXPECT_EQ(link.log[1], "M9");
     // A frequency far above a tiny F03 reaches the special values: clamped.
     auto tiny = Job({0});
     link.par["F03"] = 1;
@@ -426,7 +458,9 @@ TEST_F(TTraceFixture, NegativeTorqueIsDrawnBelowZeroAndExportedNegative) {
         EXPECT_GT(curves[0].back().y, 100) << "below the zero line";
         EXPECT_EQ(curves[0].back().y, 103);
         const std::string csv = job->Csv();
-        EXPECT_NE(csv.find("\n20,-5.00,-500,650.36,65036\n"), std::string::npos) << csv;
+        // The first row is the first sample with a value (the one before
+        // any read has none).
+        EXPECT_NE(csv.find("\n0,-5.00,-500,650.36,65036\n"), std::string::npos) << csv;
     }
 }
 
@@ -475,16 +509,15 @@ TEST_F(TTraceFixture, CsvSaysWhenWhereAndHowThenUnitsAndRawWithEmptyGaps) {
     job->SetTimeBaseIndex(3, 2000);
     EXPECT_EQ(job->Csv(),
               "# Vantel real-time trend\n"
-              "# First sample (Time [ms] 0): 2026-01-15T11:00:00.270+01:00\n"
+              "# First sample (Time [ms] 0): 2026-01-15T11:00:00.290+01:00\n"
               "# Station: 03\n"
               "# Model: VX-3.7kW-2 ROM 5.00\n"
               "# Time base: 200ms per division, one sample every 20 ms\n"
               "Time [ms],Output frequency [Hz],Output frequency [% of max. frequency],Torque [%],Torque raw,"
               "Output voltage [V],Output voltage raw,Torque current command [%],Torque current command raw\n"
-              "0,,,,,,,,\n"
+              "0,-30.00,-50.00,-5.00,-500,220.50,2205,100.00,10000\n"
               "20,-30.00,-50.00,-5.00,-500,220.50,2205,100.00,10000\n"
-              "40,-30.00,-50.00,-5.00,-500,220.50,2205,100.00,10000\n"
-              "60,-30.00,-50.00,-5.00,-500,,,100.00,10000\n");
+              "40,-30.00,-50.00,-5.00,-500,,,100.00,10000\n");
     const auto path = (dir / "trend.csv").string();
     std::string error;
     ASSERT_TRUE(job->SaveCsv(path, &error)) << error;
@@ -527,7 +560,7 @@ TEST_F(TTraceFixture, OutputFrequencyInHertzFromItemNineOrFromItemSixAndF03) {
         job->Tick(40);
         job->StopTrace();
         const std::string csv = job->Csv();
-        EXPECT_NE(csv.find("\n20" + std::string(c.cells) + "\n"), std::string::npos) << csv;
+        EXPECT_NE(csv.find("\n0" + std::string(c.cells) + "\n"), std::string::npos) << csv;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "FakeLink.h"
 #include "link/KorvanTransmit.h"
+#include "model/DemoSet.h"
+#include "model/SysData1.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -502,7 +505,8 @@ TEST(Transmit, DemoTable) {
         {"M", 7, 3000, 3499},   {"M", 12, 2000, 2049}, {"M", 30, 0, 999},
         {"E", 5, 0, 29},        {"E", 10, 0, 99},    {"H", 30, 3, 3},
         {"P", 8, 3255, 3255},   {"A", 12, 1842, 1842}, {"o", 11, 11, 11},
-        {"o", 12, 0, 9},        {"F", 3, 0, 9},
+        {"o", 12, 0, 9},        {"F", 3, 0, 9},      {"S", 5, 5000, 5000},
+        {"S", 6, 1, 1},
     };
     for (const auto& c : cases) {
         for (int i = 0; i < 20; ++i) {
@@ -511,6 +515,36 @@ TEST(Transmit, DemoTable) {
             EXPECT_LE(v, c.hi) << c.group << c.no;
         }
     }
+}
+
+// The demo station with its set: a drive of the demo model as delivered,
+// whose monitor items and command data agree with its codes. (The set's
+// values against every model's ranges: the shipped-data tests.)
+TEST(Transmit, DemoStationAgreesWithItsModel) {
+    TSysData1 sys(VANTEL_PROGRAM_DIR, false);
+    sys.SaveOnDestroy = false;
+    Rig rig;
+    rig.engine.Demo = true;
+    rig.engine.DemoSet = vantel::LoadDemoSet(sys);
+    ASSERT_NE(rig.engine.DemoSet, nullptr);
+    const std::vector<std::pair<std::string, int>> asked = {{"F", 3}, {"F", 4},  {"F", 5},  {"M", 5}, {"M", 9},
+                                                            {"S", 5}, {"S", 6},  {"M", 13}, {"M", 14}};
+    for (const auto& [group, no] : asked) ASSERT_TRUE(rig.Read(0, group, no));
+    ASSERT_TRUE(rig.WaitEvents(asked.size()));
+    std::map<std::string, int> v;
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        v[asked[i].first + std::to_string(asked[i].second)] = rig.events[i].Data;
+    // F03 to F05 in 0.1 Hz, as the demo model stores them; items in 0.01 Hz.
+    EXPECT_EQ(v["F3"], 600);  // 60.0 Hz, not a value below the range's 25.0 Hz
+    EXPECT_LE(v["F5"], v["F4"]);
+    EXPECT_LE(v["M5"], v["F3"] * 10);
+    EXPECT_GE(v["M5"], v["F5"] * 10);
+    EXPECT_LE(v["M5"], v["F4"] * 10);
+    EXPECT_LE(v["M9"], v["M5"]);   // ramping up towards its command
+    EXPECT_EQ(v["S5"], v["M5"]);  // the command data are what the monitor shows
+    EXPECT_EQ(v["S6"] & 3, 1);    // FWD, as the status word and the FWD terminal say
+    EXPECT_EQ(v["M14"] & 3, 1);
+    EXPECT_EQ(v["M13"] & 1, 1);
 }
 
 TEST(Transmit, ShutdownSwitchesProtocol) {

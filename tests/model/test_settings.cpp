@@ -337,6 +337,39 @@ TEST(Settings, PortDevicesSetInTheProgramAreWrittenBack) {
     EXPECT_EQ(saved.ReadString("PortDevice", "Foo", ""), "/dev/null");
 }
 
+// The protocol the desktop program left the stations in: a word in the
+// file, the engine's number in the program; an unknown word or a missing key
+// says nothing (-1), and nothing is written then.
+TEST(Settings, ProtocolAtExitIsAWordInTheFile) {
+    struct Case {
+        const char* file;  // the section's lines
+        int read;
+        int set;             // then set in the program (-2: left alone)
+        const char* written; // "": no key written
+    } cases[] = {
+        {"AtExit=RTU\r\n", 1, -2, "RTU"},
+        {"AtExit=keypad\r\n", 2, -2, "Keypad"},
+        {"AtExit=XPB\r\n", 0, 1, "RTU"},
+        {"AtExit=modbus\r\n", -1, 2, "Keypad"},
+        {"", -1, -2, ""},
+        {"", -1, 0, "XPB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Program p;
+        WriteAll(p.ini(), std::string("[Protocol]\r\n") + c.file);
+        auto sys = p.Start();
+        EXPECT_EQ(sys->KorvanIniFile1.ProtocolAtExit, c.read);
+        if (c.set != -2) sys->KorvanIniFile1.ProtocolAtExit = c.set;
+        ASSERT_TRUE(sys->IniFile1Destroy());
+        TIniFile saved(p.ini());
+        if (*c.written)
+            EXPECT_EQ(saved.ReadString("Protocol", "AtExit", ""), c.written);
+        else
+            EXPECT_FALSE(saved.ValueExists("Protocol", "AtExit"));
+    }
+}
+
 TEST(Settings, ThePrintColoursOfTheAlarmLayoutAreWhatRemains) {
     Program p;
     {

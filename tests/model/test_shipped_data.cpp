@@ -19,6 +19,9 @@
 
 #include "model/CodeTables.h"
 #include "model/CommaText.h"
+#include "model/DemoSet.h"
+#include "model/ParamRow.h"
+#include "model/ValueCodec.h"
 #include "model/IniFile.h"
 #include "model/KorvanCfgFile.h"
 #include "model/KorvanDatFile.h"
@@ -423,6 +426,58 @@ TEST_F(ShippedData, DemoModelResolvesToTheShippedVariantFiles) {
         const auto it = SplitCommaText(cfg.ParamDef[cfg.IndexOfCode(code)]);
         EXPECT_GE(std::stoi(it[6]), 29) << code;
     }
+}
+
+// The demo station answers as a drive of its model as delivered; the rule
+// is the same for every model, so every shipped model's set is checked:
+// each value inside its code's range (or one of its special values) and the
+// frequency limits in their order.
+TEST_F(ShippedData, EveryDemoValueOfEveryModelLiesInItsRange) {
+    // Independent of the rule under test: the range as the definition
+    // states it, a negative minimum making the word signed, the mantissa
+    // types compared by what the words mean.
+    const auto inside = [](const TParamRow& row, int raw) {
+        const std::string dec = std::to_string(raw);
+        if ((!row.SpecialA.empty() && dec == row.SpecialA) || (!row.SpecialB.empty() && dec == row.SpecialB))
+            return true;
+        if (row.DataType >= 3 && row.DataType <= 5) {
+            const double x = vantel::DecodeRaw(raw, row.DataType);
+            const double a = vantel::DecodeRaw(row.Min, row.DataType), b = vantel::DecodeRaw(row.Max, row.DataType);
+            return x >= std::min(a, b) && x <= std::max(a, b);
+        }
+        const int v = row.Min < 0 ? static_cast<std::int16_t>(raw) : raw;
+        return v >= row.Min && v <= row.Max;
+    };
+    const std::vector<std::string> models = ShippedFiles(kSourceData, ".cfg");
+    ASSERT_GE(models.size(), 3u);
+    for (const std::string& name : models) {
+        SCOPED_TRACE(name);
+        TKorvanCfgFile cfg;
+        ASSERT_TRUE(LoadCfg(name, cfg));
+        const vantel::TDemoSet set(cfg);
+        std::map<std::string, int> value;
+        for (std::size_t i = 0; i < cfg.ParamDef.size(); ++i) {
+            const TParamRow& row = cfg.Row(i);
+            const std::string code = row.LinkCode.size() == 3 ? row.LinkCode : row.Code.substr(0, 3);
+            const auto v = set.Value(code[0], std::stoi(code.substr(1)));
+            ASSERT_TRUE(v.has_value()) << row.Code;
+            EXPECT_TRUE(inside(row, *v)) << row.Code << " = " << *v << " (" << row.Min << ".." << row.Max << ")";
+            value[row.Code] = *v;
+        }
+        // Maximum, upper and lower limit and the motor's rated frequency are
+        // stored alike (0.1 Hz) in every shipped model.
+        EXPECT_LE(value.at("F05"), value.at("F04"));
+        EXPECT_LE(value.at("F15"), value.at("F03"));
+        EXPECT_LE(value.at("F06"), value.at("F03"));
+    }
+    // The demo model's own set: the motor data the demo has always shown.
+    TKorvanCfgFile demo;
+    ASSERT_TRUE(LoadCfg(sys_->BuildModelName(kDemoInvType, kDemoCapacity, kDemoRomVer) + ".cfg", demo, kDemoCapacity));
+    const vantel::TDemoSet set(demo);
+    EXPECT_EQ(set.Value('P', 3), 1842);
+    EXPECT_EQ(set.Value('H', 30), 3);
+    EXPECT_EQ(set.Value('F', 3), 600);
+    EXPECT_FALSE(set.Value('F', 98).has_value());
 }
 
 TEST_F(ShippedData, ModelNamesResolveThroughTheFallbacks) {

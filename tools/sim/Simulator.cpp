@@ -1,6 +1,7 @@
 #include "sim/Simulator.h"
 
 #include "link/Frames.h"
+#include "model/DemoSet.h"
 #include "model/IniFile.h"
 #include "model/KorvanCfgFile.h"
 #include "model/ParamEditorCore.h"
@@ -426,11 +427,8 @@ bool MakeModelStation(int address, const ModelId& model, const std::string& prog
             if (!sv.first.empty()) d.specials.push_back(sv.first);
             if (!sv.second.empty()) d.specials.push_back(sv.second);
         }
-        long def = 0;
-        if (!ToInt(items[7], def)) def = 0;  // a text default: start from 0 (or the range)
-        if (!d.Accepts(static_cast<std::uint16_t>(def & 0xFFFF)))
-            def = std::clamp<long>(0, std::min(d.min, d.max), std::max(d.min, d.max));
-        d.value = static_cast<std::uint16_t>(def & 0xFFFF);
+        // As delivered, by the rule the demo station follows too.
+        d.value = vantel::DeliveredValue(cfg.Row(i));
         codes.push_back(d);
     }
     auto station = std::make_unique<SimStation>(address, model, codes);
