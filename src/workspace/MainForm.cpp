@@ -32,7 +32,7 @@
 #include "workspace/CommMonitor.h"
 #include "workspace/CommandLine.h"
 #include "workspace/DebugForm.h"
-#include "workspace/DialogPos.h"
+#include "controls/DialogPos.h"
 #include "workspace/Glyphs.h"
 #include "workspace/HelpViewer.h"
 #include "workspace/MDIChild.h"
@@ -105,7 +105,6 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
       powerSus_(new TPowerSus(this)) {
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
-    setFont(VantelFont());
     QApplication::setApplicationDisplayName(QString());
     setWindowTitle(QString::fromLatin1(kTitle).trimmed());
     setCentralWidget(mdi_);
@@ -839,7 +838,7 @@ void TMainForm::HelpAboutItemClick() {
     // Centred from the size its layout gives it, not the size it has
     // before it is laid out.
     box.adjustSize();
-    CenterOver(&box, this, true);
+    CenterOver(&box, this);
     box.exec();
     ApplyAccessCode(S(box.Code()));
 }
