@@ -397,14 +397,16 @@ private slots:
         QVERIFY(TDriveRig::WaitFor([drv] { return drv->TxtCondition()->text() == QStringLiteral("STOP"); }));
     }
 
-    // At the designed 640 x 420 every label, button and field of every page
+    // At the designed 640 x 420 (or larger, as the font asks) every label, button and field of every page
     // and of the window's frame has at least the height it asks for and lies
     // inside its page; the window can grow and the trend plot grows with it.
     void pagesReadableAtDesignedSize() {
         TDriveRig rig(sim.Path());
         QVERIFY(rig.Open());
         TDrvForm1* drv = rig.drv;
-        QCOMPARE(drv->size(), QSize(640, 420));
+        // 640 x 420 with the program's font; a font with larger metrics
+        // makes the window as large as its controls ask.
+        QCOMPARE(drv->size(), QSize(640, 420).expandedTo(QSize(drv->minimumSizeHint().width(), drv->sizeHint().height())));
         const QString folder = QString::fromLocal8Bit(qgetenv("VANTEL_DRIVE_PAGES"));
         QTabWidget* pages = drv->Pages();
         QStringList problems;
