@@ -1,6 +1,7 @@
 #include "controls/TextFit.h"
 
 #include <QFontMetrics>
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -16,4 +17,13 @@ int LineEditWidthFor(const QLineEdit* edit, const QString& text) {
     opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
     opt.rect.setSize(QSize(inner, fm.height()));
     return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, fm.height()), edit).width();
+}
+
+int ButtonWidthFor(const QAbstractButton* button, const QString& text) {
+    // The caption and a few pixels each side: the drive window's buttons are
+    // designed narrow, and the style's full button margins would not fit
+    // its row.
+    QString shown = text;
+    shown.remove(QLatin1Char('&'));
+    return button->fontMetrics().horizontalAdvance(shown) + 2 * 4;
 }

@@ -5,7 +5,11 @@
 // own font and style.
 #include <QString>
 
+class QAbstractButton;
 class QLineEdit;
 
 // Width of `edit` that shows `text` whole inside its frame and margins.
 int LineEditWidthFor(const QLineEdit* edit, const QString& text);
+// Width of a narrow push button that shows caption `text` whole (its
+// mnemonic marker not counted): the text and 4 px each side.
+int ButtonWidthFor(const QAbstractButton* button, const QString& text);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "controls/DriveControls.h"
+#include "controls/TextFit.h"
 #include "controls/ViewHost.h"
 #include "jobs/StationDriveLink.h"
 #include "link/Inverters1.h"
@@ -195,7 +196,7 @@ void TDrvForm1::Build() {
         b->setObjectName(QString::fromLatin1(r.name));
         b->setToolTip(QString::fromLatin1(r.hint));
         b->setCheckable(true);
-        b->setFixedWidth(40);
+        b->setFixedWidth(std::max(40, ButtonWidthFor(b, b->text())));
         runGroup_->addButton(b);
         run_[static_cast<int>(r.b)] = b;
         const TRunButton which = r.b;
@@ -210,7 +211,7 @@ void TDrvForm1::Build() {
     btnReset_ = new QPushButton(QStringLiteral("RESET"), this);
     btnReset_->setObjectName(QStringLiteral("BtnRESET"));
     btnReset_->setToolTip(QStringLiteral("Alarm reset"));
-    btnReset_->setFixedWidth(48);
+    btnReset_->setFixedWidth(std::max(48, ButtonWidthFor(btnReset_, btnReset_->text())));
     connect(btnReset_, &QPushButton::pressed, this, [this] {
         job_->ResetDown();
         Settle();
@@ -245,7 +246,7 @@ void TDrvForm1::Build() {
     btnAllOk_ = new QPushButton(QStringLiteral("OK"), this);
     btnAllOk_->setObjectName(QStringLiteral("BtnAllOK"));
     btnAllOk_->setToolTip(QStringLiteral("Lump command"));
-    btnAllOk_->setFixedWidth(32);
+    btnAllOk_->setFixedWidth(std::max(32, ButtonWidthFor(btnAllOk_, btnAllOk_->text())));
     connect(btnAllOk_, &QPushButton::clicked, this, [this] {
         job_->AllOkClick();
         Settle();

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -142,6 +143,7 @@ void TTracePanelN::Paint(QPainter& p, const TTraceJob& job, const QRect& rect, d
         for (int x = w - phase; x >= 0; x -= dot) p.drawPoint(x, y);
     // Vertical dotted lines every ten samples, with their time labels.
     QFontMetrics fm(p.font());
+    int labelsEnd = std::numeric_limits<int>::min();  // right end of the last label drawn
     for (const auto& line : job.TimeLines(endMs, w)) {
         const int x = static_cast<int>(std::lround(line.x));
         p.setPen(kGrid);
@@ -150,7 +152,10 @@ void TTracePanelN::Paint(QPainter& p, const TTraceJob& job, const QRect& rect, d
         // Right of its line, or left of it where the plot ends first.
         const QString label = QString::fromStdString(line.Label);
         const int lw = fm.horizontalAdvance(label);
-        p.drawText(x + 2 + lw <= w ? x + 2 : x - 2 - lw, h - 2 - fm.descent(), label);
+        const int at = x + 2 + lw <= w ? x + 2 : x - 2 - lw;
+        if (at < labelsEnd + 4) continue;  // no room beside the one before
+        p.drawText(at, h - 2 - fm.descent(), label);
+        labelsEnd = at + lw;
     }
     // Curves.
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -271,7 +276,6 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
     body->addLayout(plot, 1);
     channelPanel_ = new QWidget(this);
     channelPanel_->setObjectName(QStringLiteral("Panel3"));
-    channelPanel_->setFixedWidth(233);
     auto* cl = new QGridLayout(channelPanel_);
     cl->setContentsMargins(2, 0, 2, 0);
     cl->setVerticalSpacing(0);
@@ -294,6 +298,8 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
             if (!job_->Running()) panel_->update();
         });
     }
+    // 233 px with the program's font; the captions whole in a larger one.
+    channelPanel_->setFixedWidth(std::max(233, channelPanel_->sizeHint().width()));
     body->addWidget(channelPanel_);
     top->addLayout(body, 1);
     auto* captureRow = new QHBoxLayout;

@@ -442,12 +442,14 @@ private slots:
         pages->setCurrentWidget(drv->TracePage());
         RunEventLoop(50);
         const QSize plot = drv->TracePage()->Panel()->size();
-        drv->resize(900, 620);
-        QVERIFY(TDriveRig::WaitFor([drv] { return drv->size() == QSize(900, 620); }));
+        const QSize start = drv->size();
+        const QSize larger = start + QSize(260, 200);
+        drv->resize(larger);
+        QVERIFY(TDriveRig::WaitFor([drv, larger] { return drv->size() == larger; }));
         RunEventLoop(50);
         QVERIFY(drv->TracePage()->Panel()->width() >= plot.width() + 200);
         QVERIFY(drv->TracePage()->Panel()->height() >= plot.height() + 150);
-        drv->resize(640, 420);
+        drv->resize(start);
     }
 
 private:
