@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Vantel needs to build, test and run.
+# Installs the Debian packages Vantel needs to build, test and run, or with
+# arguments those packages instead (scripts/test.sh adds fonts this way).
 # Only what is missing is installed; safe to run again.
 set -euo pipefail
 
@@ -18,6 +19,8 @@ PACKAGES=(
   socat
   desktop-file-utils appstream shared-mime-info libxml2-utils groff-base man-db
 )
+
+if (($#)); then PACKAGES=("$@"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

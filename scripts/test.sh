@@ -162,6 +162,15 @@ stage build bash scripts/build.sh
 stage rebuild demo_build_is_up_to_date
 rebuild_rc=$last_rc
 stage ctest run_ctest main "$BUILD_DIR"
+# The GUI tests again with the fonts that common packages bring along
+# (ImageMagick and poppler pull them in): PostScript families and a CJK
+# fallback with other metrics. Windows take their sizes from the font, so a
+# machine with more fonts than ours must pass as well.
+gui_fonts() {
+  bash scripts/setup.sh fonts-urw-base35 fonts-droid-fallback fonts-noto-mono
+  run_ctest gui-fonts "$BUILD_DIR" -L gui
+}
+stage gui-fonts gui_fonts
 # The Debian package: a Release build of its own, unpacked into a scratch
 # root and run from there with a fresh HOME. Counts as one test.
 stage package bash tests/package/package_test.sh

@@ -12,6 +12,24 @@
 
 #include "jobs/DriveJob.h"
 
+TValueField::TValueField(QWidget* parent) : QLabel(parent) {
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::WindowText, QColor(0, 255, 0));
+    setPalette(p);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Sunken);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+int TValueField::LineHeight() const { return std::max(16, fontMetrics().height() + 2 * frameWidth() + 1); }
+
+QSize TValueField::sizeHint() const { return {QLabel::sizeHint().width(), LineHeight()}; }
+
+QSize TValueField::minimumSizeHint() const { return {QLabel::minimumSizeHint().width(), LineHeight()}; }
+
 TBarMeter::TBarMeter(QWidget* parent) : QWidget(parent) {
     setMinimumWidth(120);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

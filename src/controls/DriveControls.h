@@ -4,11 +4,24 @@
 // its spin buttons. They show what they are given; the drive job decides
 // values, ranges and colours.
 #include <QColor>
+#include <QLabel>
 #include <QWidget>
 
 #include "controls/DecimalEdit.h"
 
 class QToolButton;
+
+// A value field of the monitor windows: lime text on black in a sunken
+// panel, one line of its own font high (whatever font it is given later).
+class TValueField : public QLabel {
+public:
+    explicit TValueField(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    int LineHeight() const;
+};
 
 // A horizontal bar from Minimum to Maximum with a text written over it. The
 // bar's scale is its own (a frequency meter's full scale is the maximum

@@ -70,6 +70,8 @@ public:
 
     int ColWidth(int col) const { return columnWidth(col); }
     void SetColWidth(int col, int w) { setColumnWidth(col, w); }
+    // Width that shows the widest cell of the column whole.
+    int ContentWidth(int col) const { return sizeHintForColumn(col); }
 
 signals:
     void GridKeyPressed(QKeyEvent* event);

@@ -278,30 +278,90 @@ int TTraceJob::ValueY(int value, int fullScale, int height) {
     return mid - static_cast<int>(std::lround(static_cast<double>(mid) * value / fullScale));
 }
 
-std::vector<std::vector<TTraceJob::TPoint>> TTraceJob::Curves(int ch, double endMs, int width,
-                                                             int height) const {
-    std::vector<std::vector<TPoint>> lines;
+TTraceJob::TCurveSet TTraceJob::Trace(const std::vector<TPlotSample>& samples, int fullScale, int height) {
+    TCurveSet out;
+    std::vector<double> pending;  // empty samples since the last value
+    bool open = false;            // a line has a value and may go on
+    for (const TPlotSample& s : samples) {
+        if (s.value >= kNotRecorded) {
+            // Empty samples at the end of a line stay at its last level.
+            if (open)
+                for (double x : pending) out.Marks.push_back({x, out.Lines.back().back().y});
+            pending.clear();
+            open = false;
+            continue;
+        }
+        if (s.value >= kGap) {
+            pending.push_back(s.x);
+            continue;
+        }
+        const TPoint pt{s.x, ValueY(s.value, fullScale, height)};
+        if (!open) {
+            // Empty samples before the first value of a line: at its level.
+            for (double x : pending) out.Marks.push_back({x, pt.y});
+            out.Lines.emplace_back();
+        } else {
+            const TPoint from = out.Lines.back().back();
+            for (double x : pending) {
+                const double f = pt.x > from.x ? (x - from.x) / (pt.x - from.x) : 0.0;
+                out.Marks.push_back({x, static_cast<int>(std::lround(from.y + f * (pt.y - from.y)))});
+            }
+        }
+        pending.clear();
+        out.Lines.back().push_back(pt);
+        open = true;
+    }
+    if (open)
+        for (double x : pending) out.Marks.push_back({x, out.Lines.back().back().y});
+    return out;
+}
+
+TTraceJob::TCurveSet TTraceJob::CurveSet(int ch, double endMs, int width, int height) const {
     const double mspp = MsPerPixel();
     const double startMs = endMs - width * mspp;
     const int n = Count();
-    // Samples just outside the window keep the lines running to its edges.
+    // The samples in the window, and beyond its edges up to the nearest
+    // value, so that lines run to the edges across empty samples too.
     int first = 0;
     while (first < n && SampleTime(first) < startMs) ++first;
     first = std::max(0, first - 1);
-    bool open = false;
+    while (first > 0 && Sample(first)[ch] == kGap) --first;
+    std::vector<TPlotSample> samples;
     for (int i = first; i < n; ++i) {
         const double t = static_cast<double>(SampleTime(i));
         const int v = Sample(i)[ch];
-        if (v >= kGap) {
-            open = false;
-        } else {
-            if (!open) lines.emplace_back();
-            open = true;
-            lines.back().push_back({width - (endMs - t) / mspp, ValueY(v, kChannelTable[ch].FullScale, height)});
-        }
-        if (t > endMs) break;
+        samples.push_back({width - (endMs - t) / mspp, v});
+        if (t > endMs && v != kGap) break;
     }
-    return lines;
+    return Trace(samples, kChannelTable[ch].FullScale, height);
+}
+
+bool TTraceJob::SampleEmpty(std::span<const std::int32_t> values) {
+    return std::any_of(values.begin(), values.end(), [](std::int32_t v) { return v == kGap; });
+}
+
+int TTraceJob::EmptySamples() const {
+    int empty = 0;
+    for (int i = 0; i < Count(); ++i) empty += SampleEmpty(Sample(i)) ? 1 : 0;
+    return empty;
+}
+
+std::string TTraceJob::EmptySamplesText(int empty, int total, int periodMs) {
+    if (empty <= 0) return {};
+    char b[160];
+    std::snprintf(b, sizeof b, "%d of %d samples empty: the line could not carry every channel every %d ms", empty,
+                  total, periodMs);
+    return b;
+}
+
+std::vector<TTraceJob::TScaleTick> TTraceJob::ScaleTicks(int height) {
+    std::vector<TScaleTick> ticks;
+    for (const int pct : {100, 50, 0, -50, -100}) {
+        char b[16];
+        std::snprintf(b, sizeof b, pct > 0 ? "+%d %%" : "%d %%", pct);
+        ticks.push_back({ValueY(pct * 100, 10000, height), b});
+    }
+    return ticks;
 }
 
 std::string TTraceJob::TimeLabel(std::int64_t division) const {

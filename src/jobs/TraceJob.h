@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -171,9 +172,40 @@ public:
         double x;
         int y;
     };
-    // Curves of channel ch for the window of width px whose right edge is
-    // at endMs: polylines, broken where a sample is a gap or unrecorded.
-    std::vector<std::vector<TPoint>> Curves(int ch, double endMs, int width, int height) const;
+    // A channel as drawn. At short periods the line cannot carry every
+    // channel in every period, and up to every other sample is empty: a line
+    // broken at each of them comes out as dots. So the line runs straight
+    // across empty samples, and each empty sample gets a mark on it (at the
+    // level of the nearest value where it lies before the first or after
+    // the last one). Only a channel that was not recorded breaks the line.
+    struct TCurveSet {
+        std::vector<std::vector<TPoint>> Lines;
+        std::vector<TPoint> Marks;
+    };
+    struct TPlotSample {
+        double x;
+        int value;  // raw, kGap, or kNotRecorded
+    };
+    static TCurveSet Trace(const std::vector<TPlotSample>& samples, int fullScale, int height);
+    // Channel ch in the window of width px whose right edge is at endMs.
+    TCurveSet CurveSet(int ch, double endMs, int width, int height) const;
+    std::vector<std::vector<TPoint>> Curves(int ch, double endMs, int width, int height) const {
+        return CurveSet(ch, endMs, width, height).Lines;
+    }
+    // A sample is empty when a channel it records has no value in it.
+    static bool SampleEmpty(std::span<const std::int32_t> values);
+    // Empty samples among those held.
+    int EmptySamples() const;
+    // What a page says about them: "241 of 501 samples empty: ..."; empty
+    // when every sample holds every channel.
+    static std::string EmptySamplesText(int empty, int total, int periodMs);
+    // The y scale: percent of each channel's full scale at full and half
+    // scale above and below the zero line, for a plot of the given height.
+    struct TScaleTick {
+        int y;
+        std::string Label;
+    };
+    static std::vector<TScaleTick> ScaleTicks(int height);
     struct TTimeLine {
         double x;
         std::string Label;

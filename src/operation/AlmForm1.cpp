@@ -35,20 +35,11 @@ public:
     void NewBatch() override {}
 };
 
-// A value field: black with lime text.
+// A value field: black with lime text, one line of its font high.
 QLabel* ValueField(QWidget* parent, const char* name) {
-    auto* l = new QLabel(parent);
+    auto* l = new TValueField(parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::WindowText, QColor(0, 255, 0));
-    l->setPalette(p);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setMinimumWidth(100);
-    l->setFixedHeight(16);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
     return l;
 }
 

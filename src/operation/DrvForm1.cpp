@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "controls/DriveControls.h"
+#include "controls/TextFit.h"
 #include "controls/ViewHost.h"
 #include "jobs/StationDriveLink.h"
 #include "link/Inverters1.h"
@@ -61,20 +62,10 @@ public:
     void NewBatch() override {}
 };
 
-// A value field: black with lime text.
+// A value field: black with lime text, one line of its font high.
 QLabel* ValueField(QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::WindowText, QColor(0, 255, 0));
-    l->setPalette(p);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* l = new TValueField(parent);
     l->setMinimumWidth(92);
-    // One line of its font, whatever font the platform gives.
-    l->setFixedHeight(std::max(16, l->fontMetrics().height() + 2 * l->frameWidth() + 1));
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
     return l;
 }
 
@@ -104,9 +95,8 @@ TDrvForm1::TDrvForm1(TViewHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     };
     Build();
     // Designed for 640 x 420; it may grow, the trend plot taking the room.
-    // Its layout keeps it from getting smaller than its controls need (not
-    // asked here: before they are polished their sizes are not those of the
-    // platform's style and fonts).
+    // Its layout keeps it from getting smaller than its controls need, and
+    // the first showing makes it as tall as they ask (see showEvent).
     resize(640, 420);
     RestorePlacement();
     timer_ = new QTimer(this);
@@ -206,7 +196,7 @@ void TDrvForm1::Build() {
         b->setObjectName(QString::fromLatin1(r.name));
         b->setToolTip(QString::fromLatin1(r.hint));
         b->setCheckable(true);
-        b->setFixedWidth(40);
+        b->setFixedWidth(std::max(40, ButtonWidthFor(b, b->text())));
         runGroup_->addButton(b);
         run_[static_cast<int>(r.b)] = b;
         const TRunButton which = r.b;
@@ -221,7 +211,7 @@ void TDrvForm1::Build() {
     btnReset_ = new QPushButton(QStringLiteral("RESET"), this);
     btnReset_->setObjectName(QStringLiteral("BtnRESET"));
     btnReset_->setToolTip(QStringLiteral("Alarm reset"));
-    btnReset_->setFixedWidth(48);
+    btnReset_->setFixedWidth(std::max(48, ButtonWidthFor(btnReset_, btnReset_->text())));
     connect(btnReset_, &QPushButton::pressed, this, [this] {
         job_->ResetDown();
         Settle();
@@ -256,7 +246,7 @@ void TDrvForm1::Build() {
     btnAllOk_ = new QPushButton(QStringLiteral("OK"), this);
     btnAllOk_->setObjectName(QStringLiteral("BtnAllOK"));
     btnAllOk_->setToolTip(QStringLiteral("Lump command"));
-    btnAllOk_->setFixedWidth(32);
+    btnAllOk_->setFixedWidth(std::max(32, ButtonWidthFor(btnAllOk_, btnAllOk_->text())));
     connect(btnAllOk_, &QPushButton::clicked, this, [this] {
         job_->AllOkClick();
         Settle();
@@ -621,6 +611,11 @@ void TDrvForm1::Settle() {
 
 void TDrvForm1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    // The designed size holds for the program's font; with a font of larger
+    // metrics (another family, a larger size) the window grows until every
+    // control has the height it asks for. Only now are the controls
+    // polished in the platform's style and fonts.
+    if (!shownOnce_) resize(size().expandedTo(QSize(minimumSizeHint().width(), sizeHint().height())));
     shownOnce_ = true;
     if (job_->Visible()) return;
     ShowDemoMark(host_.Sys()->KorvanIniFile1.DemoMode);

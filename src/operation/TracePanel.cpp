@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -57,6 +59,56 @@ public:
     void ResetMonitorStates() override {}
 };
 
+// The capture's status: a text, or a text and a file. The file name is
+// always shown whole; its folder gives way to "…" when the page is too
+// narrow for all of it, and the tip holds the whole path.
+class TPathStatus : public QLabel {
+public:
+    explicit TPathStatus(QWidget* parent) : QLabel(parent) {}
+    void SetText(const QString& text, const QString& path = QString()) {
+        text_ = text;
+        path_ = path;
+        setToolTip(path.isEmpty() ? text : path);
+        updateGeometry();
+        Fit();
+    }
+    QSize minimumSizeHint() const override {
+        const QFontMetrics fm(font());
+        const QString shortest = path_.isEmpty() ? QString() : text_ + Shortened(QString());
+        return {fm.horizontalAdvance(shortest) + 2 * margin() + 2, QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        Fit();
+    }
+
+private:
+    QString FileName() const { return path_.section(QLatin1Char('/'), -1); }
+    QString Shortened(const QString& folder) const {
+        return folder.isEmpty() ? QStringLiteral("\u2026/") + FileName() : folder + QLatin1Char('/') + FileName();
+    }
+    void Fit() {
+        if (path_.isEmpty()) {
+            setText(text_);
+            return;
+        }
+        const QFontMetrics fm(font());
+        const int room = contentsRect().width() - 2 * margin();
+        const QString whole = text_ + path_;
+        if (fm.horizontalAdvance(whole) <= room) {
+            setText(whole);
+            return;
+        }
+        const QString folder = path_.left(path_.size() - FileName().size() - 1);
+        const int left = room - fm.horizontalAdvance(text_ + QLatin1Char('/') + FileName());
+        const QString elided = left > 0 ? fm.elidedText(folder, Qt::ElideMiddle, left) : QString();
+        setText(text_ + Shortened(elided.size() > 1 ? elided : QString()));
+    }
+    QString text_, path_;
+};
+
 }  // namespace
 
 TTracePanelN::TTracePanelN(const TTraceJob& job, QWidget* parent) : QWidget(parent), job_(job) {
@@ -91,26 +143,78 @@ void TTracePanelN::Paint(QPainter& p, const TTraceJob& job, const QRect& rect, d
         for (int x = w - phase; x >= 0; x -= dot) p.drawPoint(x, y);
     // Vertical dotted lines every ten samples, with their time labels.
     QFontMetrics fm(p.font());
+    int labelsEnd = std::numeric_limits<int>::min();  // right end of the last label drawn
     for (const auto& line : job.TimeLines(endMs, w)) {
         const int x = static_cast<int>(std::lround(line.x));
         p.setPen(kGrid);
         for (int y = 0; y < h; y += dot) p.drawPoint(x, y);
         p.setPen(Qt::black);
-        p.drawText(x + 2, h - 2, QString::fromStdString(line.Label));
+        // Right of its line, or left of it where the plot ends first.
+        const QString label = QString::fromStdString(line.Label);
+        const int lw = fm.horizontalAdvance(label);
+        const int at = x + 2 + lw <= w ? x + 2 : x - 2 - lw;
+        if (at < labelsEnd + 4) continue;  // no room beside the one before
+        p.drawText(at, h - 2 - fm.descent(), label);
+        labelsEnd = at + lw;
     }
     // Curves.
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setClipRect(0, 0, w, h);
     for (int ch = 0; ch < TTraceJob::kChannels; ++ch) {
+        const TTraceJob::TCurveSet drawn = job.CurveSet(ch, endMs, w, h);
         p.setPen(QPen(ChannelColour(ch), 1));
-        for (const auto& line : job.Curves(ch, endMs, w, h)) {
+        for (const auto& line : drawn.Lines) {
             QPolygonF poly;
             for (const auto& pt : line) poly << QPointF(pt.x, pt.y);
             if (poly.size() == 1) p.drawPoint(poly[0]);
             else p.drawPolyline(poly);
         }
+        // Empty samples: a short tick across the line, so that a line drawn
+        // across them does not pass for measured values.
+        for (const auto& m : drawn.Marks) {
+            const int x = static_cast<int>(std::lround(m.x));
+            p.drawLine(x, m.y - 2, x, m.y + 2);
+        }
     }
     p.restore();
+}
+
+TTraceScale::TTraceScale(TTracePanelN* panel, QWidget* parent) : QWidget(parent), panel_(panel) {
+    setObjectName(QStringLiteral("TraceScale"));
+    setToolTip(QStringLiteral("Percent of each channel's full scale"));
+    panel_->installEventFilter(this);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+}
+
+QSize TTraceScale::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(QStringLiteral("-100 %")) + fm.averageCharWidth() + 4, fm.height() * 5};
+}
+
+QSize TTraceScale::minimumSizeHint() const { return {sizeHint().width(), 0}; }
+
+bool TTraceScale::eventFilter(QObject* o, QEvent* e) {
+    if (o == panel_ && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) update();
+    return QWidget::eventFilter(o, e);
+}
+
+void TTraceScale::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const int top = panel_->mapTo(window(), QPoint(0, 0)).y() - mapTo(window(), QPoint(0, 0)).y();
+    const int h = panel_->height();
+    p.setPen(palette().color(QPalette::WindowText));
+    int lastBottom = -1000000;
+    for (const auto& t : TTraceJob::ScaleTicks(h)) {
+        const int y = top + t.y;
+        p.drawLine(width() - 4, y, width() - 1, y);
+        const QString label = QString::fromStdString(t.Label);
+        // Labels stay inside the plot's height and never overlap.
+        const int base = std::clamp(y + fm.ascent() / 2 - 1, top + fm.ascent(), top + h - fm.descent());
+        if (base - fm.ascent() < lastBottom) continue;
+        p.drawText(width() - 6 - fm.horizontalAdvance(label), base, label);
+        lastBottom = base + fm.descent();
+    }
 }
 
 TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host_(host) {
@@ -144,11 +248,11 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
     capture_ = new QCheckBox(QStringLiteral("Capture on alarm"), this);
     capture_->setObjectName(QStringLiteral("CaptureCheck"));
     capture_->setToolTip(QStringLiteral("While the trend runs, keep the trend around each trip of the station"));
-    captureStatus_ = new QLabel(this);
+    captureStatus_ = new TPathStatus(this);
     captureStatus_->setObjectName(QStringLiteral("CaptureStatus"));
     // The status names the file written: it takes the room there is and
-    // never widens the page.
-    captureStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // widens the page only as far as the file's name needs.
+    captureStatus_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(itemDsp_);
     bar->addWidget(xCmb_);
     bar->addStretch(1);
@@ -157,17 +261,11 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
 
     auto* body = new QHBoxLayout;
     body->setSpacing(3);
-    // Scale labels left of the plot.
-    auto* scale = new QVBoxLayout;
-    scale->addWidget(new QLabel(QStringLiteral("+"), this));
-    scale->addStretch(1);
-    scale->addWidget(new QLabel(QStringLiteral("0"), this));
-    scale->addStretch(1);
-    scale->addWidget(new QLabel(QStringLiteral("-"), this));
-    body->addLayout(scale);
     auto* plot = new QVBoxLayout;
     plot->setSpacing(0);
     panel_ = new TTracePanelN(*job_, this);
+    // The y scale left of the plot, level with it.
+    body->addWidget(new TTraceScale(panel_, this));
     scroll_ = new QScrollBar(Qt::Horizontal, this);
     scroll_->setObjectName(QStringLiteral("TraceScrollBar"));
     scroll_->setSingleStep(1);
@@ -178,7 +276,6 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
     body->addLayout(plot, 1);
     channelPanel_ = new QWidget(this);
     channelPanel_->setObjectName(QStringLiteral("Panel3"));
-    channelPanel_->setFixedWidth(233);
     auto* cl = new QGridLayout(channelPanel_);
     cl->setContentsMargins(2, 0, 2, 0);
     cl->setVerticalSpacing(0);
@@ -201,11 +298,16 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
             if (!job_->Running()) panel_->update();
         });
     }
+    // 233 px with the program's font; the captions whole in a larger one.
+    channelPanel_->setFixedWidth(std::max(233, channelPanel_->sizeHint().width()));
     body->addWidget(channelPanel_);
     top->addLayout(body, 1);
     auto* captureRow = new QHBoxLayout;
     captureRow->addWidget(capture_);
     captureRow->addWidget(captureStatus_, 1);
+    emptyInfo_ = new QLabel(this);
+    emptyInfo_->setObjectName(QStringLiteral("EmptyInfo"));
+    captureRow->addWidget(emptyInfo_);
     top->addLayout(captureRow);
 
     sampleTimer_ = new QTimer(this);
@@ -273,7 +375,7 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
         recorder_->OnChanged = [this] {
             if (recorder_->Phase() == TJob::TPhase::Failed) {
                 recordTimer_->stop();
-                captureStatus_->setText(QStringLiteral("Capture stopped: ") +
+                Status(QStringLiteral("Capture stopped: ") +
                                         QString::fromStdString(recorder_->Outcome().Message));
             }
         };
@@ -288,6 +390,10 @@ TTracePage::TTracePage(TViewHost& host, QWidget* parent) : QWidget(parent), host
         UpdateCapture();
     });
     Mirror();
+}
+
+void TTracePage::Status(const QString& text, const QString& path) {
+    static_cast<TPathStatus*>(captureStatus_)->SetText(text, path);
 }
 
 void TTracePage::StopOperation() {
@@ -310,16 +416,16 @@ void TTracePage::UpdateCapture() {
         recorder_->Start();
         if (recorder_->Watching()) {
             recordTimer_->start();
-            captureStatus_->setText(QStringLiteral("Watching for a trip"));
+            Status(QStringLiteral("Watching for a trip"));
         } else {
-            captureStatus_->setText(QStringLiteral("Capture stopped: ") +
+            Status(QStringLiteral("Capture stopped: ") +
                                     QString::fromStdString(recorder_->Outcome().Message));
         }
     } else if (!want && recorder_->Watching()) {
         // A trip still being recorded is written with what was sampled.
         recorder_->Stop();
         recordTimer_->stop();
-        if (lastIncident_.isEmpty()) captureStatus_->clear();
+        if (lastIncident_.isEmpty()) Status(QString());
     }
 }
 
@@ -328,14 +434,13 @@ void TTracePage::WriteIncident(const TIncident& incident) {
     const std::string folder = vantel::DefaultIncidentFolder();
     const std::string path = vantel::WriteIncident(folder, incident, &error);
     if (path.empty()) {
-        captureStatus_->setText(QStringLiteral("The incident could not be written: ") + QString::fromStdString(error));
+        Status(QStringLiteral("The incident could not be written: ") + QString::fromStdString(error));
         return;
     }
     const std::string png = path.substr(0, path.size() - std::string(vantel::kIncidentExtension).size()) + ".png";
     SaveIncidentPlot(incident, png, &error);
     lastIncident_ = QString::fromStdString(path);
-    captureStatus_->setText(QStringLiteral("Incident written: ") + lastIncident_);
-    captureStatus_->setToolTip(lastIncident_);
+    Status(QStringLiteral("Incident written: "), lastIncident_);
     emit StatusText(QStringLiteral("Incident written: ") + lastIncident_);
 }
 
@@ -388,7 +493,18 @@ void TTracePage::ArmSampleTimer() {
 }
 
 void TTracePage::DrawTimer() {
-    if (job_->DrawSteps(clock_.elapsed()) > 0) panel_->SetEndMs(static_cast<double>(job_->DrawnMs()));
+    if (job_->DrawSteps(clock_.elapsed()) > 0) {
+        panel_->SetEndMs(static_cast<double>(job_->DrawnMs()));
+        ShowEmptySamples();
+    }
+}
+
+void TTracePage::ShowEmptySamples() {
+    const int empty = job_->EmptySamples();
+    // Short on the page, the whole sentence in its tip.
+    emptyInfo_->setText(empty > 0 ? QStringLiteral("%1 of %2 samples empty").arg(empty).arg(job_->Count()) : QString());
+    emptyInfo_->setToolTip(
+        QString::fromStdString(TTraceJob::EmptySamplesText(empty, job_->Count(), job_->PeriodMs())));
 }
 
 void TTracePage::ShowHistory() {
@@ -400,6 +516,7 @@ void TTracePage::ShowHistory() {
     scroll_->blockSignals(false);
     scroll_->setVisible(job_->Count() > 0);
     panel_->SetEndMs(job_->ScrollEndMs(scroll_->value(), w));
+    ShowEmptySamples();
 }
 
 void TTracePage::Mirror() {
@@ -508,24 +625,11 @@ QImage TTracePage::PlotImage() const {
     p.setFont(font);
     p.setPen(Qt::black);
     p.drawRect(plot.adjusted(0, 0, -1, -1));
-    // y scale: the zero line at mid-height, full scale at the edges, and
-    // each horizontal grid line (every ten dots from the zero line) with its
-    // share of the full scale.
-    const int mid = h / 2;
-    std::vector<std::pair<int, QString>> ticks = {{0, QStringLiteral("+100 %")}, {h, QStringLiteral("-100 %")}};
-    const int step = 10 * job_->DotPerGrid();
-    for (int d = 0; mid > 0 && d < mid; d += step) {
-        const int pct = static_cast<int>(std::lround(100.0 * d / mid));
-        if (mid - d < step / 2) break;  // too close to the edge's label
-        if (d == 0) {
-            ticks.push_back({mid, QStringLiteral("0")});
-            continue;
-        }
-        ticks.push_back({mid - d, QStringLiteral("+%1 %").arg(pct)});
-        ticks.push_back({mid + d, QStringLiteral("-%1 %").arg(pct)});
-    }
-    for (const auto& [py, label] : ticks) {
-        const int y = plot.top() + py * kZoom;
+    // y scale: percent of each channel's full scale, as beside the plot on
+    // the page.
+    for (const auto& t : TTraceJob::ScaleTicks(h)) {
+        const int y = plot.top() + t.y * kZoom;
+        const QString label = QString::fromStdString(t.Label);
         p.drawLine(plot.left() - 6, y, plot.left(), y);
         const int ty = std::clamp(y + fm.ascent() / 2 - 1, plot.top() + fm.ascent(), plot.bottom());
         p.drawText(plot.left() - 8 - fm.horizontalAdvance(label), ty, label);
@@ -533,6 +637,9 @@ QImage TTracePage::PlotImage() const {
     p.drawText(plot.left(), plot.bottom() + 4 + fm.ascent(),
                QStringLiteral("Time [s], %1 per division; y: percent of each channel's full scale")
                    .arg(xCmb_->itemText(job_->TimeBaseIndex())));
+    const std::string empty = TTraceJob::EmptySamplesText(job_->EmptySamples(), job_->Count(), job_->PeriodMs());
+    if (!empty.empty())
+        p.drawText(plot.left(), plot.bottom() + 4 + line + fm.ascent(), QString::fromStdString(empty) + '.');
     return img;
 }
 

@@ -47,6 +47,23 @@ private:
     double endMs_ = 0;
 };
 
+// The y scale beside the plot: percent of each channel's full scale, level
+// with the panel's zero line and edges.
+class TTraceScale : public QWidget {
+    Q_OBJECT
+public:
+    TTraceScale(TTracePanelN* panel, QWidget* parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    TTracePanelN* panel_;
+};
+
 class TTracePage : public QWidget {
     Q_OBJECT
 public:
@@ -79,6 +96,8 @@ public:
     QScrollBar* ScrollBar() const { return scroll_; }
     QCheckBox* CaptureCheck() const { return capture_; }
     QLabel* CaptureStatus() const { return captureStatus_; }
+    // How many of the samples held are empty (blank when none).
+    QLabel* EmptyInfo() const { return emptyInfo_; }
     // The flight recorder while capture is possible (a station set); null
     // without one.
     TRecorderJob* Recorder() const { return recorder_.get(); }
@@ -110,6 +129,9 @@ private:
     void ArmSampleTimer();
     void DrawTimer();
     void ShowHistory();
+    void ShowEmptySamples();
+    // The capture's status, with the file it names.
+    void Status(const QString& text, const QString& path = QString());
     QString Choose(const QString& title, const QString& filter, const QString& suffix);
     std::vector<int> RecordedChannels() const;
     void Tell(const QString& text);
@@ -139,6 +161,7 @@ private:
 
     QCheckBox* capture_ = nullptr;
     QLabel* captureStatus_ = nullptr;
+    QLabel* emptyInfo_ = nullptr;
     std::unique_ptr<TStationAlarmLink> alarmLink_;
     std::unique_ptr<TRecorderJob> recorder_;
     QTimer* recordTimer_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "controls/DialogPos.h"
 #include "controls/ViewHost.h"
 #include "model/SysData1.h"
 
@@ -57,7 +58,7 @@ void TTuningDlg1::OnResponse(std::uint32_t wParam, std::int32_t lParam) {
 
 void TTuningDlg1::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+    if (parentWidget()) CenterOver(this, parentWidget());
     if (job_->Phase() != TJob::TPhase::Idle) return;
     clock_.start();
     job_->Start();

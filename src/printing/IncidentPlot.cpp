@@ -51,14 +51,37 @@ QImage IncidentPlotImage(const TIncident& in, int width, int height) {
     p.drawText(10, 6 + line + fm.ascent(),
                "Trip " + Q(in.TripTime.empty() ? vantel::IsoLocalTime(in.TripWallMs) : in.TripTime) +
                    QString("   one sample every %1 ms%2").arg(in.PeriodMs).arg(in.Cut ? "   (cut short)" : ""));
+    int empty = 0;
+    for (const TIncident::TSample& s : in.Samples) empty += TTraceJob::SampleEmpty(s.Raw) ? 1 : 0;
+    const QString emptyText = Q(TTraceJob::EmptySamplesText(empty, static_cast<int>(in.Samples.size()), in.PeriodMs));
+    if (!emptyText.isEmpty()) p.drawText(10, 6 + 2 * line + fm.ascent(), emptyText + ", marked on the lines.");
+    const int headLines = emptyText.isEmpty() ? 2 : 3;
 
     const int legendRows = (static_cast<int>(in.Channels.size()) + 1) / 2;
-    const QRect plot(60, 14 + 2 * line, width - 80, height - (14 + 2 * line) - (legendRows + 2) * line - 10);
+    // Room left of the plot for the y scale.
+    const int axisW = fm.horizontalAdvance(QStringLiteral("-100 %")) + 16 + line;
+    const int plotTop = 14 + headLines * line;
+    const QRect plot(10 + axisW, plotTop, width - 30 - axisW, height - plotTop - (legendRows + 2) * line - 10);
     p.setPen(QPen(Qt::gray, 1));
     p.drawRect(plot);
     const int mid = plot.top() + plot.height() / 2;
     p.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
     p.drawLine(plot.left(), mid, plot.right(), mid);
+    // y scale: percent of each channel's full scale (the legend gives each
+    // channel's full scale in its unit).
+    for (const auto& t : TTraceJob::ScaleTicks(plot.height())) {
+        const int y = plot.top() + t.y;
+        const QString label = Q(t.Label);
+        p.setPen(QPen(Qt::black, 1));
+        p.drawLine(plot.left() - 5, y, plot.left(), y);
+        p.drawText(QPointF(plot.left() - 8 - fm.horizontalAdvance(label), y + fm.ascent() / 2.0 - 1), label);
+    }
+    p.save();
+    p.translate(12 + fm.ascent(), plot.top() + plot.height() / 2);
+    p.rotate(-90);
+    const QString axis = QStringLiteral("% of full scale");
+    p.drawText(QPointF(-fm.horizontalAdvance(axis) / 2.0, 0), axis);
+    p.restore();
 
     if (!in.Samples.empty()) {
         const double t0 = static_cast<double>(in.Samples.front().OffsetMs);
@@ -78,22 +101,22 @@ QImage IncidentPlotImage(const TIncident& in, int width, int height) {
         }
         for (std::size_t k = 0; k < in.Channels.size(); ++k) {
             const TTraceChannel& ch = TTraceJob::kChannelTable[static_cast<std::size_t>(in.Channels[k])];
+            std::vector<TTraceJob::TPlotSample> samples;
+            samples.reserve(in.Samples.size());
+            for (const TIncident::TSample& s : in.Samples)
+                samples.push_back({xOf(static_cast<double>(s.OffsetMs)), k < s.Raw.size() ? s.Raw[k] : TTraceJob::kGap});
+            const TTraceJob::TCurveSet drawn = TTraceJob::Trace(samples, ch.FullScale, plot.height());
             p.setPen(QPen(ColourOf(ch.Colour), 1.5));
             QPainterPath path;
-            bool open = false;
-            for (const TIncident::TSample& s : in.Samples) {
-                const int v = k < s.Raw.size() ? s.Raw[k] : TTraceJob::kGap;
-                if (v >= TTraceJob::kGap) {
-                    open = false;
-                    continue;
-                }
-                const QPointF pt(xOf(static_cast<double>(s.OffsetMs)),
-                                 plot.top() + TTraceJob::ValueY(v, ch.FullScale, plot.height()));
-                if (open) path.lineTo(pt);
-                else path.moveTo(pt);
-                open = true;
+            for (const auto& l : drawn.Lines) {
+                path.moveTo(l.front().x, plot.top() + l.front().y);
+                if (l.size() == 1) path.addEllipse(QPointF(l.front().x, plot.top() + l.front().y), 1.0, 1.0);
+                for (std::size_t i = 1; i < l.size(); ++i) path.lineTo(l[i].x, plot.top() + l[i].y);
             }
             p.drawPath(path);
+            // Empty samples: small open circles on the line.
+            p.setPen(QPen(ColourOf(ch.Colour), 1));
+            for (const auto& m : drawn.Marks) p.drawEllipse(QPointF(m.x, plot.top() + m.y), 2.0, 2.0);
         }
         // The trip.
         if (in.TripIndex >= 0 && in.TripIndex < static_cast<int>(in.Samples.size())) {

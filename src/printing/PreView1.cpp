@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "controls/DialogPos.h"
 #include "printing/PrintForm1.h"
 
 TPreView1::TPreView1(TPrintForm1* form) : QDialog(form), form_(form) {
@@ -60,16 +61,8 @@ TPreView1::TPreView1(TPrintForm1* form) : QDialog(form), form_(form) {
     pageCount_ = printer_.PageCount(page.height());
     ShowPage(1);
 
-    // Centred over the main window, but never above or left of the screen.
     resize(std::max(450, std::min(image_.width() + 60, 900)), std::max(250, std::min(image_.height() + 90, 800)));
-    if (QWidget* over = form->parentWidget() ? form->parentWidget() : form) {
-        QPoint at = over->geometry().center() - rect().center();
-        if (QScreen* s = screen()) {
-            at.setX(std::max(at.x(), s->availableGeometry().left()));
-            at.setY(std::max(at.y(), s->availableGeometry().top()));
-        }
-        move(at);
-    }
+    CenterOver(this, form->parentWidget() ? form->parentWidget() : form);
 }
 
 void TPreView1::ShowPage(int page) {

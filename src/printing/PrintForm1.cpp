@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "controls/DialogPos.h"
 #include "controls/ViewHost.h"
 #include "model/ParamEditorCore.h"
 #include "printing/PreView1.h"
@@ -96,7 +97,7 @@ TPrintForm1::TPrintForm1(TViewHost* host, TKorvanIniFile* settings, TPrintSource
     SelectPage(page);
     if (QWidget* over = host_ ? host_->HostWidget() : nullptr) {
         adjustSize();
-        move(over->geometry().center() - rect().center());
+        CenterOver(this, over);
     }
 }
 

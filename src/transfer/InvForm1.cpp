@@ -1,5 +1,7 @@
 #include "transfer/InvForm1.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -63,7 +65,8 @@ TInvForm1::TInvForm1(TViewHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setMinimumSectionSize(10);
-    grid_->verticalHeader()->setDefaultSectionSize(16);
+    // 16 px rows with the program's font; one line of a larger one.
+    grid_->verticalHeader()->setDefaultSectionSize(std::max(16, grid_->fontMetrics().height() + 2));
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     // The status marks end in blanks: cut them off rather than replace the
     // text with an ellipsis in a narrow column.
@@ -78,7 +81,9 @@ TInvForm1::TInvForm1(TViewHost& host, QWidget* parent) : QWidget(parent, Qt::Win
 
     const TInvCellWidth& w = host_.Sys()->KorvanIniFile1.InvCellWidth;
     const int widths[TInvListJob::kColumns] = {w.no, w.drive, w.fout, w.iout, w.status};
-    for (int c = 0; c < TInvListJob::kColumns; ++c) grid_->setColumnWidth(c, widths[c]);
+    // The stored widths, but never narrower than the column's caption.
+    for (int c = 0; c < TInvListJob::kColumns; ++c)
+        grid_->setColumnWidth(c, std::max(widths[c], grid_->horizontalHeader()->sectionSizeHint(c)));
     RestorePlacement();
 
     // Timer1: the refresh, every 800 ms; the job keeps the busy rule.

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "controls/VantelFont.h"
 #include "controls/ViewHost.h"
 #include "link/Inverters1.h"
 #include "model/SysData1.h"
@@ -21,7 +20,6 @@ TInvSearch1::TInvSearch1(TViewHost* host, QWidget* parent) : QDialog(parent), ho
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setModal(true);
-    setFont(VantelFont());
 
     auto* layout = new QVBoxLayout(this);
     lblText_ = new QLabel(QStringLiteral("Detecting inverter"), this);

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "controls/VantelFont.h"
 #include "controls/ViewHost.h"
 #include "jobs/TransferLink.h"
 #include "model/SysData1.h"
@@ -23,7 +22,6 @@ TParamComp1::TParamComp1(TViewHost* host, QWidget* parent)
     setWindowTitle(QStringLiteral("Parameter comparison"));
     // A fixed dialog without border icons that stays on top.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    setFont(VantelFont());
 
     auto* layout = new QVBoxLayout(this);
     lblText_ = new QLabel(this);

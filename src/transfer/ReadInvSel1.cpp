@@ -10,7 +10,6 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "controls/VantelFont.h"
 #include "controls/ViewHost.h"
 #include "jobs/TransferLink.h"
 #include "jobs/TransferStations.h"
@@ -24,7 +23,6 @@ TReadInvSel1::TReadInvSel1(TViewHost* host, QWidget* parent)
     setObjectName(QStringLiteral("ReadInvSel1"));
     setWindowTitle(QStringLiteral("Read all parameters from inverter"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFont(VantelFont());
 
     auto* layout = new QVBoxLayout(this);
     listBoxInv_ = new QListWidget(this);

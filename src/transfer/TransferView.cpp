@@ -1,25 +1,15 @@
 #include "transfer/TransferView.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
+#include "controls/DialogPos.h"
 #include "controls/ViewHost.h"
 #include "jobs/TransferLink.h"
 
 namespace vantel::transfer {
 
 void CenterOverHost(QWidget* dialog, TViewHost* host) {
-    QWidget* owner = host ? host->HostWidget() : nullptr;
-    if (!owner || owner == dialog) return;
-    const QRect o = owner->window()->frameGeometry();
-    const QSize d = dialog->frameGeometry().size();
-    QPoint p(o.left() + o.width() / 2 - d.width() / 2, o.top() + o.height() / 2 - d.height() / 2);
-    // Never above or left of the screen, where the title bar could not be
-    // reached.
-    p.setX(std::max(p.x(), 0));
-    p.setY(std::max(p.y(), 0));
-    dialog->move(p);
+    if (QWidget* owner = host ? host->HostWidget() : nullptr) CenterOver(dialog, owner);
 }
 
 int Settle(TJob& job, TViewHost* host, QWidget* owner, TStationTransferLink* link) {

@@ -13,7 +13,6 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "controls/VantelFont.h"
 #include "controls/ViewHost.h"
 #include "jobs/TransferLink.h"
 #include "jobs/TransferStations.h"
@@ -27,7 +26,6 @@ TWriteInvSel1::TWriteInvSel1(TViewHost* host, QWidget* parent)
     setObjectName(QStringLiteral("WriteInvSel1"));
     setWindowTitle(QStringLiteral("Write all parameters to inverter"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFont(VantelFont());
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

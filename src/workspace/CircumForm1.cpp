@@ -24,13 +24,12 @@
 #include <algorithm>
 
 #include "controls/DecimalEdit.h"
-#include "controls/VantelFont.h"
 #include "controls/ViewHost.h"
 #include "link/CommVantel.h"
 #include "link/Inverters1.h"
 #include "model/SysData1.h"
 #include "transfer/InvSearch1.h"
-#include "workspace/DialogPos.h"
+#include "controls/DialogPos.h"
 #include "workspace/SettingsExit.h"
 
 namespace {
@@ -66,7 +65,6 @@ TCenterInputBox1::TCenterInputBox1(const QString& caption, const QString& label,
     setObjectName(QStringLiteral("CenterInputBox1"));
     setWindowTitle(caption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFont(VantelFont());
     auto* layout = new QVBoxLayout(this);
     label_ = new QLabel(label, this);
     label_->setObjectName(QStringLiteral("Label"));
@@ -94,7 +92,6 @@ TCircumForm1::TCircumForm1(TViewHost* host, QWidget* parent) : QDialog(parent), 
     setObjectName(QStringLiteral("CircumForm1"));
     setWindowTitle(QStringLiteral("Environment setting"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFont(VantelFont());
     if (host_ && host_->Inverters()) link_ = std::make_unique<TStationCircumLink>(*host_->Inverters());
     else link_ = std::make_unique<TNoLink>();
 

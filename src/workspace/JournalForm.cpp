@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controls/TextFit.h"
 #include "controls/ViewHost.h"
 #include "model/AtomicFile.h"
 #include "model/CommaText.h"
@@ -139,6 +140,11 @@ TJournalForm::TJournalForm(TViewHost* host, std::string path, QWidget* parent)
     refresh_->setObjectName(QStringLiteral("BtnRefresh"));
     export_ = new QPushButton(QStringLiteral("&Export…"), this);
     export_->setObjectName(QStringLiteral("BtnExport"));
+
+    // The filters never narrower than what they take: a code, a date and
+    // time (their hints show the form), in the window's font.
+    code_->setMinimumWidth(LineEditWidthFor(code_, QStringLiteral("WWW")));
+    for (QLineEdit* e : {since_, until_}) e->setMinimumWidth(LineEditWidthFor(e, e->placeholderText()));
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Station"), this));

@@ -12,7 +12,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -20,7 +22,6 @@
 #include "link/Inverters1.h"
 #include "link/KorvanInverter.h"
 #include "model/SysData1.h"
-#include "controls/VantelFont.h"
 #include "workspace/WorkspaceHost.h"
 #include "workspace/ParamChg1.h"
 #include "transfer/ParamComp1.h"
@@ -39,7 +40,6 @@ void Tell(TWorkspaceHost* main, QWidget* owner, const TUserMessage& message) {
 TMDIChild::TMDIChild(TWorkspaceHost* main, QWidget* parent)
     : QWidget(parent), main_(main), core_(main->Sys()) {
     setObjectName(QStringLiteral("MDIChild"));
-    setFont(VantelFont());
     core_.SysMode = main->Sys()->KorvanIniFile1.SysMode;
 
     auto* layout = new QVBoxLayout(this);
@@ -347,8 +347,35 @@ void TMDIChild::ShowGrid() {
     paramGrid_->setUpdatesEnabled(false);
     paramGrid_->Model()->SetHeader(header);
     paramGrid_->Model()->SetRows(std::move(rows));
+    FitValueColumns();
     paramGrid_->setUpdatesEnabled(true);
     if (paramGrid_->RowCount() > 1) paramGrid_->SetRow(1);
+}
+
+void TMDIChild::FitValueColumns() {
+    // The stored widths were set for one font; the values must be read
+    // whole in any: the range, default and data columns widen to their
+    // widest text (never narrower than stored), and a window that is not
+    // maximised widens with them as far as the frame allows.
+    int grown = 0;
+    for (int c : {TParamEditorCore::colRange, TParamEditorCore::colDefault, TParamEditorCore::colData}) {
+        const int need = std::max(paramGrid_->ContentWidth(c), paramGrid_->horizontalHeader()->sectionSizeHint(c));
+        if (need > paramGrid_->ColWidth(c)) {
+            grown += need - paramGrid_->ColWidth(c);
+            paramGrid_->SetColWidth(c, need);
+        }
+    }
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub || sub->isMaximized() || !sub->mdiArea()) return;
+    // The columns' total against the room the grid shows them in.
+    int columns = 0;
+    for (int c = 0; c < TParamEditorCore::colCount; ++c)
+        if (!paramGrid_->isColumnHidden(c)) columns += paramGrid_->ColWidth(c);
+    const int short_ = columns + paramGrid_->verticalScrollBar()->sizeHint().width() - paramGrid_->viewport()->width();
+    if (short_ <= 0 && grown == 0) return;
+    const int room = sub->mdiArea()->viewport()->width() - sub->x();
+    const int width = std::min(room, sub->width() + std::max(0, short_));
+    if (width > sub->width()) sub->resize(width, sub->height());
 }
 
 void TMDIChild::SyncSelectors() {

@@ -96,6 +96,7 @@ protected:
 
 private:
     void ShowGrid();
+    void FitValueColumns();
     void ShowFilled();  // shows the rows the set has just composed
     void ShowComparisonRows();  // the comparison page's grid from the set's comparison rows
     void SyncSelectors();

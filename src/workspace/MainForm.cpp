@@ -32,7 +32,7 @@
 #include "workspace/CommMonitor.h"
 #include "workspace/CommandLine.h"
 #include "workspace/DebugForm.h"
-#include "workspace/DialogPos.h"
+#include "controls/DialogPos.h"
 #include "workspace/Glyphs.h"
 #include "workspace/HelpViewer.h"
 #include "workspace/MDIChild.h"
@@ -107,7 +107,6 @@ TMainForm::TMainForm(TSysData1* sys, TInverters1* inverters, const QStringList& 
       powerSus_(new TPowerSus(this)) {
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
-    setFont(VantelFont());
     QApplication::setApplicationDisplayName(QString());
     setWindowTitle(QString::fromLatin1(kTitle).trimmed());
     setCentralWidget(mdi_);
@@ -367,7 +366,9 @@ QToolButton* TMainForm::AddToolButton(const char* name, const char* caption, con
     b->setIconSize(QSize(20, 20));
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedHeight(40);
+    // 40 px with the program's font; as tall as icon and caption need in a
+    // larger one.
+    b->setFixedHeight(std::max(40, b->sizeHint().height()));
     b->setMinimumWidth(44);
     if (sameAs) connect(b, &QToolButton::clicked, sameAs, &QAction::trigger);
     toolBar_->addWidget(b);
@@ -402,12 +403,17 @@ void TMainForm::BuildStatusBar() {
     bar->setObjectName(QStringLiteral("StatusBar"));
     bar->setSizeGripEnabled(true);
     const int widths[4] = {45, 60, 50, 50};
+    // The longest text each fixed panel shows: wider than designed where
+    // the font asks for it.
+    const char* const longest[3] = {"System", "Overwrite", "Keypad"};
     for (int i = 0; i < 4; ++i) {
         auto* l = new QLabel(bar);
         l->setObjectName(QStringLiteral("Panel%1").arg(i));
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         l->setAlignment(i < 3 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
-        if (i < 3) l->setFixedWidth(widths[i]);
+        if (i < 3)
+            l->setFixedWidth(std::max(widths[i], l->fontMetrics().horizontalAdvance(QString::fromLatin1(longest[i])) +
+                                                     2 * l->frameWidth() + 6));
         else l->setMinimumWidth(widths[i]);
         bar->addWidget(l, i < 3 ? 0 : 1);
         panels_[static_cast<size_t>(i)] = l;
@@ -854,7 +860,7 @@ void TMainForm::HelpAboutItemClick() {
     // Centred from the size its layout gives it, not the size it has
     // before it is laid out.
     box.adjustSize();
-    CenterOver(&box, this, true);
+    CenterOver(&box, this);
     box.exec();
     ApplyAccessCode(S(box.Code()));
     // A code entered changes the stored mode: kept at once, not only at exit.

@@ -17,8 +17,7 @@
 #include "model/CommaText.h"
 #include "model/KorvanSerFile.h"
 #include "model/SysData1.h"
-#include "workspace/DialogPos.h"
-#include "controls/VantelFont.h"
+#include "controls/DialogPos.h"
 #include "workspace/WorkspaceHost.h"
 #include "jobs/StationChgLink.h"
 #include "jobs/TransferStations.h"
@@ -42,7 +41,6 @@ TParamChg1::TParamChg1(TWorkspaceHost* main, QWidget* parent, const TChgDefiniti
     setWindowTitle(QStringLiteral("Change parameter"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setFont(VantelFont());
     setMinimumWidth(640);
     setFixedHeight(360);
 
@@ -287,7 +285,7 @@ void TParamChg1::FormShow() {
     }
     lblUnit_->setText(Q(def.Unit));
     adjustSize();
-    CenterOver(this, main_->HostWidget(), true);
+    CenterOver(this, main_->HostWidget());
 }
 
 void TParamChg1::setVisible(bool visible) {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <vector>
 
-#include "workspace/DialogPos.h"
+#include "controls/DialogPos.h"
 
 std::string TQtMessageService::DisplayText(const std::string& text) {
     std::string out;
@@ -58,7 +58,7 @@ int TQtMessageService::ShowMessageBox(void* owner, const std::string& text, TMsg
     // Esc gives Cancel where the set has it, else the last button.
     box.setEscapeButton(made.back().first);
     box.adjustSize();
-    if (parent) CenterOver(&box, parent, true);
+    if (parent) CenterOver(&box, parent);
     box.exec();
     for (const auto& [button, code] : made)
         if (box.clickedButton() == button) return code;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "controls/VantelFont.h"
 #include "model/MessageService.h"
 #include "model/SysData1.h"
 #include "workspace/MDIChild.h"
@@ -25,6 +26,8 @@ struct TGuiFixture {
     std::unique_ptr<TMessageServiceScope> scope;
 
     TGuiFixture() {
+        // The program's font, as the program sets it.
+        QApplication::setFont(VantelFont());
         sys = std::make_unique<TSysData1>(VANTEL_PROGRAM_DIR "/", false);
         sys->SaveOnDestroy = false;
         // Start from the defaults, whatever the program folder's file holds.

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -27,6 +28,7 @@
 
 #include "GuiTestSupport.h"
 #include "controls/DecimalEdit.h"
+#include "controls/DialogPos.h"
 #include "link/CommVantel.h"
 #include "jobs/InvListJob.h"
 #include "link/Inverters1.h"
@@ -620,6 +622,49 @@ private slots:
         QCOMPARE(editor->Core().Dat.Management.Capacity, capacityBefore);
         // The link settings were not touched by this mode.
         QVERIFY(rig.f->boxes.Shown.empty());
+    }
+
+    // A dialog goes over its owner and wholly onto the owner's screen: a
+    // dialog taller than the main window would otherwise start above the
+    // screen with its title bar out of reach.
+    void keepInside_data() {
+        QTest::addColumn<QPoint>("wanted");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QPoint>("placed");
+        QTest::newRow("inside stays") << QPoint(100, 50) << QSize(300, 200) << QPoint(100, 50);
+        QTest::newRow("above the top") << QPoint(100, -12) << QSize(300, 200) << QPoint(100, 0);
+        QTest::newRow("left of the edge") << QPoint(-40, 10) << QSize(300, 200) << QPoint(0, 10);
+        QTest::newRow("past the right and bottom") << QPoint(700, 500) << QSize(300, 200) << QPoint(500, 400);
+        QTest::newRow("larger than the screen keeps its corner") << QPoint(-5, -7) << QSize(900, 700)
+                                                                 << QPoint(0, 0);
+    }
+    void keepInside() {
+        QFETCH(QPoint, wanted);
+        QFETCH(QSize, frame);
+        QFETCH(QPoint, placed);
+        QCOMPARE(KeepInside(wanted, frame, QRect(0, 0, 800, 600)), placed);
+        // On a second screen to the right and below, the same rule in its own area.
+        QCOMPARE(KeepInside(wanted + QPoint(800, 100), frame, QRect(800, 100, 800, 600)), placed + QPoint(800, 100));
+    }
+
+    void environmentDialogOpensOnTheScreen() {
+        TRig rig;
+        rig.Start();
+        rig.main->setGeometry(0, 0, 320, 160);
+        rig.main->show();
+        TCircumForm1* d = rig.Dialog();
+        d->SetMode(TCircumForm1::TMode::Operation);
+        d->show();
+        RunEventLoop(20);
+        const QRect screen = rig.main->screen()->availableGeometry();
+        QVERIFY2(d->frameGeometry().height() > rig.main->frameGeometry().height(), "the fixture needs a taller dialog");
+        QVERIFY2(screen.contains(d->frameGeometry()),
+                 qPrintable(QStringLiteral("dialog at %1,%2 size %3x%4")
+                                .arg(d->frameGeometry().x())
+                                .arg(d->frameGeometry().y())
+                                .arg(d->frameGeometry().width())
+                                .arg(d->frameGeometry().height())));
+        d->hide();
     }
 
     void folderBrowsingAndEditMode() {

@@ -397,14 +397,16 @@ private slots:
         QVERIFY(TDriveRig::WaitFor([drv] { return drv->TxtCondition()->text() == QStringLiteral("STOP"); }));
     }
 
-    // At the designed 640 x 420 every label, button and field of every page
+    // At the designed 640 x 420 (or larger, as the font asks) every label, button and field of every page
     // and of the window's frame has at least the height it asks for and lies
     // inside its page; the window can grow and the trend plot grows with it.
     void pagesReadableAtDesignedSize() {
         TDriveRig rig(sim.Path());
         QVERIFY(rig.Open());
         TDrvForm1* drv = rig.drv;
-        QCOMPARE(drv->size(), QSize(640, 420));
+        // 640 x 420 with the program's font; a font with larger metrics
+        // makes the window as large as its controls ask.
+        QCOMPARE(drv->size(), QSize(640, 420).expandedTo(QSize(drv->minimumSizeHint().width(), drv->sizeHint().height())));
         const QString folder = QString::fromLocal8Bit(qgetenv("VANTEL_DRIVE_PAGES"));
         QTabWidget* pages = drv->Pages();
         QStringList problems;
@@ -440,12 +442,14 @@ private slots:
         pages->setCurrentWidget(drv->TracePage());
         RunEventLoop(50);
         const QSize plot = drv->TracePage()->Panel()->size();
-        drv->resize(900, 620);
-        QVERIFY(TDriveRig::WaitFor([drv] { return drv->size() == QSize(900, 620); }));
+        const QSize start = drv->size();
+        const QSize larger = start + QSize(260, 200);
+        drv->resize(larger);
+        QVERIFY(TDriveRig::WaitFor([drv, larger] { return drv->size() == larger; }));
         RunEventLoop(50);
         QVERIFY(drv->TracePage()->Panel()->width() >= plot.width() + 200);
         QVERIFY(drv->TracePage()->Panel()->height() >= plot.height() + 150);
-        drv->resize(640, 420);
+        drv->resize(start);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyle>
 
 #include "GuiTestSupport.h"
 #include "controls/DecimalEdit.h"
@@ -138,6 +139,38 @@ private slots:
         e->parentWidget()->close();
         QTRY_COMPARE(main->EditorWindows().size(), 0);
         QTRY_VERIFY(!main->Action(QStringLiteral("CopyItem"))->isEnabled());
+    }
+
+    // The value columns show every value whole in the grid's font, and the
+    // new window is wide enough to show every column: widths stored for one
+    // font never cut the values in another.
+    void valueColumnsShowTheirValuesWhole() {
+        main->resize(1200, 700);
+        RunEventLoop(20);
+        TMDIChild* e = Open();
+        QVERIFY(e);
+        RunEventLoop(50);
+        TStringGrid* g = e->ParamGrid();
+        const QFontMetrics fm = g->fontMetrics();
+        // The item view keeps a focus margin and one pixel on each side.
+        const int margins = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+        for (int c : {3, 4, 5}) {
+            int widest = 0;
+            QString which;
+            for (int r = 1; r < g->RowCount(); ++r)
+                if (const int w = fm.horizontalAdvance(g->Cell(c, r)); w > widest) {
+                    widest = w;
+                    which = g->Cell(c, r);
+                }
+            QVERIFY2(widest + margins <= g->ColWidth(c),
+                     qPrintable(QStringLiteral("column %1: \"%2\" needs %3 px, has %4")
+                                    .arg(c).arg(which).arg(widest + margins).arg(g->ColWidth(c))));
+        }
+        int columns = 0;
+        for (int c = 0; c < g->Model()->columnCount(); ++c)
+            if (!g->isColumnHidden(c)) columns += g->ColWidth(c);
+        QVERIFY2(columns <= g->viewport()->width(),
+                 qPrintable(QStringLiteral("columns %1 px, grid shows %2").arg(columns).arg(g->viewport()->width())));
     }
 
     void openFilterAndJump() {

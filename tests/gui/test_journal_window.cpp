@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <ctime>
@@ -97,6 +99,37 @@ private slots:
         QVERIFY2(form.StatusLine()->text().contains(QStringLiteral("is not a date")),
                  qPrintable(form.StatusLine()->text()));
         QCOMPARE(Column(form, colNewRaw), (QStringList{"10"}));
+    }
+
+    // Shrunk as far as it goes, the filters still show a code, a date with
+    // its time and their hints whole, in whatever font the platform gives.
+    void filtersStayReadableAtTheMinimumSize() {
+        TJournalForm form(nullptr, path);
+        form.show();
+        form.resize(1, 1);
+        QTest::qWait(20);
+        QCOMPARE(form.size(), form.minimumSizeHint().expandedTo(form.minimumSize()));
+        const struct {
+            QLineEdit* edit;
+            QString text;
+        } cases[] = {{form.Code(), QStringLiteral("F07")},
+                     {form.Code(), form.Code()->placeholderText()},
+                     {form.Since(), QStringLiteral("2026-12-13T10:01")},
+                     {form.Since(), form.Since()->placeholderText()},
+                     {form.Until(), form.Until()->placeholderText()}};
+        for (const auto& c : cases) {
+            QStyleOptionFrame opt;
+            opt.initFrom(c.edit);
+            opt.lineWidth = c.edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, c.edit);
+            const QRect inside = c.edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, c.edit);
+            // Two pixels of the edit's own margin on each side.
+            const int room = inside.width() - 4;
+            const int need = c.edit->fontMetrics().horizontalAdvance(c.text);
+            QVERIFY2(room >= need, qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                                                  .arg(c.edit->objectName(), c.text)
+                                                  .arg(need)
+                                                  .arg(room)));
+        }
     }
 
     void columnsSortByTheirValue() {

@@ -117,6 +117,17 @@ private slots:
         QVERIFY(page->ScrollBar()->isVisible());
         QCOMPARE(page->ScrollBar()->maximum(), job.ScrollMax());
         QCOMPARE(page->ScrollBar()->value(), job.ScrollStart(page->Panel()->width()));
+        // The page says how many samples the line could not fill, and
+        // nothing when it filled them all.
+        int empty = 0;
+        for (int i = 0; i < job.Count(); ++i)
+            empty += job.Sample(i)[0] == TTraceJob::kGap || job.Sample(i)[4] == TTraceJob::kGap ? 1 : 0;
+        if (empty > 0) {
+            QCOMPARE(page->EmptyInfo()->text(), QStringLiteral("%1 of %2 samples empty").arg(empty).arg(job.Count()));
+            QVERIFY(page->EmptyInfo()->toolTip().endsWith(QStringLiteral("every channel every 20 ms")));
+        } else {
+            QCOMPARE(page->EmptyInfo()->text(), QString());
+        }
 
         // The exports.
         QTemporaryDir dir;

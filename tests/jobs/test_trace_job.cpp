@@ -172,6 +172,40 @@ TEST_F(TTraceFixture, SlowStationGivesGapsAndNoQueuedReads) {
     // Unrecorded channels.
     EXPECT_EQ(job->Sample(3)[0], TTraceJob::kNotRecorded);
     EXPECT_EQ(job->Sample(3)[10], TTraceJob::kNotRecorded);
+    // Drawn as one line across the empty samples, each of them marked, and
+    // the page can say how many there were.
+    const TTraceJob::TCurveSet drawn = job->CurveSet(1, 9 * p, 500, 200);
+    ASSERT_EQ(drawn.Lines.size(), 1u);
+    EXPECT_EQ(drawn.Lines[0].size(), 2u);
+    EXPECT_EQ(drawn.Marks.size(), 7u);
+    EXPECT_EQ(job->EmptySamples(), 7);
+    EXPECT_EQ(TTraceJob::EmptySamplesText(job->EmptySamples(), job->Count(), p),
+              "7 of 9 samples empty: the line could not carry every channel every 20 ms");
+    EXPECT_EQ(TTraceJob::EmptySamplesText(0, 9, p), "");
+}
+
+TEST_F(TTraceFixture, LinesRunAcrossEmptySamplesAndBreakOnlyWhereNotRecorded) {
+    constexpr int gap = TTraceJob::kGap, off = TTraceJob::kNotRecorded;
+    // Full scale 10000 on a plot 200 high: 0 at y 100, 6000 at 40, 2000 at 80.
+    const TTraceJob::TCurveSet c = TTraceJob::Trace(
+        {{0, gap}, {10, 0}, {20, gap}, {30, gap}, {40, 6000}, {50, off}, {60, gap}, {70, 2000}, {80, gap}}, 10000, 200);
+    ASSERT_EQ(c.Lines.size(), 2u);
+    ASSERT_EQ(c.Lines[0].size(), 2u);
+    EXPECT_DOUBLE_EQ(c.Lines[0][0].x, 10);
+    EXPECT_EQ(c.Lines[0][0].y, 100);
+    EXPECT_DOUBLE_EQ(c.Lines[0][1].x, 40);
+    EXPECT_EQ(c.Lines[0][1].y, 40);
+    ASSERT_EQ(c.Lines[1].size(), 1u);
+    EXPECT_EQ(c.Lines[1][0].y, 80);
+    // Before the first value at its level, between two values on the line,
+    // after the last at its level; nothing for the unrecorded sample.
+    std::vector<std::pair<double, int>> marks;
+    for (const auto& m : c.Marks) marks.emplace_back(m.x, m.y);
+    EXPECT_EQ(marks, (std::vector<std::pair<double, int>>{{0, 100}, {20, 80}, {30, 60}, {60, 80}, {80, 80}}));
+    // A channel that never got a value has nothing to draw.
+    const TTraceJob::TCurveSet none = TTraceJob::Trace({{0, gap}, {10, gap}}, 10000, 200);
+    EXPECT_TRUE(none.Lines.empty());
+    EXPECT_TRUE(none.Marks.empty());
 }
 
 // Replies that come in over two sample periods belong to one round: the
