@@ -127,9 +127,10 @@ int RunTrace(const TraceOptions& o) {
         if (session.PortFailed() || LinkSession::Interrupted() || now() >= end) break;
         const int before = job.SampleIndex();
         job.Tick(now());
-        // A sample taken while its round of reads was still on the line has
-        // no value: no row (the next one carries the whole round).
-        if (job.SampleIndex() != before && job.SampleHasValue(job.Count() - 1)) {
+        // Rows start with the first sample that has a value; after it, a
+        // sample taken while its round of reads was still on the line is a
+        // row of gaps (the next one carries the whole round), never left out.
+        if (job.SampleIndex() != before && (samples > 0 || job.SampleHasValue(job.Count() - 1))) {
             const int newest = job.Count() - 1;
             if (samples == 0) {
                 columns = job.CsvChannels();

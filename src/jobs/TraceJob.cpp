@@ -464,8 +464,9 @@ std::string TTraceJob::Csv() const {
     while (firstRow < Count() && !SampleHasValue(firstRow)) ++firstRow;
     const std::int64_t first = firstRow < Count() ? SampleTime(firstRow) : 0;
     std::string out = CsvHeader(cols, first);
-    for (int s = firstRow; s < Count(); ++s)
-        if (SampleHasValue(s)) out += CsvRow(cols, s, first);
+    // From the first sample with a value on, every sample has its row: one
+    // the line could not carry is a row of empty cells, not a missing row.
+    for (int s = firstRow; s < Count(); ++s) out += CsvRow(cols, s, first);
     return out;
 }
 

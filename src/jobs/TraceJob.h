@@ -232,9 +232,9 @@ public:
     // (ISO 8601, local time with its offset), the station, the model and
     // the time base; then the column names: the time in ms since the first
     // sample, and per recorded channel its value in its unit and its raw
-    // value (channel 0: in Hz and in % of the maximum frequency). Rows: the
-    // samples with a value (SampleHasValue), each with every channel read in
-    // its round; gaps and unrecorded channels are empty cells.
+    // value (channel 0: in Hz and in % of the maximum frequency). Rows: every
+    // sample from the first with a value (SampleHasValue) on, each with every
+    // channel read in its round; gaps and unrecorded channels are empty cells.
     std::string Csv() const;
     bool SaveCsv(const std::string& path, std::string* error) const;
     // The pieces of Csv, for a writer that streams the rows as they come:

@@ -237,6 +237,17 @@ TEST_F(TTraceFixture, ARowCarriesEveryChannelOfItsRound) {
     EXPECT_EQ(body, "0,5.00,500,7.00,700\n");
     EXPECT_FALSE(job->SampleHasValue(0));
     EXPECT_TRUE(job->SampleHasValue(2));
+
+    // A later round still on the line at its sample: a row of gaps, not a
+    // missing row, between two rows with values.
+    job->Tick(80);
+    answer(7);
+    answer(11);
+    job->Tick(100);
+    ASSERT_EQ(job->Count(), 5);
+    EXPECT_FALSE(job->SampleHasValue(3));
+    const std::string later = job->Csv();
+    EXPECT_EQ(later.substr(later.find("raw\n") + 4), "0,5.00,500,7.00,700\n20,,,,\n40,5.00,500,7.00,700\n");
 }
 
 TEST_F(TTraceFixture, RefusedReadsGapUntilAReadSucceedsAndValuesAreClamped) {
