@@ -134,7 +134,7 @@ int RunTrace(const TraceOptions& o) {
             const int newest = job.Count() - 1;
             if (samples == 0) {
                 columns = job.CsvChannels();
-                firstMs = job.SampleTime(newest);
+                firstMs = job.SlotStartMs(job.SampleTime(newest));
                 file.Add(job.CsvHeader(columns, firstMs));
             }
             file.Add(job.CsvRow(columns, newest, firstMs));

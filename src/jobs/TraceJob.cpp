@@ -247,6 +247,8 @@ const TTraceJob::TSample& TTraceJob::Sample(int i) const {
     return samples_[index % history_];
 }
 
+std::int64_t TTraceJob::SlotStartMs(std::int64_t sampleMs) const { return sampleMs / PeriodMs() * PeriodMs(); }
+
 std::int64_t TTraceJob::SampleTime(int i) const {
     const int index = sampleIndex_ - Count() + 1 + i;
     return times_[index % history_];
@@ -462,7 +464,7 @@ std::string TTraceJob::Csv() const {
     const std::vector<int> cols = CsvChannels();
     int firstRow = 0;
     while (firstRow < Count() && !SampleHasValue(firstRow)) ++firstRow;
-    const std::int64_t first = firstRow < Count() ? SampleTime(firstRow) : 0;
+    const std::int64_t first = firstRow < Count() ? SlotStartMs(SampleTime(firstRow)) : 0;
     std::string out = CsvHeader(cols, first);
     // From the first sample with a value on, every sample has its row: one
     // the line could not carry is a row of empty cells, not a missing row.

@@ -141,6 +141,10 @@ public:
     int Count() const;
     const TSample& Sample(int i) const;
     std::int64_t SampleTime(int i) const;  // ms since start
+    // The start of the sample clock's period that holds a sample's time: the
+    // exported time column counts from it, so a first row taken a little late
+    // does not shift every later row out of its period.
+    std::int64_t SlotStartMs(std::int64_t sampleMs) const;
     // Whether held sample i has a value on any channel (a sample taken
     // while its round was still on the line, or before the first one came
     // in, has none: the CSV leaves it out).
